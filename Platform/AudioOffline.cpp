@@ -1,0 +1,20 @@
+#include "AudioOffline.h"
+
+void OfflineAudioDevice::start(AudioQueueRef queue) {
+  queue_ = queue;
+  running_ = true;
+}
+
+void OfflineAudioDevice::pause(AudioQueueRef queue) {
+  queue_ = queue;
+  running_ = false;
+}
+
+void OfflineAudioDevice::advance(size_t frames) {
+  if (!running_ || !queue_ || frames == 0) return;
+  constexpr size_t kBytesPerFrame = 4;
+  scratch_.resize(frames * 2);
+  AudioQueuePull(queue_, scratch_.data(), frames * kBytesPerFrame);
+  framesPlayed_ += frames;
+  if (sink_) sink_(scratch_.data(), frames);
+}

@@ -1,0 +1,29 @@
+// Audio session: our own stand-in for the phone's audio-session service.
+//
+// Implements: category and active state kept as plain state (there is nothing
+// to set on a desktop), and interruption notices delivered to the registered
+// listener on the main thread (AudioSessionInterrupt, called by whatever notices
+// that the output was lost or regained). Leaves out: routes, other properties.
+#pragma once
+
+#include <cstdint>
+
+#include "AudioQueue.h"
+
+constexpr uint32_t kAudioSessionProperty_AudioCategory = fourCharCode("acat");
+constexpr uint32_t kAudioSessionCategory_MediaPlayback = fourCharCode("medi");
+constexpr uint32_t kAudioSessionBeginInterruption = 1;
+constexpr uint32_t kAudioSessionEndInterruption = 0;
+
+using AudioSessionInterruptionListener = void (*)(void* clientData, uint32_t interruptionState);
+
+OSStatus AudioSessionInitialize(void* runLoop, void* runLoopMode, AudioSessionInterruptionListener listener,
+                                void* clientData);
+OSStatus AudioSessionSetProperty(uint32_t property, uint32_t dataSize, const void* data);
+OSStatus AudioSessionSetActive(bool active);
+
+// Main thread only: tells the listener that an interruption begins or ends.
+void AudioSessionInterrupt(uint32_t interruptionState);
+
+uint32_t AudioSessionCategory();
+bool AudioSessionIsActive();

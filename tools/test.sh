@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds and runs every test: each stage in tools/ci/ runs in name order, and
+# the run fails if any stage fails. ZINDLE_STAGES="10 20" runs only those.
+set -u
+cd "$(dirname "$0")/.."
+export ZINDLE_JOBS=${ZINDLE_JOBS:-$(nproc)}
+failed=()
+for stage in tools/ci/[0-9]*.sh; do
+  name=$(basename "$stage" .sh)
+  if [ -n "${ZINDLE_STAGES:-}" ] && ! grep -qw "${name%%-*}" <<<"$ZINDLE_STAGES"; then continue; fi
+  echo "=== $name"
+  start=$SECONDS
+  if bash "$stage"; then
+    echo "=== $name passed ($((SECONDS - start)) s)"
+  else
+    echo "=== $name FAILED ($((SECONDS - start)) s)"
+    failed+=("$name")
+  fi
+done
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "failed stages: ${failed[*]}"
+  exit 1
+fi
+echo "all stages passed"
