@@ -1,0 +1,474 @@
+// The synthesis engine. See RhythmEngine.h for the shape of its state.
+#include "RhythmEngine.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <new>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "../Platform/AudioSession.h"
+#include "../Platform/Folders.h"
+#include "ExactMath.h"
+
+// ---- Engine globals, in static storage, zero until AudioInit --------------
+
+Shared<int32_t> soundPlaying[kVoices];
+Shared<EnvelopeStage> sampleEnvelope[kVoices];
+Shared<float> sampleVolume[kVoices];
+Shared<float> sampleAttack[kVoices];
+Shared<float> sampleDecay[kVoices];
+Shared<float> sampleSustain[kVoices];
+Shared<float> sampleRelease[kVoices];
+Shared<float> sampleCutoff[kVoices];
+Shared<float> sampleResonance[kVoices];
+Shared<int32_t> sampleDistortion[kVoices];
+
+Shared<float> masterVolume;
+Shared<float> base;
+Shared<float> range;
+Shared<int32_t> delayRate;
+Shared<float> delayFeedback;
+Shared<int32_t> delayInput;
+Shared<int32_t> delayOutput;
+Shared<int32_t> alien;
+
+WavInfo* sampleData[kVoices];
+WavInfo wavout_snd_wavinfo[kVoices];
+Shared<int32_t> scope[kScopeSize];
+QueueControl aqc;
+
+float sampleAmp[kVoices];
+float sampleFilterLow[kVoices];
+float sampleFilterMid[kVoices];
+int32_t delayBuffer[kEchoRingSize];
+
+// ---- Defaults and triggering ----------------------------------------------
+
+void engineDefaults() {
+  for (int v = 0; v < kVoices; ++v) {
+    soundPlaying[v] = 0;
+    sampleEnvelope[v] = Off;
+    sampleCutoff[v] = 0.5f;
+    sampleResonance[v] = 0.5f;
+    sampleAttack[v] = 1.1f;
+    sampleDecay[v] = 0.0f;
+    sampleSustain[v] = 0.0f;
+    sampleRelease[v] = 1.01f;
+    sampleDistortion[v] = 65535;
+  }
+  sampleVolume[0] = 0.0f;
+  sampleVolume[1] = 0.0f;
+  sampleVolume[2] = 1.0f;
+  sampleVolume[3] = 0.0f;
+  masterVolume = 0.6f;
+  range = 0.5f;
+  base = 0.0f;
+  delayRate = 0;
+  delayFeedback = 0.0f;
+  delayInput = 0;
+  delayOutput = 0;
+}
+
+void wavPlay(int32_t v) {
+  const WavInfo* sample = sampleData[v];
+  if (!sample) return;  // its wave did not load: nothing to play
+  sampleEnvelope[v] = Attack;
+  WavInfo& slot = wavout_snd_wavinfo[v];
+  slot.samples = static_cast<const int16_t*>(sample->samples);
+  slot.voice = v;
+  slot.loopLength = sample->frames;
+  // Last, and a release: the audio thread must see the samples before the voice plays.
+  soundPlaying[v].publish(1);
+}
+
+void stopSequencer() {
+  for (int v = 0; v < kVoices; ++v) sampleEnvelope[v] = Release;
+}
+
+// ---- Render callback -------------------------------------------------------
+
+int16_t loadSample(const int16_t* samples, int32_t index) {
+  int16_t value;
+  std::memcpy(&value, reinterpret_cast<const unsigned char*>(samples) + 2 * ptrdiff_t(index), sizeof value);
+  return value;
+}
+
+// One wrap per step of 1.0, done at once. Exact: for 1 < phase < 2^24 the
+// subtraction of a whole number below it loses no bits. From 2^24 up (and at
+// infinity) subtracting 1.0 no longer changes the phase, so stepping would
+// never end: the phase drops to 0 and the position stays.
+void advancePhase(float& phase, int32_t& position, int32_t loopLength) {
+  constexpr float kNoLongerSteps = 16777216.0f;  // 2^24
+  if (!(phase > 1.0f)) return;  // also NaN
+  if (phase >= kNoLongerSteps) {
+    phase = 0.0f;
+    return;
+  }
+  int32_t steps = int32_t(std::ceil(phase)) - 1;
+  phase -= float(steps);
+  int64_t p = int64_t(position) + steps;
+  if (p < loopLength) {
+    position = int32_t(p);
+  } else {
+    int64_t afterWrap = steps - (int64_t(loopLength) - position);
+    position = loopLength > 0 ? int32_t(afterWrap % loopLength) : 0;
+  }
+}
+
+namespace {
+
+// Steps the envelope of slot j and returns its amplitude.
+float stepEnvelope(int j) {
+  float a = sampleAmp[j];
+  switch (sampleEnvelope[j]) {
+    case Off:
+      soundPlaying[j] = 0;
+      break;
+    case Attack:
+      a = float(double(a) + double(float(sampleAttack[j])) * 0.1);
+      sampleAmp[j] = a;
+      if (a > 1.0f) sampleEnvelope[j] = Decay;
+      break;
+    case Decay:
+      a = float(double(a) - double(float(sampleDecay[j])) * 0.1);
+      sampleAmp[j] = a;
+      if (a < float(sampleSustain[j])) sampleEnvelope[j] = Sustain;
+      break;
+    case Sustain:
+      if (double(a) < 0.01) sampleEnvelope[j] = Release;
+      break;
+    case Release:
+      a = float(double(a) - double(float(sampleRelease[j])) * 0.1);
+      sampleAmp[j] = a;
+      if (a < 0.0f) {
+        a = 0.0f;
+        sampleAmp[j] = a;
+        sampleEnvelope[j] = Off;
+      }
+      break;
+  }
+  return a;
+}
+
+// State-variable low-pass; returns the truncated low-pass output.
+int32_t filter(int j, int32_t z, float f, float q) {
+  float h = (float(z) - q * sampleFilterMid[j]) - sampleFilterLow[j];
+  sampleFilterMid[j] = sampleFilterMid[j] + f * h;
+  sampleFilterLow[j] = sampleFilterLow[j] + f * sampleFilterMid[j];
+  return truncSat(sampleFilterLow[j]);
+}
+
+// One playing voice of one frame: its processed value.
+int32_t renderVoice(int j, int32_t counter) {
+  WavInfo& slot = wavout_snd_wavinfo[j];
+  int32_t v = slot.voice;
+  float f = sampleCutoff[v];
+  float q = sampleResonance[v];
+
+  float phi = slot.phase;
+  int32_t p = slot.position;
+  advancePhase(phi, p, slot.loopLength);
+  const int16_t* samples = slot.samples;
+  int32_t a = loadSample(samples, p);
+  int32_t b = loadSample(samples, p + 1);
+  slot.position = p;
+
+  int32_t x = truncSat(float(a) + phi * float(b - a));
+  slot.phase = phi + float(slot.increment);
+
+  int32_t y = truncSat(float(x) * float(sampleVolume[v]));
+  float amp = (counter % 256 == 0) ? stepEnvelope(j) : sampleAmp[j];
+  int32_t z = truncSat(float(y) * amp);
+  z = filter(j, z, f, q);
+  int32_t ceiling = sampleDistortion[v];
+  if (ceiling < z) z = ceiling;
+  return z;
+}
+
+// The ring's last index: delayRate + 16, kept inside delayBuffer whatever it holds.
+int32_t echoLastIndex(int32_t rate) {
+  int64_t last = int64_t(rate) + 16;
+  if (last < 0) return 0;
+  if (last > kEchoRingSize - 1) return kEchoRingSize - 1;
+  return int32_t(last);
+}
+
+// An index that is not inside the ring's storage (only a foreign write can
+// make one) starts again at 0 rather than reach past the buffer.
+int32_t echoIndex(int32_t i) { return (i >= 0 && i < kEchoRingSize) ? i : 0; }
+
+}  // namespace
+
+// Runs on the audio thread: allocates nothing, takes no lock, does no I/O.
+void AQBufferCallback(void* userData, AudioQueueRef queue, AudioQueueBufferRef buffer) {
+  const auto* control = static_cast<const QueueControl*>(userData);
+  uint32_t n = control->frameCount;
+  if (n == 0) return;
+  // More frames than the buffer or the scope can hold are never rendered.
+  n = std::min({n, kFramesPerBuffer, buffer->mAudioDataBytesCapacity / 4});
+  buffer->mAudioDataByteSize = n * 4;
+  auto* out = static_cast<int16_t*>(buffer->mAudioData);
+
+  for (uint32_t k = 0; k < n; ++k) {
+    int32_t counter = int32_t(2 * k);
+    int32_t dry = 0, send = 0;
+    for (int j = 0; j < kVoices; ++j) {
+      if (soundPlaying[j].acquire() == 0) continue;
+      int32_t z = renderVoice(j, counter);
+      send = wrapSub(send, z);
+      if (soundPlaying[j] != 0) dry = wrapAdd(dry, z);
+    }
+
+    int32_t readAt = echoIndex(delayOutput);
+    int32_t r = delayBuffer[readAt];
+    int32_t o = truncSat(double(wrapAdd(dry, r)) * (double(float(masterVolume)) - 0.2));
+    if (o > 32767) {
+      o = 32767;
+    } else if (o <= -32768) {
+      o = -32767;
+    }
+    out[2 * k] = int16_t(o);
+    out[2 * k + 1] = int16_t(o);
+    scope[2 * k] = o / 256;
+
+    int32_t writeAt = echoIndex(delayInput);
+    delayBuffer[writeAt] = truncSat(float(wrapSub(send, r)) * float(delayFeedback));
+
+    // The overlay may have moved delayInput since the write: advance what it holds now.
+    int32_t last = echoLastIndex(delayRate);
+    int32_t nextOut = echoIndex(delayOutput) + 1;
+    delayOutput = nextOut > last ? 0 : nextOut;
+    int32_t nextIn = echoIndex(delayInput) + 1;
+    delayInput = nextIn > last ? 0 : nextIn;
+  }
+
+  AudioQueueEnqueueBuffer(queue, buffer, 0, nullptr);
+}
+
+// ---- Wave sample loader ----------------------------------------------------
+
+namespace {
+
+// Room after the copy of the file: the last interpolation of a loop can read
+// up to two bytes past a "data" chunk that the file cuts short.
+constexpr size_t kZeroedTail = 8;
+
+uint16_t le16(const unsigned char* p) { return uint16_t(p[0] | p[1] << 8); }
+uint32_t le32(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+// Offset of the "data" chunk in the file, or 0 for a file to reject.
+uint64_t findDataChunk(const unsigned char* file, uint64_t length) {
+  constexpr uint64_t kChunkHeader = 8;
+  uint64_t offset = 36;
+  while (offset + kChunkHeader <= length) {
+    const unsigned char* chunk = file + offset;
+    if (std::memcmp(chunk, "data", 4) == 0) return offset;
+    if (std::memcmp(chunk, "fact", 4) == 0) return 0;
+    uint64_t next = offset + kChunkHeader + le32(chunk + 4);
+    if (next > length) return 0;
+    offset = next;
+  }
+  return 0;
+}
+
+// Runs the header and data tests on the copy; fills `info` when they pass.
+bool acceptWave(WavInfo* info, const unsigned char* file, uint64_t length) {
+  constexpr uint64_t kShortest = 44;  // the fixed header and one chunk header
+  if (length < kShortest) return false;
+  if (std::memcmp(file, "RIFF", 4) != 0) return false;
+  if (std::memcmp(file + 8, "WAVEfmt ", 8) != 0) return false;
+  if (le32(file + 16) != 16) return false;
+  int32_t channels = int16_t(le16(file + 22));
+  uint32_t rate = le32(file + 24);
+  int32_t blockAlign = int16_t(le16(file + 32));
+  uint32_t bits = le16(file + 34);
+
+  uint64_t data = findDataChunk(file, length);
+  if (data == 0) return false;
+  uint32_t size = le32(file + data + 4);
+  if (data + 4 + size > length) return false;
+  if (uint32_t(channels - 1) > 1) return false;
+  if (rate - 8000u > 40000u) return false;
+  if (blockAlign != 2 * channels) return false;
+  if (bits != 16) return false;
+  uint32_t frames = channels == 2 ? size / 4 : size / 2;
+  if (frames == 0) return false;
+
+  info->frames = int32_t(frames);
+  info->samples = reinterpret_cast<const int16_t*>(file + data + 4);
+  return true;
+}
+
+}  // namespace
+
+WavInfo* wavLoad(const char* name) {
+  constexpr size_t kPathSize = 1024;
+  char path[kPathSize];
+  int len = std::snprintf(path, sizeof path, "%s/Zindle.app/%s", homeDirectory().c_str(), name);
+  if (len < 0 || size_t(len) >= sizeof path) return nullptr;  // would not fit: as if missing
+
+  struct stat st;
+  if (stat(path, &st) != 0) return nullptr;
+  uint64_t length = uint64_t(st.st_size);
+
+  FILE* f = std::fopen(path, "rb");
+  if (!f) return nullptr;
+  void* block = valloc(sizeof(WavInfo) + length + kZeroedTail);
+  if (!block) {
+    std::fclose(f);
+    return nullptr;
+  }
+  auto* file = static_cast<unsigned char*>(block) + sizeof(WavInfo);
+  size_t got = std::fread(file, 1, length, f);
+  std::fclose(f);
+  std::memset(file + length, 0, kZeroedTail);
+
+  auto* info = new (block) WavInfo{};
+  if (got != length || !acceptWave(info, file, length)) {
+    info->~WavInfo();
+    std::free(block);
+    return nullptr;
+  }
+  return info;
+}
+
+// ---- Output queue and session ---------------------------------------------
+
+void AudioInit() {
+  engineDefaults();
+
+  sampleData[0] = wavLoad("saw.wav");
+  sampleData[1] = wavLoad("square.wav");
+  sampleData[2] = wavLoad("sine.wav");
+  sampleData[3] = wavLoad("noise.wav");
+
+  aqc.format = {};
+  aqc.format.mSampleRate = 44100.0;
+  aqc.format.mFormatID = kAudioFormatLinearPCM;
+  aqc.format.mFormatFlags = kLinearPCMFormatFlagIsSignedInteger | kLinearPCMFormatFlagIsPacked;
+  aqc.format.mBytesPerPacket = 4;
+  aqc.format.mFramesPerPacket = 1;
+  aqc.format.mBytesPerFrame = 4;
+  aqc.format.mChannelsPerFrame = 2;
+  aqc.format.mBitsPerChannel = 16;
+
+  AudioQueueNewOutput(&aqc.format, AQBufferCallback, &aqc, nullptr, nullptr, 0, &aqc.queue);
+  aqc.frameCount = kFramesPerBuffer;
+  uint32_t capacity = aqc.format.mBytesPerFrame * kFramesPerBuffer;
+  for (int i = 0; i < kBuffers; ++i) {
+    // A buffer that could not be made is never handed to the callback.
+    if (AudioQueueAllocateBuffer(aqc.queue, capacity, &aqc.buffers[i]) != noErr) continue;
+    AQBufferCallback(&aqc, aqc.queue, aqc.buffers[i]);
+  }
+
+  AudioQueueSetParameter(aqc.queue, kAudioQueueParam_Volume, 1.0f);
+  uint32_t category = kAudioSessionCategory_MediaPlayback;
+  AudioSessionSetProperty(kAudioSessionProperty_AudioCategory, sizeof category, &category);
+  AudioSessionSetActive(true);
+  AudioQueueStart(aqc.queue, nullptr);
+  AudioQueueSetParameter(aqc.queue, kAudioQueueParam_Volume, 1.0f);
+}
+
+void AudioStart() {
+  uint32_t category = kAudioSessionCategory_MediaPlayback;
+  AudioSessionSetProperty(kAudioSessionProperty_AudioCategory, sizeof category, &category);
+  AudioSessionSetActive(true);
+  AudioQueueStart(aqc.queue, nullptr);
+}
+
+void AudioPause() { AudioQueuePause(aqc.queue); }
+
+void interruptionListenerCallback(void*, uint32_t interruptionState) {
+  if (interruptionState == kAudioSessionBeginInterruption) AudioQueuePause(aqc.queue);
+}
+
+// ---- Settings file -----------------------------------------------------------
+
+namespace {
+
+constexpr size_t kSettingsBytes = 116;
+
+// The stored values, in file order. Each is copied as its raw bit pattern.
+template <typename T>
+void eachStored(T&& visit) {
+  for (auto* block : {sampleVolume, sampleAttack, sampleDecay, sampleSustain, sampleRelease})
+    for (int v = 0; v < kVoices; ++v) visit(block[v]);
+  visit(delayRate);
+  visit(delayFeedback);
+  visit(masterVolume);
+  visit(base);
+  visit(range);
+  for (int v = 0; v < kVoices; ++v) visit(sampleDistortion[v]);
+}
+
+template <typename T>
+uint32_t bitsOf(const Shared<T>& word) {
+  return std::bit_cast<uint32_t>(T(word));
+}
+
+template <typename T>
+void setBits(Shared<T>& word, uint32_t bits) {
+  word = std::bit_cast<T>(bits);
+}
+
+// "%s/data" in a 256-byte buffer, as the settings file has always been found;
+// false when the Documents path is too long for it.
+bool settingsPath(char (&path)[256]) {
+  int len = std::snprintf(path, sizeof path, "%s/data", documentsDirectory().c_str());
+  return len >= 0 && size_t(len) < sizeof path;
+}
+
+}  // namespace
+
+// Writes beside the file and renames it over, so a save cut short by a crash
+// or a full disk leaves the previous complete file in place.
+void saveMemory() {
+  char path[256];
+  if (!settingsPath(path)) return;
+  std::string temporary = std::string(path) + ".new";
+
+  unsigned char bytes[kSettingsBytes];
+  size_t at = 0;
+  eachStored([&](auto& word) {
+    uint32_t b = bitsOf(word);
+    for (int i = 0; i < 4; ++i) bytes[at++] = uint8_t(b >> (8 * i));
+  });
+
+  FILE* f = std::fopen(temporary.c_str(), "wb");
+  if (!f) return;
+  bool written = std::fwrite(bytes, 1, sizeof bytes, f) == sizeof bytes;
+  written = std::fflush(f) == 0 && written;
+  written = fsync(fileno(f)) == 0 && written;
+  written = std::fclose(f) == 0 && written;
+  if (!written || std::rename(temporary.c_str(), path) != 0) std::remove(temporary.c_str());
+}
+
+void loadMemory() {
+  char path[256];
+  if (!settingsPath(path)) return;
+  FILE* f = std::fopen(path, "rb");
+  if (!f) {
+    saveMemory();
+    return;
+  }
+  unsigned char bytes[kSettingsBytes];
+  size_t got = std::fread(bytes, 1, sizeof bytes, f);
+  std::fclose(f);
+
+  // A short file restores the values it holds whole; the rest keep theirs.
+  size_t at = 0;
+  eachStored([&](auto& word) {
+    if (at + 4 <= got) setBits(word, le32(bytes + at));
+    at += 4;
+  });
+  // Only a damaged file holds an echo longer than the overlay can set.
+  delayRate = std::clamp<int32_t>(delayRate, 0, kMaxDelayRate);
+}
