@@ -1,0 +1,53 @@
+// The instrument: the full-screen GL view that draws the grid, the trace of
+// the latest audio buffer and the title, plays the voices from the finger and
+// opens and closes the settings overlay from the right-hand corners.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "../Platform/EAGL.h"
+#include "../Platform/GLES.h"
+#include "../Platform/ImageTexture.h"
+#include "../Platform/NSTimer.h"
+#include "../Platform/UIView.h"
+
+class PropertiesView;
+
+class EAGLView : public UIView {
+ public:
+  LayerFactory layerClass() const override { return &CAEAGLLayer::make; }
+
+  // false: no base view or no current GL context; drop the object.
+  bool initWithCoder(const NSCoder* coder);
+  ~EAGLView() override;
+
+  void layoutSubviews() override;
+  bool createFramebuffer();
+  void destroyFramebuffer();
+
+  void startAnimation();
+  void stopAnimation();
+  void setAnimationInterval(double interval);
+  void setAnimationTimer(std::shared_ptr<NSTimer> timer);
+  void drawView();
+
+  void touchesBegan(const NSSet& touches, UIEvent* event) override;
+  void touchesMoved(const NSSet& touches, UIEvent* event) override;
+  void touchesEnded(const NSSet& touches, UIEvent* event) override;
+  void changeSettings();
+
+  std::shared_ptr<PropertiesView> propertiesView;
+  int32_t currentView = 0;  // 1 while the overlay is shown
+  int32_t title = 0;        // the title is drawn while nonzero
+  GLint backingWidth = 0;
+  GLint backingHeight = 0;
+  std::unique_ptr<EAGLContext> context;
+  GLuint viewRenderbuffer = 0;
+  GLuint viewFramebuffer = 0;
+  std::shared_ptr<NSTimer> animationTimer;  // the run loop keeps it alive; we only hold it
+  double animationInterval = 0;             // seconds; change it through setAnimationInterval
+  std::unique_ptr<ImageTexture> scopeTexture;
+  std::unique_ptr<ImageTexture> background;
+  std::unique_ptr<ImageTexture> titleScreen;
+};

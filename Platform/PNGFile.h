@@ -1,0 +1,16 @@
+// PNG files through libpng: reading any PNG as RGBA8, writing RGBA8.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct PNGPixels {
+  int width = 0;
+  int height = 0;
+  bool hasAlpha = false;         // the file had an alpha channel or a transparent colour
+  std::vector<uint8_t> rgba;     // rows top to bottom, straight alpha
+};
+
+bool readPNG(const std::string& path, PNGPixels& out, std::string& reason);
+bool writePNG(const std::string& path, const uint8_t* rgba, int width, int height, std::string& reason);

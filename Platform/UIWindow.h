@@ -1,0 +1,38 @@
+// The window: the root of the view tree and the one place touches enter it.
+//
+// Implements: the key window (makeKeyAndVisible), touch delivery (sendTouch):
+// a touch-down is hit-tested and the touch keeps the view it began in for its
+// moves and its end, wherever the finger goes; each phase is handed to that
+// view's handler, and views pass what they do not handle up the chain. The
+// window follows one finger at a time, as a view does on the phone unless it
+// asks for several: a second finger is ignored until the first is lifted.
+// After each delivery the tree is laid out (layoutIfNeeded).
+// Leaves out: several windows on screen, multi-touch, rotation, the status bar.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "UITouch.h"
+#include "UIView.h"
+
+class UIWindow : public UIView {
+ public:
+  UIWindow();
+  ~UIWindow() override;
+
+  // Becomes the window the display shows; lays the tree out.
+  void makeKeyAndVisible();
+  static UIWindow* keyWindow();
+
+  // One phase of the finger `id` at `point` (window points). Began starts a
+  // touch (ignored while another is down); Moved, Ended and Cancelled of an
+  // unknown id are ignored. Returns whether the phase was delivered.
+  bool sendTouch(intptr_t id, UITouchPhase phase, CGPoint point);
+  // The finger being followed, if any.
+  bool hasActiveTouch() const { return active_ != nullptr; }
+
+ private:
+  std::unique_ptr<UITouch> active_;
+  UIEvent event_;
+};
