@@ -1,0 +1,481 @@
+// The render callback: exact values of the voice path, the envelope, the echo,
+// the output clamp and the scope capture.
+#include <cmath>
+#include <functional>
+#include <limits>
+
+#include "EngineFixture.h"
+
+namespace {
+
+// Truncation toward zero with saturation, written independently of the engine.
+int32_t trunc32(double x) {
+  if (std::isnan(x)) return 0;
+  double t = std::trunc(x);
+  if (t > 2147483647.0) return std::numeric_limits<int32_t>::max();
+  if (t < -2147483648.0) return std::numeric_limits<int32_t>::min();
+  return int32_t(t);
+}
+
+// A straight transcription of the signal path: its own copy of the running
+// state, the parameters read from the engine's globals.
+struct Model {
+  struct Slot {
+    int32_t position;
+    float phase;
+  };
+  Slot slot[kVoices];
+  int32_t playing[kVoices];
+  int32_t stage[kVoices];
+  float amp[kVoices], low[kVoices], mid[kVoices];
+  std::vector<int32_t> ring;
+  int32_t in, out;
+  int32_t scopeCopy[kScopeSize];
+
+  void takeFromEngine() {
+    for (int j = 0; j < kVoices; ++j) {
+      slot[j] = {wavout_snd_wavinfo[j].position, wavout_snd_wavinfo[j].phase};
+      playing[j] = soundPlaying[j];
+      stage[j] = sampleEnvelope[j];
+      amp[j] = sampleAmp[j];
+      low[j] = sampleFilterLow[j];
+      mid[j] = sampleFilterMid[j];
+    }
+    ring.assign(delayBuffer, delayBuffer + kEchoRingSize);
+    in = delayInput;
+    out = delayOutput;
+    for (int i = 0; i < kScopeSize; ++i) scopeCopy[i] = scope[i];
+  }
+
+  float envelope(int j) {
+    double a = amp[j];
+    switch (stage[j]) {
+      case 0: playing[j] = 0; break;
+      case 1:
+        amp[j] = float(a + double(float(sampleAttack[j])) * 0.1);
+        if (amp[j] > 1.0f) stage[j] = 2;
+        break;
+      case 2:
+        amp[j] = float(a - double(float(sampleDecay[j])) * 0.1);
+        if (amp[j] < float(sampleSustain[j])) stage[j] = 3;
+        break;
+      case 3:
+        if (double(amp[j]) < 0.01) stage[j] = 4;
+        break;
+      case 4:
+        amp[j] = float(a - double(float(sampleRelease[j])) * 0.1);
+        if (amp[j] < 0.0f) {
+          amp[j] = 0.0f;
+          stage[j] = 0;
+        }
+        break;
+    }
+    return amp[j];
+  }
+
+  std::vector<int16_t> render(uint32_t n) {
+    std::vector<int16_t> result;
+    for (uint32_t k = 0; k < n; ++k) {
+      int32_t c = int32_t(2 * k);
+      int64_t dry = 0, send = 0;
+      for (int j = 0; j < kVoices; ++j) {
+        if (!playing[j]) continue;
+        const WavInfo& w = wavout_snd_wavinfo[j];
+        int v = w.voice;
+        float f = sampleCutoff[v], q = sampleResonance[v];
+        int32_t p = slot[j].position;
+        float phi = slot[j].phase;
+        while (phi > 1.0f) {
+          phi = phi - 1.0f;
+          p = p + 1;
+          if (!(p < w.loopLength)) p = 0;
+        }
+        int32_t a = loadSample(w.samples, p), b = loadSample(w.samples, p + 1);
+        slot[j].position = p;
+        float product = phi * float(b - a);
+        int32_t x = trunc32(float(float(a) + product));
+        slot[j].phase = phi + float(w.increment);
+        int32_t y = trunc32(float(float(x) * float(sampleVolume[v])));
+        float A = (c % 256 == 0) ? envelope(j) : amp[j];
+        int32_t z = trunc32(float(float(y) * A));
+        float qm = q * mid[j];
+        float h = (float(z) - qm) - low[j];
+        float fh = f * h;
+        mid[j] = mid[j] + fh;
+        float fm = f * mid[j];
+        low[j] = low[j] + fm;
+        z = trunc32(low[j]);
+        if (sampleDistortion[v] < z) z = sampleDistortion[v];
+        send -= z;
+        if (playing[j]) dry += z;
+      }
+      int32_t r = ring[out];
+      int32_t o = trunc32(double(int32_t(uint32_t(dry) + uint32_t(r))) * (double(float(masterVolume)) - 0.2));
+      if (o > 32767) o = 32767;
+      else if (o <= -32768) o = -32767;
+      result.push_back(int16_t(o));
+      result.push_back(int16_t(o));
+      scopeCopy[2 * k] = o / 256;
+      ring[in] = trunc32(float(float(int32_t(uint32_t(send) - uint32_t(r))) * float(delayFeedback)));
+      int32_t rate = delayRate;
+      out = out + 1 > rate + 16 ? 0 : out + 1;
+      in = in + 1 > rate + 16 ? 0 : in + 1;
+    }
+    return result;
+  }
+};
+
+// Deterministic sample values covering the whole 16-bit range.
+std::vector<int16_t> noiseLoop(int length, uint32_t seed) {
+  std::vector<int16_t> v;
+  for (int i = 0; i <= length; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    v.push_back(int16_t(seed >> 16));
+  }
+  return v;
+}
+
+std::vector<int16_t> rampLoop(int length, int step) {
+  std::vector<int16_t> v;
+  for (int i = 0; i <= length; ++i) v.push_back(int16_t((i * step) % 30000 - 15000));
+  return v;
+}
+
+class RenderCallbackTest : public EngineTest {
+ public:
+  // Makes voice j pass its interpolated sample value straight to the output:
+  // level 1, amplitude held at 1, a filter that settles in one step (f = q = 1)
+  // and a gain of 1.2f - 0.2, which truncates back to the same integer.
+  void transparent(int j, HandSample& s, float increment) {
+    play(j, s, increment);
+    sampleVolume[j] = 1.0f;
+    sampleCutoff[j] = 1.0f;
+    sampleResonance[j] = 1.0f;
+    sampleEnvelope[j] = Sustain;
+    sampleAmp[j] = 1.0f;
+    masterVolume = 1.2f;
+  }
+};
+
+struct Scenario {
+  const char* name;
+  std::function<void(RenderCallbackTest*)> setup;
+  std::function<void(int buffer, Model& model)> between;  // main-thread moves before each buffer
+  int buffers;
+};
+
+}  // namespace
+
+// Whole buffers, output and scope, against the transcription above.
+TEST_F(RenderCallbackTest, WholeBuffersMatchAnIndependentTranscription) {
+  static HandSample saw(rampLoop(700, 97)), square(noiseLoop(333, 1)), sine(noiseLoop(1000, 2)),
+      noise(noiseLoop(4096, 3));
+  const Scenario scenarios[] = {
+      {"defaults, held sine note",
+       [](RenderCallbackTest* t) {
+         t->play(0, saw, 3.7f);
+         t->play(1, square, 3.7f);
+         t->play(2, sine, 3.7f);
+         t->play(3, noise, 3.7f);
+       },
+       [](int, Model&) {}, 12},
+      {"all voices, moving filter, echo with feedback, clipping",
+       [](RenderCallbackTest* t) {
+         for (int v = 0; v < 4; ++v) sampleVolume[v] = 0.3f + 0.2f * float(v);
+         sampleDistortion[0] = 3000;
+         sampleDistortion[2] = 0;
+         sampleResonance[2] = 0.0f;
+         delayRate = 300;
+         delayFeedback = 0.6f;
+         delayInput = 150;
+         masterVolume = 1.1f;
+         t->play(0, saw, 0.37f);
+         t->play(1, square, 2.5f);
+         t->play(2, sine, 14.4f);
+         t->play(3, noise, 26.0f);
+       },
+       [](int b, Model&) {
+         for (int v = 0; v < 4; ++v) sampleCutoff[v] = 0.05f * float(b % 16);
+       },
+       20},
+      {"release to silence with slow decay and sustain",
+       [](RenderCallbackTest* t) {
+         for (int v = 0; v < 4; ++v) {
+           sampleVolume[v] = 1.0f;
+           sampleDecay[v] = 0.05f;
+           sampleSustain[v] = 0.4f;
+           sampleRelease[v] = 0.3f;
+           sampleAttack[v] = 0.7f;
+         }
+         masterVolume = 0.1f;  // an inverted output
+         t->play(0, saw, 1.0f);
+         t->play(1, square, 1.5f);
+         t->play(2, sine, 7.2f);
+         t->play(3, noise, 0.0f);
+       },
+       [](int b, Model& model) {
+         if (b != 6) return;
+         stopSequencer();
+         for (int32_t& stage : model.stage) stage = Release;
+       },
+       16},
+  };
+  for (const Scenario& s : scenarios) {
+    SCOPED_TRACE(s.name);
+    resetEngine();
+    s.setup(this);
+    Model model;
+    model.takeFromEngine();
+    for (int b = 0; b < s.buffers; ++b) {
+      s.between(b, model);
+      std::vector<int16_t> expected = model.render(kFramesPerBuffer);
+      std::vector<int16_t> got = render();
+      ASSERT_EQ(got, expected) << "buffer " << b;
+      for (int i = 0; i < kScopeSize; ++i) ASSERT_EQ(scope[i], model.scopeCopy[i]) << "scope " << i;
+      for (int j = 0; j < kVoices; ++j) {
+        ASSERT_EQ(soundPlaying[j], model.playing[j]);
+        ASSERT_EQ(sampleEnvelope[j], model.stage[j]);
+        ASSERT_EQ(wavout_snd_wavinfo[j].position, model.slot[j].position);
+      }
+      ASSERT_EQ(delayInput, model.in);
+      ASSERT_EQ(delayOutput, model.out);
+    }
+  }
+}
+
+TEST_F(RenderCallbackTest, EnvelopeStepsByTheTenthOfItsRate) {
+  HandSample s({0, 0, 0});
+  play(2, s, 0.0f);
+  // One 128-frame call steps the envelope once, on its frame 0.
+  float a = 0.0f;
+  for (int step = 1; step <= 10; ++step) {
+    render(128);
+    a = float(double(a) + double(1.1f) * 0.1);
+    ASSERT_EQ(sampleAmp[2], a) << "attack step " << step;
+    EXPECT_EQ(sampleEnvelope[2], step < 10 ? Attack : Decay);
+  }
+  EXPECT_NEAR(sampleAmp[2], 1.1f, 1e-6f);
+  render(128);  // decay rate 0: held
+  EXPECT_EQ(sampleAmp[2], a);
+
+  sampleEnvelope[2] = Release;
+  for (int step = 1; step <= 11; ++step) {
+    render(128);
+    a = float(double(a) - double(1.01f) * 0.1);
+    if (a < 0.0f) a = 0.0f;
+    ASSERT_EQ(sampleAmp[2], a) << "release step " << step;
+    EXPECT_EQ(sampleEnvelope[2], step < 11 ? Release : Off);
+    EXPECT_EQ(soundPlaying[2], 1);
+  }
+  render(128);
+  EXPECT_EQ(soundPlaying[2], 0) << "the twelfth step switches the voice off";
+  EXPECT_EQ(sampleAmp[2], 0.0f);
+}
+
+TEST_F(RenderCallbackTest, EnvelopeStepsFourTimesInA512FrameBuffer) {
+  HandSample s({0, 0, 0});
+  play(0, s, 0.0f);
+  render();
+  float a = 0.0f;
+  for (int step = 0; step < 4; ++step) a = float(double(a) + double(1.1f) * 0.1);
+  EXPECT_EQ(sampleAmp[0], a);
+}
+
+TEST_F(RenderCallbackTest, PhaseOneIsNotWrappedAndTheLoopEndReadsOnePastIt) {
+  // Increment 1.0: frame n (n >= 1) interpolates at phase 1.0 and so gives
+  // samples[n]; position L-1 gives samples[L], then the loop starts again at 0.
+  HandSample s({100, 200, 300, 400, 9999});
+  transparent(2, s, 1.0f);
+  std::vector<int16_t> out = render(10);
+  const int16_t expected[] = {100, 200, 300, 400, 9999, 200, 300, 400, 9999, 200};
+  for (int k = 0; k < 10; ++k) EXPECT_EQ(out[2 * k], expected[k]) << "frame " << k;
+  EXPECT_EQ(out[1], out[0]) << "both channels";
+}
+
+TEST_F(RenderCallbackTest, InterpolationTruncatesInSinglePrecision) {
+  HandSample s({0, 100, -100, 7, 0});
+  transparent(1, s, 0.3f);
+  std::vector<int16_t> out = render(8);
+  // Phases 0, .3, .6, .9 (+ rounding), then 1.2 wraps to .2 at position 1, ...
+  float phi = 0.0f;
+  int32_t p = 0;
+  for (int k = 0; k < 8; ++k) {
+    while (phi > 1.0f) {
+      phi -= 1.0f;
+      p = (p + 1) % 4;
+    }
+    int32_t a = s.values[size_t(p)], b = s.values[size_t(p) + 1];
+    float product = phi * float(b - a);
+    int32_t x = int32_t(std::trunc(float(float(a) + product)));
+    EXPECT_EQ(out[2 * k], x) << "frame " << k;
+    phi = phi + 0.3f;
+  }
+}
+
+TEST_F(RenderCallbackTest, OutputClampGainAndScopeValues) {
+  struct Case {
+    int32_t echo;
+    float master;
+    int16_t out;
+    int32_t scopeValue;
+  };
+  const Case cases[] = {
+      {40000, 1.2f, 32767, 127},   {32767, 1.2f, 32767, 127},   {-32768, 1.2f, -32767, -127},
+      {-40000, 1.2f, -32767, -127}, {255, 1.2f, 255, 0},         {256, 1.2f, 256, 1},
+      {-255, 1.2f, -255, 0},       {-256, 1.2f, -256, -1},      {-32767, 1.2f, -32767, -127},
+      {1000, 0.1f, -99, 0},        // gain 0.1f - 0.2 = -0.0999999985...
+      {30000, 0.2f, 0, 0},         // 0.2f widened minus 0.2: practically no gain
+      {2000000000, 1.6f, 32767, 127}, {-2147483647, 1.2f, -32767, -127},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.echo);
+    resetEngine();
+    masterVolume = c.master;
+    delayBuffer[0] = c.echo;
+    std::vector<int16_t> out = render(1);
+    EXPECT_EQ(out[0], c.out);
+    EXPECT_EQ(out[1], c.out);
+    EXPECT_EQ(scope[0], c.scopeValue);
+    EXPECT_EQ(scope[1], 0) << "odd entries are never written";
+  }
+}
+
+TEST_F(RenderCallbackTest, SilenceStillAdvancesTheEchoIndices) {
+  std::vector<int16_t> out = render();
+  for (int16_t v : out) ASSERT_EQ(v, 0);
+  for (int i = 0; i < kScopeSize; ++i) ASSERT_EQ(scope[i], 0);
+  EXPECT_EQ(delayOutput, 512 % 17);
+  EXPECT_EQ(delayInput, 512 % 17);
+  EXPECT_EQ(buffer.mAudioDataByteSize, 2048u);
+}
+
+TEST_F(RenderCallbackTest, EchoReturnsInvertedAfterTheWholeRingAtRateZero) {
+  masterVolume = 1.2f;
+  delayFeedback = 0.5f;
+  delayBuffer[0] = 1001;
+  std::vector<int16_t> out = render(40);
+  for (int k = 0; k < 40; ++k) {
+    int16_t expected = k == 0 ? 1001 : k == 17 ? -500 : k == 34 ? 250 : 0;
+    EXPECT_EQ(out[2 * k], expected) << "frame " << k;
+  }
+}
+
+TEST_F(RenderCallbackTest, EchoWriteIndexPlacedAheadComesBackAfterHalfTheRate) {
+  masterVolume = 1.2f;
+  delayFeedback = 0.5f;
+  delayRate = 20;        // ring of 37
+  delayInput = 10;       // as the planet slider places it: output + 20 / 2
+  delayBuffer[0] = 800;  // read at frame 0, written back at index 10 as -400
+  std::vector<int16_t> out = render(12);
+  EXPECT_EQ(out[0], 800);
+  EXPECT_EQ(out[20], -400) << "frame 10 reads index 10";
+}
+
+TEST_F(RenderCallbackTest, SwitchOffFrameFeedsTheEchoButNotTheOutput) {
+  // A frozen filter (cutoff 0) holds 1000 whatever the amplitude.
+  HandSample s({0, 0, 0});
+  for (EnvelopeStage stage : {Off, Sustain}) {
+    SCOPED_TRACE(stage);
+    resetEngine();
+    play(3, s, 0.0f);
+    sampleEnvelope[3] = stage;
+    sampleAmp[3] = 1.0f;
+    sampleCutoff[3] = 0.0f;
+    sampleFilterLow[3] = 1000.0f;
+    masterVolume = 1.2f;
+    delayFeedback = 0.5f;
+    std::vector<int16_t> out = render(1);
+    EXPECT_EQ(delayBuffer[0], -500) << "send sum holds the voice";
+    EXPECT_EQ(out[0], stage == Off ? 0 : 1000) << "dry sum only while playing";
+    EXPECT_EQ(soundPlaying[3], stage == Off ? 0 : 1);
+  }
+}
+
+TEST_F(RenderCallbackTest, CutoffZeroFreezesTheFilterAndDistortionClipsPositives) {
+  HandSample s(noiseLoop(50, 9));
+  transparent(0, s, 1.0f);
+  sampleCutoff[0] = 0.0f;
+  sampleFilterLow[0] = -1234.75f;
+  sampleFilterMid[0] = 55.0f;
+  for (int16_t v : render(64)) ASSERT_EQ(v, -1234);
+  EXPECT_EQ(sampleFilterLow[0], -1234.75f);
+  EXPECT_EQ(sampleFilterMid[0], 55.0f);
+
+  HandSample ramp({-300, -100, 100, 300, 500});
+  resetEngine();
+  transparent(1, ramp, 1.0f);
+  sampleDistortion[1] = 0;
+  std::vector<int16_t> out = render(5);
+  const int16_t expected[] = {-300, -100, 0, 0, 0};
+  for (int k = 0; k < 5; ++k) EXPECT_EQ(out[2 * k], expected[k]);
+}
+
+TEST_F(RenderCallbackTest, FrameCountZeroLeavesTheBufferAndTheQueueAlone) {
+  AudioQueueRef q = nullptr;
+  AudioStreamBasicDescription format{};
+  ASSERT_EQ(AudioQueueNewOutput(&format, AQBufferCallback, &aqc, nullptr, nullptr, 0, &q), noErr);
+  queue = q;
+  buffer.mAudioDataByteSize = 77;
+  aqc.frameCount = 0;
+  AQBufferCallback(&aqc, q, &buffer);
+  EXPECT_EQ(buffer.mAudioDataByteSize, 77u);
+  EXPECT_EQ(storage[0], 0x5555);
+  EXPECT_EQ(AudioQueueQueuedCount(q), 0);
+  EXPECT_EQ(delayOutput, 0);
+  render(512);
+  EXPECT_EQ(AudioQueueQueuedCount(q), 1);
+}
+
+TEST_F(RenderCallbackTest, MasterVolumeOfPointTwoSilencesButVoicesRunOn) {
+  HandSample s(noiseLoop(100, 4));
+  transparent(2, s, 2.0f);
+  masterVolume = 0.2f;
+  for (int16_t v : render()) ASSERT_EQ(v, 0);
+  EXPECT_NE(wavout_snd_wavinfo[2].position, 0);
+}
+
+TEST_F(RenderCallbackTest, EchoIndicesStayInsideTheRingWhateverTheGlobalsHold) {
+  const int32_t rates[] = {-100, -17, 44100, 200000, std::numeric_limits<int32_t>::max()};
+  for (int32_t rate : rates) {
+    SCOPED_TRACE(rate);
+    resetEngine();
+    delayRate = rate;
+    delayInput = rate > 0 ? 1 << 30 : -5;
+    delayOutput = kEchoRingSize - 1;
+    for (int b = 0; b < 3; ++b) render();
+    EXPECT_GE(delayInput, 0);
+    EXPECT_LT(delayInput, kEchoRingSize);
+    EXPECT_GE(delayOutput, 0);
+    EXPECT_LT(delayOutput, kEchoRingSize);
+  }
+}
+
+TEST_F(RenderCallbackTest, StageChangesNeedStrictlyPassingTheirLevel) {
+  HandSample s({0, 0, 0});
+  play(0, s, 0.0f);
+  sampleAttack[0] = 5.0f;  // steps of exactly 0.5
+  render(128);
+  render(128);
+  EXPECT_EQ(sampleAmp[0], 1.0f);
+  EXPECT_EQ(sampleEnvelope[0], Attack) << "1.0 is not above 1.0";
+  render(128);
+  EXPECT_EQ(sampleEnvelope[0], Decay);
+
+  sampleDecay[0] = 5.0f;
+  sampleSustain[0] = 1.0f;
+  render(128);
+  EXPECT_EQ(sampleAmp[0], 1.0f);
+  EXPECT_EQ(sampleEnvelope[0], Decay) << "1.0 is not below a sustain of 1.0";
+  render(128);
+  EXPECT_EQ(sampleEnvelope[0], Sustain);
+  EXPECT_EQ(sampleAmp[0], 0.5f);
+  render(128);
+  EXPECT_EQ(sampleEnvelope[0], Sustain) << "held while at or above 0.01";
+  sampleRelease[0] = 5.0f;
+  sampleEnvelope[0] = Release;
+  render(128);
+  EXPECT_EQ(sampleAmp[0], 0.0f);
+  EXPECT_EQ(sampleEnvelope[0], Release) << "0.0 is not below 0.0";
+  render(128);
+  EXPECT_EQ(sampleEnvelope[0], Off);
+}

@@ -1,0 +1,179 @@
+// The settings file: 116 bytes of raw little-endian words in a fixed order.
+#include <bit>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+#include "EngineFixture.h"
+#include "Platform/Folders.h"
+
+namespace {
+
+void putWord(std::vector<unsigned char>& b, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+}
+void putFloat(std::vector<unsigned char>& b, float f) { putWord(b, std::bit_cast<uint32_t>(f)); }
+
+// The defaults as the file must hold them, laid out by hand.
+std::vector<unsigned char> defaultFile() {
+  std::vector<unsigned char> b;
+  for (float v : {0.0f, 0.0f, 1.0f, 0.0f}) putFloat(b, v);
+  for (int i = 0; i < 4; ++i) putFloat(b, 1.1f);
+  for (int i = 0; i < 8; ++i) putFloat(b, 0.0f);  // decay, sustain
+  for (int i = 0; i < 4; ++i) putFloat(b, 1.01f);
+  putWord(b, 0);        // delayRate
+  putFloat(b, 0.0f);    // delayFeedback
+  putFloat(b, 0.6f);    // masterVolume
+  putFloat(b, 0.0f);    // base
+  putFloat(b, 0.5f);    // range
+  for (int i = 0; i < 4; ++i) putWord(b, 65535);
+  return b;
+}
+
+// A file whose every word is different: word i holds 0x3F000000 + i (floats near 0.5).
+std::vector<unsigned char> patternFile(size_t bytes) {
+  std::vector<unsigned char> b;
+  for (uint32_t i = 0; b.size() < bytes; ++i) putWord(b, 0x3F000000u + i);
+  b.resize(bytes);
+  return b;
+}
+
+uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
+
+class SettingsFileTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    setDocumentsDirectory(dir.path);
+  }
+  std::string data() const { return dir.file("data"); }
+  TempDir dir;
+};
+
+}  // namespace
+
+TEST_F(SettingsFileTest, FirstLaunchWritesTheDefaultsIntoAFolderItCreates) {
+  std::string nested = dir.file("new/zindle");
+  setDocumentsDirectory(nested);
+  loadMemory();
+  EXPECT_EQ(readFile(nested + "/data"), defaultFile());
+  EXPECT_FALSE(std::filesystem::exists(nested + "/data.new"));
+}
+
+TEST_F(SettingsFileTest, SaveAndLoadGiveBackEveryBitPattern) {
+  const float odd[] = {-0.0f, std::numeric_limits<float>::quiet_NaN(), std::bit_cast<float>(0x7FA00001u),
+                       std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                       std::numeric_limits<float>::denorm_min(), 1e30f, -7.25f};
+  int i = 0;
+  auto next = [&] { return odd[i++ % 8]; };
+  for (auto* block : {sampleVolume, sampleAttack, sampleDecay, sampleSustain, sampleRelease})
+    for (int v = 0; v < kVoices; ++v) block[v] = next();
+  delayRate = 12345;
+  delayFeedback = next();
+  masterVolume = next();
+  base = next();
+  range = next();
+  for (int v = 0; v < kVoices; ++v) sampleDistortion[v] = -7 - v;
+
+  saveMemory();
+  std::vector<unsigned char> saved = readFile(data());
+  ASSERT_EQ(saved.size(), 116u);
+  EXPECT_EQ(saved[80], 0x39);  // 12345 little-endian
+  EXPECT_EQ(saved[81], 0x30);
+
+  resetEngine();
+  loadMemory();
+  i = 0;
+  for (auto* block : {sampleVolume, sampleAttack, sampleDecay, sampleSustain, sampleRelease})
+    for (int v = 0; v < kVoices; ++v) EXPECT_EQ(bits(block[v]), bits(next()));
+  EXPECT_EQ(delayRate, 12345);
+  for (Shared<float>* single : {&delayFeedback, &masterVolume, &base, &range}) EXPECT_EQ(bits(*single), bits(next()));
+  for (int v = 0; v < kVoices; ++v) EXPECT_EQ(sampleDistortion[v], -7 - v);
+  EXPECT_EQ(sampleCutoff[0], 0.5f) << "not stored";
+  EXPECT_EQ(sampleResonance[2], 0.5f) << "not stored";
+}
+
+TEST_F(SettingsFileTest, AShortFileRestoresTheWholeValuesItHolds) {
+  for (size_t length : {100u, 102u, 0u}) {
+    SCOPED_TRACE(length);
+    resetEngine();
+    writeFile(data(), patternFile(length));
+    loadMemory();
+    for (int v = 0; v < kVoices; ++v) {
+      EXPECT_EQ(sampleDistortion[v], 65535) << "beyond the end, or cut in two: kept";
+      if (length) {
+        EXPECT_EQ(bits(sampleVolume[v]), 0x3F000000u + uint32_t(v));
+      }
+    }
+    if (length) {
+      EXPECT_EQ(bits(range), 0x3F000000u + 24);
+    }
+    if (length == 0) {
+      EXPECT_EQ(masterVolume, 0.6f);
+      EXPECT_EQ(readFile(data()).size(), 0u) << "an empty file is not rewritten at load";
+    }
+  }
+  saveMemory();
+  EXPECT_EQ(readFile(data()).size(), 116u);
+}
+
+TEST_F(SettingsFileTest, ALongFileIsReadToItsFirst116BytesAndCutBackAtTheNextSave) {
+  std::vector<unsigned char> file = patternFile(200);
+  writeFile(data(), file);
+  loadMemory();
+  EXPECT_EQ(sampleDistortion[3], int32_t(0x3F000000u + 28));
+  saveMemory();
+  std::vector<unsigned char> saved = readFile(data());
+  ASSERT_EQ(saved.size(), 116u);
+  file.resize(116);
+  // delayRate (word 20) came back clamped; everything else as it was.
+  for (size_t i = 0; i < 116; ++i)
+    if (i < 80 || i >= 84) {
+      EXPECT_EQ(saved[i], file[i]) << "byte " << i;
+    }
+}
+
+TEST_F(SettingsFileTest, AnEchoLongerThanTheRingIsClampedAndPlaybackStaysInBounds) {
+  const std::pair<int32_t, int32_t> cases[] = {{1000000000, 44100}, {44101, 44100}, {44100, 44100},
+                                               {-5, 0}, {std::numeric_limits<int32_t>::min(), 0}};
+  for (auto [stored, loaded] : cases) {
+    SCOPED_TRACE(stored);
+    std::vector<unsigned char> file = defaultFile();
+    for (int i = 0; i < 4; ++i) file[80 + size_t(i)] = uint8_t(uint32_t(stored) >> (8 * i));
+    writeFile(data(), file);
+    resetEngine();
+    loadMemory();
+    EXPECT_EQ(delayRate, loaded);
+    delayFeedback = 0.5f;
+    for (int b = 0; b < 200; ++b) render();
+    EXPECT_LE(delayOutput, loaded + 16);
+  }
+}
+
+TEST_F(SettingsFileTest, DocumentsPathsUpTo250BytesFitTheirBuffer) {
+  std::string dir250 = dir.path + "/";
+  dir250 += std::string(250 - dir250.size(), 'd');
+  ASSERT_EQ(dir250.size(), 250u);
+  setDocumentsDirectory(dir250);
+  saveMemory();
+  EXPECT_EQ(readFile(dir250 + "/data").size(), 116u);
+
+  std::string dir251 = dir250.substr(0, 249) + "xy";
+  setDocumentsDirectory(dir251);
+  saveMemory();
+  loadMemory();  // neither can form its path: both do nothing
+  EXPECT_FALSE(std::filesystem::exists(dir251 + "/data"));
+  EXPECT_EQ(masterVolume, 0.6f);
+}
+
+TEST_F(SettingsFileTest, ASaveThatCannotBeWrittenLeavesThePreviousFileWhole) {
+  masterVolume = 0.9f;
+  saveMemory();
+  std::vector<unsigned char> before = readFile(data());
+  // The temporary beside it cannot be created (a folder is in the way, which
+  // holds even for root).
+  std::filesystem::create_directory(dir.file("data.new"));
+  masterVolume = 0.3f;
+  saveMemory();
+  EXPECT_EQ(readFile(data()), before);
+}
