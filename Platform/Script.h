@@ -54,6 +54,6 @@ struct ScriptResult {
 };
 
 // The longest a script may run: keeps every time and frame count far inside 64 bits.
-constexpr int64_t kMaxScriptNs = int64_t(1000000000) * 1000000000;  // a billion milliseconds
+constexpr int64_t kMaxScriptNs = int64_t(1000000000) * 1000000;  // a billion milliseconds
 
 ScriptResult parseScript(std::string_view text);
