@@ -164,7 +164,7 @@ inline std::array<Glyph, 26> alphabet(uint32_t seed = kSeed) {
       Glyph g = grow(s);
       bool repeat = false;
       for (int k = 0; k < letter; ++k) repeat = repeat || difference(face[k], g) < kMinDifference;
-      // Under seven pixels below the headline a glyph reads as a speck, and a
+      // Under seven pixels below the headline a glyph reads as a fleck, and a
       // blot or a near twin of an earlier letter is no use either.
       if (!repeat && !hasBlot(g) && inkCount(g) - g.width >= 7 && g.width >= 4) {
         face[letter] = g;
