@@ -1,0 +1,127 @@
+// The headless script parser: what it accepts, exactly what it yields, and
+// the line and reason of everything it refuses.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "Platform/Script.h"
+
+namespace {
+
+constexpr int64_t kMs = 1000000;  // nanoseconds
+
+TEST(ScriptTest, ReadsEveryCommandWithItsTimePointAndLine) {
+  const char* text =
+      "# a whole performance\n"
+      "\n"
+      "at 0 screenshot before.png\n"
+      "at 10 down 160 240   # the middle\n"
+      "at 10.5 move 0 0\n"
+      "at 12.000001 up 320 480\n"
+      "\tat 20 resign\n"
+      "at 20 active\n"
+      "at 30 memory\n"
+      "at 31 interrupt begin\n"
+      "at 32 interrupt end\n"
+      "at 33 terminate\n"
+      "end 40\n";
+  ScriptResult r = parseScript(text);
+  ASSERT_TRUE(r.ok()) << r.errorLine << ": " << r.error;
+  const auto& c = r.script.commands;
+  ASSERT_EQ(c.size(), 10u);
+  EXPECT_EQ(c[0].action, ScriptAction::Screenshot);
+  EXPECT_EQ(c[0].file, "before.png");
+  EXPECT_EQ(c[0].line, 3);
+  EXPECT_EQ(c[1].action, ScriptAction::Down);
+  EXPECT_EQ(c[1].timeNs, 10 * kMs);
+  EXPECT_EQ(c[1].x, 160.0f);
+  EXPECT_EQ(c[1].y, 240.0f);
+  EXPECT_EQ(c[2].action, ScriptAction::Move);
+  EXPECT_EQ(c[2].timeNs, 10 * kMs + kMs / 2);
+  EXPECT_EQ(c[3].action, ScriptAction::Up);
+  EXPECT_EQ(c[3].timeNs, 12 * kMs + 1);  // six decimals are kept exactly
+  EXPECT_EQ(c[3].x, 320.0f);
+  EXPECT_EQ(c[3].y, 480.0f);
+  const ScriptAction rest[] = {ScriptAction::Resign,         ScriptAction::Active,       ScriptAction::Memory,
+                               ScriptAction::InterruptBegin, ScriptAction::InterruptEnd, ScriptAction::Terminate};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(c[4 + i].action, rest[i]) << i;
+  EXPECT_EQ(c[4].line, 7);
+  EXPECT_EQ(r.script.endNs, 40 * kMs);
+}
+
+TEST(ScriptTest, CoordinatesAreReadAsTheNearestFloat) {
+  ScriptResult r = parseScript("at 0 down 300 31.9\nat 1 move 256.5 448.5\nat 2 up 0.1 0\nend 3");
+  ASSERT_TRUE(r.ok()) << r.error;
+  EXPECT_EQ(r.script.commands[0].y, 31.9f);
+  EXPECT_EQ(r.script.commands[1].x, 256.5f);
+  EXPECT_EQ(r.script.commands[2].x, 0.1f);
+}
+
+TEST(ScriptTest, AnEmptyPerformanceIsJustItsEnd) {
+  ScriptResult r = parseScript("end 0");
+  ASSERT_TRUE(r.ok()) << r.error;
+  EXPECT_TRUE(r.script.commands.empty());
+  EXPECT_EQ(r.script.endNs, 0);
+}
+
+struct Refused {
+  std::string_view text;
+  int line;
+  const char* reasonHas;
+};
+
+TEST(ScriptTest, RefusesMalformedLinesWithTheirLineAndReason) {
+  const Refused cases[] = {
+      {"", 1, "without 'end T'"},
+      {"at 0 down 1 1\nat 1 up 1 1\n", 2, "without 'end T'"},
+      {"play 0\nend 1", 1, "expected 'at T ...' or 'end T'"},
+      {"at\nend 1", 1, "needs a time"},
+      {"at 5\nend 10", 1, "needs an event"},
+      {"at five down 1 1\nend 9", 1, "not a time"},
+      {"at -1 resign\nend 9", 1, "negative"},
+      {"at 1e3 resign\nend 9", 1, "not a time"},
+      {"at . resign\nend 9", 1, "not a time"},
+      {"at 1.2.3 resign\nend 9", 1, "not a time"},
+      {"at 0.0000001 resign\nend 9", 1, "six decimal places"},
+      {"at 1000000001 resign\nend 2000000000", 1, "beyond a billion"},
+      {"at 99999999999999999999999 resign\nend 1", 1, "beyond a billion"},
+      {"at 10 resign\nat 9.999 active\nend 20", 2, "earlier"},
+      {"at 10 resign\nend 5", 2, "earlier"},
+      {"at 1 jump\nend 2", 1, "unknown event 'jump'"},
+      {"at 1 down 10\nend 2", 1, "takes a point"},
+      {"at 1 down 10 20 30\nend 2", 1, "takes a point"},
+      {"at 1 down x 20\nend 2", 1, "'x' is not a coordinate"},
+      {"at 1 down 10 nan\nend 2", 1, "'nan' is not a coordinate"},
+      {"at 1 down 10 inf\nend 2", 1, "'inf' is not a coordinate"},
+      {"at 1 down 10 20,\nend 2", 1, "'20,' is not a coordinate"},
+      {"at 1 down 320 10\nend 2", 1, "off the 320 x 480 screen"},
+      {"at 1 down 10 480\nend 2", 1, "off the 320 x 480 screen"},
+      {"at 1 down -0.5 10\nend 2", 1, "off the 320 x 480 screen"},
+      {"at 1 down 10 10\nat 2 move 10 480.5\nend 3", 2, "off the 320 x 480 screen"},
+      {"at 1 move 10 10\nend 2", 1, "no finger down"},
+      {"at 1 up 10 10\nend 2", 1, "no finger down"},
+      {"at 1 down 1 1\nat 2 up 1 1\nat 3 up 1 1\nend 4", 3, "no finger down"},
+      {"at 1 down 1 1\n\nat 2 down 5 5\nend 4", 3, "already down (since line 1)"},
+      {"at 1 resign now\nend 2", 1, "unexpected 'now'"},
+      {"at 1 interrupt\nend 2", 1, "'begin' or 'end'"},
+      {"at 1 interrupt pause\nend 2", 1, "'begin' or 'end'"},
+      {"at 1 screenshot\nend 2", 1, "ending in .png"},
+      {"at 1 screenshot shot.jpg\nend 2", 1, "ending in .png"},
+      {"at 1 screenshot a.png b.png\nend 2", 1, "ending in .png"},
+      {"end\n", 1, "takes one time"},
+      {"end 1 2\n", 1, "takes one time"},
+      {"end 5\nat 6 resign\n", 2, "nothing may follow 'end'"},
+      {"end 5\nend 6\n", 2, "nothing may follow 'end'"},
+      {std::string_view("at 1 resign\n\0\nend 2", 19), 2, "NUL"},
+  };
+  for (const Refused& c : cases) {
+    ScriptResult r = parseScript(c.text);
+    EXPECT_FALSE(r.ok()) << c.text;
+    EXPECT_EQ(r.errorLine, c.line) << c.text;
+    EXPECT_NE(r.error.find(c.reasonHas), std::string::npos) << c.text << " -> " << r.error;
+    EXPECT_TRUE(r.script.commands.empty()) << "a refused script yields nothing to run: " << c.text;
+  }
+}
+
+}  // namespace
