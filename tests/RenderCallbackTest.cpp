@@ -1,10 +1,13 @@
 // The render callback: exact values of the voice path, the envelope, the echo,
 // the output clamp and the scope capture.
+#include <bit>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <limits>
 
 #include "EngineFixture.h"
+#include "Platform/Folders.h"
 
 namespace {
 
@@ -412,7 +415,9 @@ TEST_F(RenderCallbackTest, CutoffZeroFreezesTheFilterAndDistortionClipsPositives
 
 TEST_F(RenderCallbackTest, FrameCountZeroLeavesTheBufferAndTheQueueAlone) {
   AudioQueueRef q = nullptr;
-  AudioStreamBasicDescription format{};
+  AudioStreamBasicDescription format{44100.0, kAudioFormatLinearPCM,
+                                     kLinearPCMFormatFlagIsSignedInteger | kLinearPCMFormatFlagIsPacked,
+                                     4, 1, 4, 2, 16, 0};
   ASSERT_EQ(AudioQueueNewOutput(&format, AQBufferCallback, &aqc, nullptr, nullptr, 0, &q), noErr);
   queue = q;
   buffer.mAudioDataByteSize = 77;
@@ -424,6 +429,7 @@ TEST_F(RenderCallbackTest, FrameCountZeroLeavesTheBufferAndTheQueueAlone) {
   EXPECT_EQ(delayOutput, 0);
   render(512);
   EXPECT_EQ(AudioQueueQueuedCount(q), 1);
+  AudioQueueDispose(q, true);
 }
 
 TEST_F(RenderCallbackTest, MasterVolumeOfPointTwoSilencesButVoicesRunOn) {
@@ -478,4 +484,86 @@ TEST_F(RenderCallbackTest, StageChangesNeedStrictlyPassingTheirLevel) {
   EXPECT_EQ(sampleEnvelope[0], Release) << "0.0 is not below 0.0";
   render(128);
   EXPECT_EQ(sampleEnvelope[0], Off);
+}
+
+namespace {
+
+// A settings file of defaults, all four voices at full level, with `pitchBase`
+// as its stored base.
+std::vector<unsigned char> damagedSettings(float pitchBase) {
+  std::vector<unsigned char> b;
+  auto word = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+  };
+  auto real = [&](float f) { word(std::bit_cast<uint32_t>(f)); };
+  for (int i = 0; i < 4; ++i) real(1.0f);
+  for (int i = 0; i < 4; ++i) real(1.1f);
+  for (int i = 0; i < 8; ++i) real(0.0f);
+  for (int i = 0; i < 4; ++i) real(1.01f);
+  word(0);
+  real(0.0f);
+  real(0.6f);
+  real(pitchBase);
+  real(0.5f);
+  for (int i = 0; i < 4; ++i) word(65535);
+  return b;
+}
+
+// What a touch-down at (x, y) stores before it starts the voices.
+float touchIncrement(float y) { return float(double(float(base)) + ((480.0 - double(y)) / 20.0) * (double(float(range)) + 0.1)); }
+
+}  // namespace
+
+TEST_F(RenderCallbackTest, AHugePitchFromADamagedSettingsFileRendersAsSteppingWouldAndInTime) {
+  static HandSample loops[] = {HandSample(noiseLoop(997, 11)), HandSample(noiseLoop(1000, 12)),
+                               HandSample(noiseLoop(64, 13)), HandSample(noiseLoop(4096, 14))};
+  TempDir dir;
+  setDocumentsDirectory(dir.path);
+  writeFile(dir.file("data"), damagedSettings(1e7f));
+  loadMemory();
+  ASSERT_EQ(base, 1e7f);
+  for (int v = 0; v < kVoices; ++v) {
+    sampleCutoff[v] = 0.4f;
+    play(v, loops[v], touchIncrement(240.0f));
+  }
+  // Stepping one by one takes ten million steps a frame: compare a few frames.
+  Model model;
+  model.takeFromEngine();
+  std::vector<int16_t> expected = model.render(4);
+  EXPECT_EQ(render(4), expected);
+  for (int j = 0; j < kVoices; ++j) EXPECT_EQ(wavout_snd_wavinfo[j].position, model.slot[j].position);
+
+  // A second of sound must not take a second to make (stepping would take hours).
+  auto start = std::chrono::steady_clock::now();
+  for (int b = 0; b < 87; ++b) render();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+}
+
+TEST_F(RenderCallbackTest, AnEndlessPitchKeepsTheAudioRunningUntilTheBaseIsSetAgain) {
+  static HandSample loop(noiseLoop(1000, 21));
+  for (float damaged : {std::numeric_limits<float>::infinity(), 1e30f}) {
+    SCOPED_TRACE(damaged);
+    resetEngine();
+    TempDir dir;
+    setDocumentsDirectory(dir.path);
+    writeFile(dir.file("data"), damagedSettings(damaged));
+    loadMemory();
+    play(2, loop, touchIncrement(100.0f));
+    int32_t stuckAt = wavout_snd_wavinfo[2].position;
+    auto start = std::chrono::steady_clock::now();
+    for (int b = 0; b < 87; ++b) {
+      for (int16_t v : render()) ASSERT_GE(v, -32767);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(wavout_snd_wavinfo[2].position, stuckAt) << "a phase past stepping holds the voice still";
+
+    base = 0.5f;  // the gender slider's store, at its middle
+    play(2, loop, touchIncrement(100.0f));
+    render(1);  // the phase left endless drops to 0 in the next frame
+    int32_t before = wavout_snd_wavinfo[2].position;
+    Model model;
+    model.takeFromEngine();
+    EXPECT_EQ(render(), model.render(kFramesPerBuffer));
+    EXPECT_NE(wavout_snd_wavinfo[2].position, before) << "the voice moves again";
+  }
 }
