@@ -12,11 +12,23 @@
 #include <cstring>
 #include <new>
 
+#include "../Classes/ExactMath.h"
+
 namespace {
 
 constexpr int kMaxBuffers = 8;  // the engine uses three; room for a few more
 
 AudioDevice* chosenDevice = nullptr;
+
+// The one format the devices play: 44 100 Hz, two interleaved channels of
+// packed signed 16-bit integers in host order (4 bytes a frame).
+bool isPlayableFormat(const AudioStreamBasicDescription& f) {
+  constexpr uint32_t kBigEndian = 2, kFloat = 1, kNonInterleaved = 32;
+  return f.mSampleRate == 44100.0 && f.mFormatID == kAudioFormatLinearPCM &&
+         (f.mFormatFlags & kLinearPCMFormatFlagIsSignedInteger) != 0 &&
+         (f.mFormatFlags & (kBigEndian | kFloat | kNonInterleaved)) == 0 && f.mBytesPerPacket == 4 &&
+         f.mFramesPerPacket == 1 && f.mBytesPerFrame == 4 && f.mChannelsPerFrame == 2 && f.mBitsPerChannel == 16;
+}
 
 }  // namespace
 
@@ -44,8 +56,10 @@ void AudioSetDevice(AudioDevice* device) { chosenDevice = device; }
 
 OSStatus AudioQueueNewOutput(const AudioStreamBasicDescription* format, AudioQueueOutputCallback callback,
                              void* userData, void*, void*, uint32_t, AudioQueueRef* outQueue) {
+  if (!format || !callback || !outQueue) return kAudioQueueErr_InvalidParameter;
+  if (!isPlayableFormat(*format)) return kAudioFormatUnsupportedDataFormatError;
   auto* q = new (std::nothrow) AudioQueue;
-  if (!q) return -1;
+  if (!q) return kAudioQueueErr_NoMemory;
   q->format = *format;
   q->callback = callback;
   q->userData = userData;
@@ -55,9 +69,9 @@ OSStatus AudioQueueNewOutput(const AudioStreamBasicDescription* format, AudioQue
 }
 
 OSStatus AudioQueueAllocateBuffer(AudioQueueRef q, uint32_t bytes, AudioQueueBufferRef* outBuffer) {
-  if (!q || q->allocated == kMaxBuffers) return -1;
+  if (!q || q->allocated == kMaxBuffers) return kAudioQueueErr_InvalidParameter;
   void* data = ::operator new(bytes, std::nothrow);
-  if (!data) return -1;
+  if (!data) return kAudioQueueErr_NoMemory;
   std::memset(data, 0, bytes);
   AudioQueueBuffer& b = q->buffers[q->allocated++];
   b.mAudioDataBytesCapacity = bytes;
@@ -68,33 +82,42 @@ OSStatus AudioQueueAllocateBuffer(AudioQueueRef q, uint32_t bytes, AudioQueueBuf
 }
 
 OSStatus AudioQueueEnqueueBuffer(AudioQueueRef q, AudioQueueBufferRef buffer, uint32_t, const void*) {
-  if (!q || !buffer) return -1;
+  if (!q || !buffer) return kAudioQueueErr_InvalidParameter;
   uint32_t t = q->tail.load(std::memory_order_relaxed);
   uint32_t next = (t + 1) % (kMaxBuffers + 1);
-  if (next == q->head.load(std::memory_order_acquire)) return -1;  // full: cannot happen with own buffers
+  // Full only if a buffer were queued twice: the ring has room for every buffer.
+  if (next == q->head.load(std::memory_order_acquire)) return kAudioQueueErr_InvalidParameter;
   q->ring[t] = buffer;
   q->tail.store(next, std::memory_order_release);
   return noErr;
 }
 
 OSStatus AudioQueueSetParameter(AudioQueueRef q, uint32_t parameter, float value) {
-  if (!q || parameter != kAudioQueueParam_Volume) return -1;
+  if (!q || parameter != kAudioQueueParam_Volume) return kAudioQueueErr_InvalidParameter;
   q->volume.store(value, std::memory_order_relaxed);
   q->volumeSets.fetch_add(1, std::memory_order_relaxed);
   return noErr;
 }
 
 OSStatus AudioQueueStart(AudioQueueRef q, const void*) {
-  if (!q) return -1;
+  if (!q) return kAudioQueueErr_InvalidParameter;
   q->running.store(true, std::memory_order_relaxed);
   if (q->device) q->device->start(q);
   return noErr;
 }
 
 OSStatus AudioQueuePause(AudioQueueRef q) {
-  if (!q) return -1;
+  if (!q) return kAudioQueueErr_InvalidParameter;
   q->running.store(false, std::memory_order_relaxed);
   if (q->device) q->device->pause(q);
+  return noErr;
+}
+
+OSStatus AudioQueueDispose(AudioQueueRef q, bool) {
+  if (!q) return kAudioQueueErr_InvalidParameter;
+  AudioQueuePause(q);  // the device stops pulling before the buffers go
+  for (int i = 0; i < q->allocated; ++i) ::operator delete(q->buffers[i].mAudioData);
+  delete q;
   return noErr;
 }
 
@@ -109,8 +132,7 @@ void copyScaled(uint8_t* out, const uint8_t* in, size_t bytes, float volume) {
   for (size_t i = 0; i + 1 < bytes; i += 2) {
     int16_t s;
     std::memcpy(&s, in + i, 2);
-    float v = std::clamp(float(s) * volume, -32768.0f, 32767.0f);
-    s = int16_t(v);
+    s = int16_t(std::clamp(truncSat(float(s) * volume), -32768, 32767));
     std::memcpy(out + i, &s, 2);
   }
 }

@@ -1,9 +1,11 @@
 // Audio output queue: our own stand-in for the phone's audio-queue service.
 //
 // Implements: an output queue fed by a callback, buffers allocated from it,
-// enqueueing in play order, start, pause (keeping what is queued), and a
-// volume parameter. The queue plays through whichever AudioDevice was chosen
-// at start-up (AudioSetDevice); with none chosen it plays nothing.
+// enqueueing in play order, start, pause (keeping what is queued), a volume
+// parameter, and disposal. The queue plays through whichever AudioDevice was
+// chosen at start-up (AudioSetDevice); with none chosen it plays nothing.
+// It plays one format only, the one every device here opens: 44 100 Hz,
+// interleaved stereo, signed 16-bit in host order; other formats are refused.
 // Leaves out: input queues, timelines, packet descriptions, other parameters.
 #pragma once
 
@@ -12,6 +14,9 @@
 
 using OSStatus = int32_t;
 constexpr OSStatus noErr = 0;
+constexpr OSStatus kAudioQueueErr_InvalidParameter = -1;
+constexpr OSStatus kAudioQueueErr_NoMemory = -2;
+constexpr OSStatus kAudioFormatUnsupportedDataFormatError = 0x666d743f;  // 'fmt?'
 
 struct AudioStreamBasicDescription {
   double mSampleRate;
@@ -55,6 +60,9 @@ OSStatus AudioQueueEnqueueBuffer(AudioQueueRef queue, AudioQueueBufferRef buffer
 OSStatus AudioQueueSetParameter(AudioQueueRef queue, uint32_t parameter, float value);
 OSStatus AudioQueueStart(AudioQueueRef queue, const void* startTime);
 OSStatus AudioQueuePause(AudioQueueRef queue);
+// Pauses the queue and frees it with its buffers. The engine never does this;
+// tests that build a queue per case do.
+OSStatus AudioQueueDispose(AudioQueueRef queue, bool immediate);
 
 // ---- The device side of the queue (used by the audio backends only) ----
 

@@ -1,0 +1,118 @@
+// Touch-to-sound latency on the real audio device: from the wavPlay calls of
+// a touch on the main thread to the moment the first non-zero frame is handed
+// to SDL, over many notes. Prints the median and the 95th percentile in ms and
+// the device buffer SDL granted. Target: a median of 40 ms or less (the three
+// queued 512-frame buffers account for up to 35 ms of it).
+//
+//   audio_latency_bench [NOTES]     (default 100; SDL_AUDIODRIVER chooses)
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "Classes/RhythmEngine.h"
+#include "Platform/AudioSDL.h"
+#include "Platform/AudioSession.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// On the audio thread: notes the time of the first block holding sound once armed.
+struct FirstSound {
+  std::atomic<bool> armed{false};
+  std::atomic<int64_t> heardAt{0};  // steady-clock nanoseconds; 0 = not yet
+  static void take(void* self, const int16_t* frames, size_t count) {
+    auto* s = static_cast<FirstSound*>(self);
+    if (!s->armed.load(std::memory_order_acquire)) return;
+    for (size_t i = 0; i < 2 * count; ++i) {
+      if (frames[i] != 0) {
+        s->heardAt.store(Clock::now().time_since_epoch().count(), std::memory_order_release);
+        s->armed.store(false, std::memory_order_relaxed);
+        return;
+      }
+    }
+  }
+};
+
+bool allVoicesOff() {
+  for (int v = 0; v < kVoices; ++v)
+    if (soundPlaying[v] != 0) return false;
+  return true;
+}
+
+double percentile(std::vector<double> v, double p) {
+  std::sort(v.begin(), v.end());
+  size_t i = size_t(p * double(v.size() - 1) + 0.5);
+  return v[std::min(i, v.size() - 1)];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int notes = argc > 1 ? std::atoi(argv[1]) : 100;
+  if (notes < 1) notes = 100;
+  SDLAudioDevice device;
+  if (!device.open()) {
+    std::fprintf(stderr, "zindle: no sound output: %s\n", device.reason().c_str());
+    return 1;
+  }
+  FirstSound probe;
+  device.setTap(FirstSound::take, &probe);
+  AudioSetDevice(&device);
+  AudioInit();
+  AudioSessionInitialize(nullptr, nullptr, interruptionListenerCallback, nullptr);
+  if (!sampleData[2]) {
+    std::fprintf(stderr, "audio_latency_bench: sine.wav did not load\n");
+    return 1;
+  }
+
+  // Pitches spread over the screen, so that notes start at different phases.
+  std::vector<double> ms;
+  int missed = 0;
+  for (int n = 0; n < notes; ++n) {
+    // Silence first: the release has ended and everything queued since is silent.
+    auto deadline = Clock::now() + std::chrono::seconds(2);
+    while (!allVoicesOff() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(60 + n % 7));
+
+    probe.heardAt.store(0);
+    probe.armed.store(true, std::memory_order_release);
+    float increment = 2.0f + float(n % 13);
+    for (int v = 0; v < kVoices; ++v) wavout_snd_wavinfo[v].increment = increment;
+    int64_t touchedAt = Clock::now().time_since_epoch().count();
+    for (int v = 0; v < kVoices; ++v) wavPlay(v);
+
+    deadline = Clock::now() + std::chrono::seconds(1);
+    while (probe.heardAt.load(std::memory_order_acquire) == 0 && Clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    int64_t heardAt = probe.heardAt.load(std::memory_order_acquire);
+    if (heardAt == 0) {
+      ++missed;
+    } else {
+      ms.push_back(double(heardAt - touchedAt) / 1e6);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    stopSequencer();
+  }
+  AudioPause();
+
+  std::printf("driver %s, device buffer %d frames (%.1f ms)\n", SDL_GetCurrentAudioDriver(), device.grantedFrames(),
+              device.grantedFrames() * 1000.0 / 44100);
+  if (ms.empty()) {
+    std::printf("no note was heard (%d notes)\n", notes);
+    return 1;
+  }
+  double median = percentile(ms, 0.5);
+  std::printf("touch to sound over %zu notes: median %.1f ms, p95 %.1f ms, min %.1f ms, max %.1f ms%s\n", ms.size(),
+              median, percentile(ms, 0.95), *std::min_element(ms.begin(), ms.end()),
+              *std::max_element(ms.begin(), ms.end()), median <= 40.0 ? "" : "  (above the 40 ms target)");
+  if (missed) std::printf("%d notes not heard within a second\n", missed);
+  device.close();
+  return missed ? 1 : 0;
+}

@@ -1,0 +1,44 @@
+#include "AudioFixture.h"
+
+#include <cstdlib>
+
+#include "EngineFixture.h"
+#include "Platform/AudioOffline.h"
+#include "Platform/AudioSession.h"
+
+void startEngine(AudioDevice* device) {
+  resetEngine();
+  AudioSetDevice(device);
+  AudioInit();
+  AudioSessionInitialize(nullptr, nullptr, interruptionListenerCallback, nullptr);
+}
+
+void stopEngine() {
+  AudioQueueDispose(aqc.queue, true);
+  aqc = {};
+  AudioSetDevice(nullptr);
+  AudioSessionInitialize(nullptr, nullptr, nullptr, nullptr);
+  for (int v = 0; v < kVoices; ++v) {
+    std::free(sampleData[v]);
+    sampleData[v] = nullptr;
+  }
+}
+
+void holdNote(float increment) {
+  for (int v = 0; v < kVoices; ++v) wavout_snd_wavinfo[v].increment = increment;
+  for (int v = 0; v < kVoices; ++v) wavPlay(v);
+}
+
+double expectedPitch(float increment) { return 44100.0 * increment * 33.0 / 32768.0; }
+
+std::vector<int16_t> renderOffline(size_t noteAt, float increment, size_t frames) {
+  OfflineAudioDevice offline;
+  std::vector<int16_t> played;
+  offline.setSink([&](const int16_t* f, size_t n) { played.insert(played.end(), f, f + 2 * n); });
+  startEngine(&offline);
+  offline.advance(noteAt);
+  holdNote(increment);
+  offline.advance(frames - noteAt);
+  stopEngine();
+  return played;
+}

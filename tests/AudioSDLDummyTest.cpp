@@ -1,0 +1,122 @@
+// The SDL device without sound hardware: SDL's dummy driver runs a real audio
+// thread at the real rate and throws the sound away, and a driver name that
+// does not exist stands for a machine with no output at all.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "AudioFixture.h"
+#include "EngineFixture.h"
+#include "Platform/AudioRecorder.h"
+#include "Platform/AudioSDL.h"
+#include "Platform/AudioSession.h"
+#include "TapBuffer.h"
+
+namespace {
+
+class AudioSDLDummyTest : public ::testing::Test {
+ protected:
+  void SetUp() override { setenv("SDL_AUDIODRIVER", "dummy", 1); }
+  void TearDown() override {
+    stopEngine();
+    device.close();
+    unsetenv("SDL_AUDIODRIVER");
+  }
+
+  SDLAudioDevice device;
+  TapBuffer tap{10 * 44100};
+};
+
+// Played through SDL's own audio thread, with a pause in the middle of a
+// buffer and the device lost and reopened, the sound is byte for byte what
+// the offline device plays: nothing lost, nothing rendered twice.
+TEST_F(AudioSDLDummyTest, PlaysTheOfflineBytesThroughPausesAndADeviceLoss) {
+  ASSERT_TRUE(device.open()) << device.reason();
+  EXPECT_GT(device.grantedFrames(), 0);
+  EXPECT_LE(device.grantedFrames(), 256);
+  device.setTap(TapBuffer::take, &tap);
+  startEngine(&device);
+  ASSERT_NE(sampleData[2], nullptr) << "sine.wav did not load";
+  AudioPause();
+  size_t noteAt = tap.frames();
+  holdNote(7.2f);
+  AudioStart();
+
+  ASSERT_TRUE(tap.waitFor(noteAt + 4000));
+  AudioPause();
+  size_t atPause = tap.frames();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(tap.frames(), atPause) << "a paused device pulls nothing";
+  AudioStart();
+  ASSERT_TRUE(tap.waitFor(atPause + 4000));
+
+  SDL_Event removed{};
+  removed.type = SDL_AUDIODEVICEREMOVED;
+  removed.adevice.which = device.sdlDevice() + 1;
+  EXPECT_FALSE(device.handleEvent(removed)) << "not our device";
+  removed.adevice.which = device.sdlDevice();
+  removed.adevice.iscapture = 1;
+  EXPECT_FALSE(device.handleEvent(removed)) << "a microphone";
+  removed.adevice.iscapture = 0;
+  EXPECT_TRUE(device.handleEvent(removed));
+  EXPECT_FALSE(AudioQueueIsRunning(aqc.queue)) << "the loss is an interruption: the queue pauses";
+  size_t atLoss = tap.frames();
+  AudioSessionInterrupt(kAudioSessionEndInterruption);
+  EXPECT_FALSE(AudioQueueIsRunning(aqc.queue));
+  AudioStart();  // reopens
+  EXPECT_NE(device.sdlDevice(), 0u);
+  ASSERT_TRUE(tap.waitFor(atLoss + 4000));
+  AudioPause();
+
+  size_t total = tap.frames();
+  std::vector<int16_t> reference = renderOffline(noteAt, 7.2f, total);
+  ASSERT_TRUE(std::any_of(reference.begin(), reference.end(), [](int16_t s) { return s != 0; }));
+  EXPECT_TRUE(tap.equals(reference)) << "first difference at frame " << tap.firstDifference(reference);
+}
+
+TEST_F(AudioSDLDummyTest, RecordsExactlyWhatTheDeviceWasHanded) {
+  TempDir dir;
+  AudioRecorder recorder;
+  ASSERT_TRUE(recorder.open(dir.file("take.wav"))) << recorder.error();
+  recorder.startWriter();
+  tap.forwardTo(&recorder);
+  ASSERT_TRUE(device.open()) << device.reason();
+  device.setTap(TapBuffer::take, &tap);
+  startEngine(&device);
+  holdNote(7.2f);
+  ASSERT_TRUE(tap.waitFor(22050));
+  AudioPause();
+  EXPECT_TRUE(recorder.close()) << recorder.error();
+
+  std::vector<unsigned char> file = readFile(dir.file("take.wav"));
+  ASSERT_EQ(file.size(), 44 + tap.frames() * 4);
+  EXPECT_TRUE(tap.equalsBytes(file.data() + 44));
+}
+
+// No output at all: the instrument runs silent, the queue holds its three
+// buffers, and starting, pausing and interrupting it are harmless.
+TEST_F(AudioSDLDummyTest, WithNoOutputTheQueueRunsSilentAndWhole) {
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  EXPECT_FALSE(device.open());
+  EXPECT_NE(device.reason().find("no-such-driver"), std::string::npos) << device.reason();
+  EXPECT_EQ(device.grantedFrames(), 0);
+
+  startEngine(nullptr);
+  ASSERT_NE(aqc.queue, nullptr);
+  EXPECT_EQ(AudioQueueQueuedCount(aqc.queue), 3);
+  AudioPause();
+  AudioStart();
+  AudioSessionInterrupt(kAudioSessionBeginInterruption);
+  AudioStart();
+  wavPlay(2);
+  EXPECT_EQ(AudioQueueQueuedCount(aqc.queue), 3);
+  for (AudioQueueBufferRef b : aqc.buffers) EXPECT_EQ(b->mAudioDataByteSize, 2048u);
+}
+
+}  // namespace
