@@ -16,7 +16,14 @@ inline int32_t truncSat(double x) {
   return static_cast<int32_t>(x);
 }
 
-inline int32_t truncSat(float x) { return truncSat(static_cast<double>(x)); }
+// The same in single precision, where -2^31 is exact and the common case
+// costs two comparisons.
+inline int32_t truncSat(float x) {
+  if (x >= 2147483648.0f) return INT32_MAX;
+  if (x >= -2147483648.0f) return static_cast<int32_t>(x);
+  if (x < -2147483648.0f) return INT32_MIN;
+  return 0;  // NaN
+}
 
 inline int32_t wrapAdd(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));

@@ -105,14 +105,18 @@ int16_t loadSample(const int16_t* samples, int32_t index) {
 // subtraction of a whole number below it loses no bits. From 2^24 up (and at
 // infinity) subtracting 1.0 no longer changes the phase, so stepping would
 // never end: the phase drops to 0 and the position stays.
-void advancePhase(float& phase, int32_t& position, int32_t loopLength) {
+namespace {
+
+inline void advance(float& phase, int32_t& position, int32_t loopLength) {
   constexpr float kNoLongerSteps = 16777216.0f;  // 2^24
   if (!(phase > 1.0f)) return;  // also NaN
   if (phase >= kNoLongerSteps) {
     phase = 0.0f;
     return;
   }
-  int32_t steps = int32_t(std::ceil(phase)) - 1;
+  // ceil(phase) - 1: the whole part, one less when the phase is whole.
+  int32_t whole = int32_t(phase);
+  int32_t steps = float(whole) == phase ? whole - 1 : whole;
   phase -= float(steps);
   int64_t p = int64_t(position) + steps;
   if (p < loopLength) {
@@ -122,6 +126,10 @@ void advancePhase(float& phase, int32_t& position, int32_t loopLength) {
     position = loopLength > 0 ? int32_t(afterWrap % loopLength) : 0;
   }
 }
+
+}  // namespace
+
+void advancePhase(float& phase, int32_t& position, int32_t loopLength) { advance(phase, position, loopLength); }
 
 namespace {
 
@@ -175,7 +183,7 @@ int32_t renderVoice(int j, int32_t counter) {
 
   float phi = slot.phase;
   int32_t p = slot.position;
-  advancePhase(phi, p, slot.loopLength);
+  advance(phi, p, slot.loopLength);
   const int16_t* samples = slot.samples;
   int32_t a = loadSample(samples, p);
   int32_t b = loadSample(samples, p + 1);
