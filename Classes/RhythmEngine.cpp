@@ -228,6 +228,7 @@ void AQBufferCallback(void* userData, AudioQueueRef queue, AudioQueueBufferRef b
   for (uint32_t k = 0; k < n; ++k) {
     int32_t counter = int32_t(2 * k);
     int32_t dry = 0, send = 0;
+#pragma GCC unroll 4
     for (int j = 0; j < kVoices; ++j) {
       if (soundPlaying[j].acquire() == 0) continue;
       int32_t z = renderVoice(j, counter);
