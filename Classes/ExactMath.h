@@ -8,6 +8,9 @@
 #pragma once
 
 #include <cstdint>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 inline int32_t truncSat(double x) {
   if (!(x == x)) return 0;
@@ -16,13 +19,20 @@ inline int32_t truncSat(double x) {
   return static_cast<int32_t>(x);
 }
 
-// The same in single precision, where -2^31 is exact and the common case
-// costs two comparisons.
+// The same in single precision, on the render path's hot loop. SSE's
+// truncating conversion gives INT32_MIN for anything it cannot represent, so
+// only that one result needs a second look.
 inline int32_t truncSat(float x) {
+#if defined(__SSE__)
+  int32_t r = _mm_cvtt_ss2si(_mm_set_ss(x));
+  if (r != INT32_MIN) return r;
+  if (x >= 0.0f) return INT32_MAX;
+  return x < 0.0f ? INT32_MIN : 0;  // -2^31 itself, below it, or NaN
+#else
   if (x >= 2147483648.0f) return INT32_MAX;
   if (x >= -2147483648.0f) return static_cast<int32_t>(x);
-  if (x < -2147483648.0f) return INT32_MIN;
-  return 0;  // NaN
+  return x < 0.0f ? INT32_MIN : 0;
+#endif
 }
 
 inline int32_t wrapAdd(int32_t a, int32_t b) {

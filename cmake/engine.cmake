@@ -19,6 +19,7 @@ if(ZINDLE_TESTS)
     tests/WavLoadTest.cpp
     tests/SettingsFileTest.cpp
     tests/VoiceTest.cpp
+    tests/ExactMathTest.cpp
     tests/EngineFixture.cpp
   )
   target_compile_options(engine_tests PRIVATE -ffp-contract=off)
