@@ -65,6 +65,9 @@ class EAGLContext {
 
   static bool setCurrentContext(EAGLContext* context);
   static EAGLContext* currentContext();
+  // Tells contexts apart even when one is freed and another takes its address.
+  static uint64_t currentSerial();
+  uint64_t serial() const { return serial_; }
 
   // renderbufferStorage:fromDrawable: gives the renderbuffer bound to
   // `target` storage of the layer's pixel size and colour format.
@@ -76,6 +79,7 @@ class EAGLContext {
  private:
   explicit EAGLContext(void* native) : native_(native) {}
   void* native_;
+  uint64_t serial_ = 0;
   GLuint storageRenderbuffer_ = 0;
   CAEAGLLayer* storageLayer_ = nullptr;
   GLuint readFramebuffer_ = 0;  // our own, for reading the picture back

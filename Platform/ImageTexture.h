@@ -8,6 +8,7 @@
 // Leaves out: mipmaps, compressed formats, text.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "GLES.h"
@@ -35,6 +36,7 @@ class ImageTexture {
  private:
   ImageTexture() = default;
   GLuint name_ = 0;
+  uint64_t context_ = 0;  // serial of the context that holds it
   int width_ = 0;
   int height_ = 0;
   int textureWidth_ = 0;

@@ -13,3 +13,5 @@ class UIWindow;
 // Hands one event to the window; true when it was a touch the input layer
 // took (whether or not a view used it).
 bool handleInputEvent(const SDL_Event& event, UIWindow& window);
+// The same at a given scale (window pixels a point).
+bool handleInputEvent(const SDL_Event& event, UIWindow& window, int scale);

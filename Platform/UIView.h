@@ -59,6 +59,7 @@ class UIView : public std::enable_shared_from_this<UIView> {
   using LayerFactory = std::unique_ptr<CALayer> (*)();
   virtual LayerFactory layerClass() const;
   CALayer* layer();
+  const CALayer* layerIfMade() const { return layer_.get(); }
 
   CGRect frame() const { return frame_; }
   void setFrame(CGRect frame);

@@ -1,0 +1,36 @@
+#include "GLES.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+// The macros would rename the definitions below; the pointers are defined
+// under their own names.
+#define ZINDLE_GLES_DEFINE(type, name) type zindle_##name = nullptr;
+ZINDLE_GLES_OES_FUNCTIONS(ZINDLE_GLES_DEFINE)
+#undef ZINDLE_GLES_DEFINE
+
+static bool loaded = false;
+
+bool loadGLES(void* (*procAddress)(const char* name)) {
+  if (loaded) return true;
+#define ZINDLE_GLES_PROBE(type, name) \
+  if (!procAddress(#name)) return false;
+  ZINDLE_GLES_OES_FUNCTIONS(ZINDLE_GLES_PROBE)
+#undef ZINDLE_GLES_PROBE
+#define ZINDLE_GLES_FETCH(type, name) zindle_##name = reinterpret_cast<type>(procAddress(#name));
+  ZINDLE_GLES_OES_FUNCTIONS(ZINDLE_GLES_FETCH)
+#undef ZINDLE_GLES_FETCH
+  loaded = true;
+  return true;
+}
+
+bool glesLoaded() { return loaded; }
+
+#ifndef NDEBUG
+void glesCheck(const char* file, int line) {
+  GLenum error = glGetError();
+  if (error == GL_NO_ERROR) return;
+  std::fprintf(stderr, "%s:%d: GL error 0x%x\n", file, line, error);
+  std::abort();
+}
+#endif

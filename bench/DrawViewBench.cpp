@@ -1,0 +1,54 @@
+// One redraw with everything on: a full trace (a dot in each of the 438
+// rows), the overlay shown, the frame read back and the window composed.
+// CPU time is the whole process's, llvmpipe's drawing threads included.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "Classes/RhythmEngine.h"
+#include "Platform/Compositor.h"
+#include "Platform/Display.h"
+#include "Platform/Folders.h"
+#include "Platform/UIImage.h"
+#include "tests/UIFixture.h"
+
+static void drawViewAndCompose(benchmark::State& state) {
+  engineDefaults();
+  Instrument instrument;
+  if (!instrument.made()) {
+    state.SkipWithError("no view");
+    return;
+  }
+  instrument.tap(300, 10);  // the overlay, English labels
+  for (int i = 22; i < 460; ++i) scope[i] = ((i * 37) % 301 - 150) | 1;  // odd, so never 0
+  std::vector<uint8_t> screen(320 * 480 * 4);
+  for (auto _ : state) {
+    instrument.view->drawView();
+    composeWindow(*instrument.window, screen.data(), 320, 480);
+    benchmark::DoNotOptimize(screen.data());
+  }
+}
+BENCHMARK(drawViewAndCompose)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  std::string reason;
+  if (!openHeadlessDisplay(reason)) {
+    std::fprintf(stderr, "ui_bench: no headless display: %s\n", reason.c_str());
+    return 1;
+  }
+  // The real artwork if it is there, else the test art (same sizes).
+  std::string fixture;
+  if (!UIImage::imageNamed("ZindleGrid.png") || !UIImage::imageNamed("EnglishSettings.png")) {
+    char pattern[] = "/tmp/zindle-bench-XXXXXX";
+    fixture = mkdtemp(pattern);
+    writeFixtureArt(fixture);
+    setHomeDirectory(fixture);
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  closeDisplay();
+  if (!fixture.empty()) std::filesystem::remove_all(fixture);
+  return 0;
+}

@@ -1,0 +1,66 @@
+// The compositor: the GL picture where its view lies, image views over it in
+// tree order, scaled nearest-neighbour and blended by alpha, hidden ones left out.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "Platform/Compositor.h"
+#include "Platform/PNGFile.h"
+#include "Platform/UIImageView.h"
+#include "Platform/UIWindow.h"
+#include "UIFixture.h"
+
+namespace {
+
+TEST(Compositor, ImageViewsAreScaledAndBlendedInTreeOrder) {
+  UIWindow window;
+  auto holder = std::make_shared<UIView>();
+  holder->initWithFrame(CGRectMake(10, 20, 100, 100));
+  window.addSubview(holder);
+  // 2 x 1: opaque red, then white at alpha 51 (a fifth), shown at 4 x 2.
+  auto two = std::make_shared<UIImageView>();
+  two->initWithFrame(CGRectMake(5, 5, 4, 2));
+  two->setImage(UIImage::imageWithRGBA(2, 1, {255, 0, 0, 255, 255, 255, 255, 51}, true));
+  auto hidden = std::make_shared<UIImageView>();
+  hidden->initWithFrame(CGRectMake(0, 0, 50, 50));
+  hidden->setImage(UIImage::imageWithRGBA(1, 1, {0, 255, 0, 255}, false));
+  hidden->setHidden(true);
+  holder->addSubview(two);
+  holder->addSubview(hidden);
+
+  std::vector<uint8_t> rgba = composeWindow(window);
+  Screen screen{rgba};
+  // At 15, 25 in the window: two columns of red, two of a fifth of white over black.
+  for (int y : {25, 26}) {
+    EXPECT_EQ(screen.at(15, y), (Rgb{255, 0, 0}));
+    EXPECT_EQ(screen.at(16, y), (Rgb{255, 0, 0}));
+    EXPECT_EQ(screen.at(17, y), (Rgb{51, 51, 51}));
+    EXPECT_EQ(screen.at(18, y), (Rgb{51, 51, 51}));
+  }
+  EXPECT_EQ(screen.at(14, 25), kBlack);
+  EXPECT_EQ(screen.at(19, 25), kBlack);
+  EXPECT_EQ(screen.at(15, 27), kBlack);
+  EXPECT_EQ(screen.at(12, 22), kBlack);  // where the hidden view lies
+  EXPECT_EQ(rgba[3], 255);               // the window is opaque
+}
+
+TEST(Compositor, ScreenshotHasTheWindowsPixels) {
+  Instrument instrument;
+  ASSERT_TRUE(instrument.made());
+  instrument.view->drawView();
+  char pattern[] = "/tmp/zindle-shot-XXXXXX";
+  const std::string dir = mkdtemp(pattern);
+  std::string reason;
+  ASSERT_TRUE(writeScreenshot(*instrument.window, dir + "/shot.png", reason)) << reason;
+  PNGPixels png;
+  ASSERT_TRUE(readPNG(dir + "/shot.png", png, reason)) << reason;
+  EXPECT_EQ(png.width, 320);
+  EXPECT_EQ(png.height, 480);
+  EXPECT_EQ(png.rgba, composeWindow(*instrument.window));
+  EXPECT_EQ((Screen{png.rgba}.at(160, 240)), kTitleColour);
+  EXPECT_FALSE(writeScreenshot(*instrument.window, dir + "/no/such/folder/shot.png", reason));
+  EXPECT_NE(reason, "");
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace

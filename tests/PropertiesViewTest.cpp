@@ -1,0 +1,288 @@
+// The settings overlay: its thirteen image views, the thumbs where the engine
+// puts them, the label art by `alien`, and what each drag writes.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+
+#include "EngineFixture.h"
+#include "Platform/Compositor.h"
+#include "UIFixture.h"
+
+namespace {
+
+class Overlay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetEngine();
+    ASSERT_TRUE(instrument.made());
+    overlay = instrument.view->propertiesView.get();
+  }
+  void TearDown() override { resetEngine(); }
+  void open() {
+    instrument.tap(300, 10);
+    ASSERT_EQ(instrument.view->currentView, 1);
+  }
+  void close() { instrument.tap(300, 10); }
+
+  Instrument instrument;
+  PropertiesView* overlay = nullptr;
+};
+
+using Member = std::shared_ptr<UIImageView> PropertiesView::*;
+
+// Sliders in order, with their rows.
+struct Slider {
+  const char* name;
+  Member thumb;
+  float row;
+};
+const Slider kSliders[] = {
+    {"quiet", &PropertiesView::quietImageView, 56},     {"gender", &PropertiesView::genderImageView, 88},
+    {"weight", &PropertiesView::weightImageView, 120},  {"age", &PropertiesView::ageImageView, 152},
+    {"stable", &PropertiesView::stableImageView, 184},  {"broken", &PropertiesView::brokenImageView, 216},
+    {"whisper", &PropertiesView::whisperImageView, 280}, {"speed", &PropertiesView::speedImageView, 312},
+    {"sing", &PropertiesView::singImageView, 344},      {"planet", &PropertiesView::planetImageView, 408},
+    {"surface", &PropertiesView::surfaceImageView, 440},
+};
+
+TEST_F(Overlay, ThirteenImageViewsInOrderTakingTouches) {
+  const std::vector<std::pair<Member, CGRect>> expected{
+      {&PropertiesView::backgroundImageView, CGRectMake(0, 0, 320, 480)},
+      {&PropertiesView::alienBackgroundImageView, CGRectMake(0, 0, 320, 480)},
+      {&PropertiesView::quietImageView, CGRectMake(160, 32, 32, 32)},
+      {&PropertiesView::genderImageView, CGRectMake(160, 96, 32, 32)},
+      {&PropertiesView::weightImageView, CGRectMake(160, 128, 32, 32)},
+      {&PropertiesView::ageImageView, CGRectMake(160, 170, 32, 32)},
+      {&PropertiesView::stableImageView, CGRectMake(160, 132, 32, 32)},
+      {&PropertiesView::brokenImageView, CGRectMake(160, 360, 32, 32)},
+      {&PropertiesView::whisperImageView, CGRectMake(160, 246, 32, 32)},
+      {&PropertiesView::speedImageView, CGRectMake(160, 284, 32, 32)},
+      {&PropertiesView::singImageView, CGRectMake(160, 322, 32, 32)},
+      {&PropertiesView::planetImageView, CGRectMake(160, 436, 32, 32)},
+      {&PropertiesView::surfaceImageView, CGRectMake(160, 474, 32, 32)},
+  };
+  ASSERT_EQ(overlay->subviews().size(), expected.size());
+  for (size_t k = 0; k < expected.size(); ++k) {
+    const auto& view = overlay->*expected[k].first;
+    EXPECT_EQ(overlay->subviews()[k], view) << k;
+    EXPECT_EQ(view->frame(), expected[k].second) << k;
+    EXPECT_TRUE(view->isUserInteractionEnabled()) << k;
+    ASSERT_TRUE(view->image()) << k;
+  }
+  EXPECT_EQ(overlay->backgroundImageView->image()->width(), 320);
+  EXPECT_EQ(overlay->quietImageView->image()->width(), 32);
+}
+
+// With the engine defaults: quiet and stable in the middle, sing at the right
+// end, the rest at the left end (broken a hair right of it: 65535, not 65536).
+TEST_F(Overlay, ThumbsSitWhereTheDefaultsPutThem) {
+  open();
+  const float expected[] = {160, 60, 60, 60, 160, 0x1.e0064p+5f, 0x1.dffffep+5f, 60, 260, 60, 60};
+  for (size_t k = 0; k < std::size(kSliders); ++k) {
+    SCOPED_TRACE(kSliders[k].name);
+    EXPECT_EQ((overlay->*kSliders[k].thumb)->center(), CGPointMake(expected[k], kSliders[k].row));
+  }
+  // On screen: each thumb over the English labels.
+  Screen screen = instrument.frame();
+  for (size_t k = 0; k < std::size(kSliders); ++k) {
+    EXPECT_EQ(screen.at(int(expected[k]), int(kSliders[k].row)), kThumbColour) << kSliders[k].name;
+    EXPECT_EQ(screen.at(int(expected[k]) + 17, int(kSliders[k].row)), kEnglishColour) << kSliders[k].name;
+  }
+}
+
+TEST_F(Overlay, LabelArtFollowsAlien) {
+  open();
+  EXPECT_EQ(overlay->backgroundImageView->center(), CGPointMake(160, 240));
+  EXPECT_EQ(overlay->alienBackgroundImageView->center(), CGPointMake(480, 720));
+  EXPECT_EQ(instrument.frame().at(10, 300), kEnglishColour);
+  close();
+  instrument.tap(300, 470);  // the bottom-right zone: alien labels
+  EXPECT_EQ(overlay->alienBackgroundImageView->center(), CGPointMake(160, 240));
+  EXPECT_EQ(overlay->backgroundImageView->center(), CGPointMake(480, 720));
+  EXPECT_EQ(instrument.frame().at(10, 300), kAlienColour);
+  alien = 2;  // any nonzero value
+  overlay->updateScreen();
+  EXPECT_EQ(instrument.frame().at(10, 300), kAlienColour);
+  close();
+  // Closed, the GL picture shows again.
+  instrument.view->title = 0;
+  EXPECT_EQ(instrument.frame().at(10, 300), kGridColour);
+}
+
+// What a drag to x writes, worked out apart from the code with correct
+// rounding. Rows 5 to 9 each catch one store done in the wrong precision.
+struct DragCase {
+  float x, thumbX, e, master, volume2, resonance2, volume3;
+  int32_t distortion;
+  float attack, decay, release;
+  int32_t rate, half;
+  float feedback;
+};
+const DragCase kDrags[] = {
+    {0x0.0p+0f, 0x1.e0p+5f, 0x0.0p+0f, 0x1.99999ap-4f, 0x1.0p+0f, 0x1.0p-1f, 0x0.0p+0f, 65536, 0x1.19999ap+0f,
+     0x0.0p+0f, 0x1.47ae14p-7f, 0, 0, 0x0.0p+0f},
+    {0x1.40p+8f, 0x1.04p+8f, 0x1.0p+0f, 0x1.19999ap+0f, 0x0.0p+0f, 0x0.0p+0f, 0x1.0p-1f, 0, 0x1.99999ap-4f,
+     0x1.0p-3f, 0x1.028f5cp+0f, 44100, 22050, 0x1.555556p-1f},
+    {0x1.40p+7f, 0x1.40p+7f, 0x1.0p-1f, 0x1.333334p-1f, 0x1.0p-1f, 0x1.0p-2f, 0x1.0p-2f, 32768, 0x1.333334p-1f,
+     0x1.0p-4f, 0x1.051eb8p-1f, 22050, 11025, 0x1.555556p-2f},
+    {0x1.03fed6p+8f, 0x1.03fed6p+8f, 0x1.fffd06p-1f, 0x1.19981cp+0f, 0x1.7dp-16f, 0x1.7dp-17f, 0x1.fffd06p-2f, 1,
+     0x1.99b16ap-4f, 0x1.fffd06p-4f, 0x1.028de0p+0f, 44099, 22049, 0x1.55535ap-1f},  // an odd rate
+    {0x1.3b1672p+6f, 0x1.3b1672p+6f, 0x1.8072ecp-4f, 0x1.8d0642p-3f, 0x1.cff1a2p-1f, 0x1.cff1a2p-2f,
+     0x1.8072ecp-5f, 59384, 0x1.01926ap+0f, 0x1.8072ecp-7f, 0x1.a968aep-4f, 4139, 2069, 0x1.004c9ep-4f},
+    {0x1.caf936p+7f, 0x1.caf936p+7f, 0x1.b1e2d4p-1f, 0x1.e51608p-1f, 0x1.3874b0p-3f, 0x1.3874b0p-4f,
+     0x1.b1e2d4p-2f, 9998, 0x1.02a0bep-2f, 0x1.b1e2d4p-4f, 0x1.b7018cp-1f, 37371, 18685, 0x1.2141e2p-1f},
+    {0x1.0b9ee4p+6f, 0x1.0b9ee4p+6f, 0x1.1ad5ecp-5f, 0x1.138248p-3f, 0x1.ee52a2p-1f, 0x1.ee52a2p-2f,
+     0x1.1ad5ecp-6f, 63273, 0x1.10c2eap+0f, 0x1.1ad5ecp-8f, 0x1.6cc172p-5f, 1522, 761, 0x1.791d3ap-6f},
+    {0x1.d95022p+6f, 0x1.d95022p+6f, 0x1.2aa402p-2f, 0x1.910a68p-2f, 0x1.6aaep-1f, 0x1.6aaep-2f, 0x1.2aa402p-3f,
+     46422, 0x1.9de132p-1f, 0x1.2aa402p-5f, 0x1.34e172p-2f, 12861, 6430, 0x1.8e3002p-3f},
+    {0x1.6399d4p+7f, 0x1.6399d4p+7f, 0x1.2d91b4p-1f, 0x1.60c4e8p-1f, 0x1.a4dc98p-2f, 0x1.a4dc98p-3f,
+     0x1.2d91b4p-2f, 26935, 0x1.05a18p-1f, 0x1.2d91b4p-4f, 0x1.32b06cp-1f, 25975, 12987, 0x1.92179ap-2f},
+};
+
+TEST_F(Overlay, EachSliderWritesItsParametersFromTheClampedX) {
+  constexpr int32_t kReadIndex = 1000;
+  for (const DragCase& c : kDrags) {
+    SCOPED_TRACE(testing::Message() << "drag to x " << c.x);
+    for (const Slider& s : kSliders) {
+      SCOPED_TRACE(s.name);
+      resetEngine();
+      sampleDistortion[1] = 111;
+      sampleDistortion[3] = 333;
+      delayOutput = kReadIndex;
+      open();
+      const CGPoint start = (overlay->*s.thumb)->center();
+      instrument.down(start.x, start.y);
+      instrument.move(c.x, s.row + 5);  // off the row a little: only x counts
+      EXPECT_EQ((overlay->*s.thumb)->center(), CGPointMake(c.thumbX, s.row));
+      const std::string n = s.name;
+      if (n == "quiet") {
+        EXPECT_EQ(float(masterVolume), c.master);
+      }
+      if (n == "gender") {
+        EXPECT_EQ(float(base), c.e);
+        EXPECT_EQ(float(sampleVolume[0]), c.e);
+        EXPECT_EQ(float(sampleVolume[2]), c.volume2);
+        EXPECT_EQ(float(sampleResonance[2]), c.resonance2);
+        EXPECT_EQ(float(sampleResonance[0]), 0.5f);
+      }
+      if (n == "weight") {
+        EXPECT_EQ(float(sampleVolume[1]), c.e);
+      }
+      if (n == "age") {
+        EXPECT_EQ(float(sampleVolume[3]), c.volume3);
+      }
+      if (n == "stable") {
+        EXPECT_EQ(float(range), c.e);
+      }
+      if (n == "broken") {
+        EXPECT_EQ(int32_t(sampleDistortion[0]), c.distortion);
+        EXPECT_EQ(int32_t(sampleDistortion[2]), c.distortion);
+        EXPECT_EQ(int32_t(sampleDistortion[1]), 111);
+        EXPECT_EQ(int32_t(sampleDistortion[3]), 333);
+      }
+      for (int v = 0; v < kVoices; ++v) {
+        if (n == "whisper") {
+        EXPECT_EQ(float(sampleAttack[v]), c.attack);
+      }
+        if (n == "speed") {
+        EXPECT_EQ(float(sampleDecay[v]), c.decay);
+      }
+        if (n == "sing") {
+        EXPECT_EQ(float(sampleRelease[v]), c.release);
+      }
+      }
+      if (n == "planet") {
+        EXPECT_EQ(int32_t(delayRate), c.rate);
+        EXPECT_EQ(int32_t(delayInput), kReadIndex + c.half);
+      }
+      if (n == "surface") {
+        EXPECT_EQ(float(delayFeedback), c.feedback);
+      }
+      instrument.up(c.x, s.row);
+      close();
+    }
+  }
+}
+
+// Every engine word a slider can write.
+std::vector<uint32_t> sliderWords() {
+  std::vector<uint32_t> words;
+  auto add = [&](float f) { words.push_back(std::bit_cast<uint32_t>(f)); };
+  add(masterVolume), add(base), add(range), add(delayFeedback);
+  words.push_back(uint32_t(int32_t(delayRate)));
+  words.push_back(uint32_t(int32_t(delayInput)));
+  for (int v = 0; v < kVoices; ++v) {
+    add(sampleVolume[v]), add(sampleResonance[v]), add(sampleAttack[v]), add(sampleDecay[v]), add(sampleRelease[v]);
+    words.push_back(uint32_t(int32_t(sampleDistortion[v])));
+  }
+  return words;
+}
+
+TEST_F(Overlay, ADragMovesOnlyTheSliderItBeganOn) {
+  open();
+  std::vector<uint32_t> before = sliderWords();
+  const CGPoint surfaceAt = overlay->surfaceImageView->center();
+  instrument.down(60, 88);                 // the gender thumb
+  instrument.move(200, 440);               // across onto the surface row
+  instrument.move(200, 0);                 // and off the top of the screen
+  EXPECT_EQ(overlay->genderImageView->center(), CGPointMake(200, 88));
+  EXPECT_EQ(overlay->surfaceImageView->center(), surfaceAt);
+  EXPECT_EQ(float(base), 0.7f);
+  EXPECT_EQ(float(delayFeedback), 0.0f);
+  std::vector<uint32_t> after = sliderWords();
+  int changed = 0;
+  for (size_t k = 0; k < before.size(); ++k) changed += before[k] != after[k];
+  EXPECT_EQ(changed, 4);  // base, two volumes and one resonance
+  instrument.up(200, 0);
+
+  // A drag that began on the label art changes nothing at all.
+  before = sliderWords();
+  instrument.down(10, 300);
+  instrument.move(250, 56);
+  instrument.up(250, 56);
+  EXPECT_EQ(sliderWords(), before);
+}
+
+TEST_F(Overlay, ReopeningShowsEachThumbWhereItWasLeft) {
+  open();
+  const float x = 123.45f;
+  for (const Slider& s : kSliders) {
+    const CGPoint at = (overlay->*s.thumb)->center();
+    instrument.down(at.x, at.y);
+    instrument.move(x, s.row);
+    instrument.up(x, s.row);
+  }
+  close();
+  open();
+  for (const Slider& s : kSliders) {
+    const std::string n = s.name;
+    // Integer stores lose up to one step of their scale.
+    const float tolerance = n == "broken" ? 200.0f / 65536 : n == "planet" ? 200.0f / 44100 : 1e-4f;
+    EXPECT_NEAR((overlay->*s.thumb)->center().x, x, tolerance) << n;
+    EXPECT_EQ((overlay->*s.thumb)->center().y, s.row) << n;
+  }
+}
+
+TEST_F(Overlay, NothingIsClampedWhenItOpens) {
+  masterVolume = 1.5f;  // say, from the settings file
+  open();
+  EXPECT_EQ(overlay->quietImageView->center().x, 340.0f);
+}
+
+// A touch-down on a thumb reaches the instrument as well: the surface thumb,
+// pushed right, reaches into the bottom-right zone, and a tap there closes.
+TEST_F(Overlay, TheSurfaceThumbInTheCornerZoneCloses) {
+  open();
+  instrument.down(60, 440);
+  instrument.move(260, 440);
+  instrument.up(260, 440);
+  ASSERT_EQ(overlay->surfaceImageView->center(), CGPointMake(260, 440));
+  EXPECT_EQ(instrument.window->hitTest(CGPointMake(270, 450), nullptr), overlay->surfaceImageView.get());
+  instrument.down(270, 450);
+  EXPECT_EQ(instrument.view->currentView, 0);
+  EXPECT_EQ(int32_t(alien), 1);
+  instrument.up(270, 450);
+}
+
+}  // namespace

@@ -1,0 +1,176 @@
+// The view tree and touch delivery: hit testing, the view a touch keeps, the
+// responder chain, placement by centre, layout requests.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <string>
+#include <vector>
+
+#include "Platform/SDLInput.h"
+#include "Platform/UIImageView.h"
+#include "Platform/UIWindow.h"
+
+namespace {
+
+// Writes "<name> began" etc. for the phases it handles; passes the rest on.
+struct Recorder : UIImageView {
+  Recorder(std::vector<std::string>& log, std::string name, bool handles)
+      : log(log), name(std::move(name)), handles(handles) {}
+  void record(const char* phase, const NSSet& touches, UIEvent* event) {
+    CGPoint p = event->allTouches().anyObject()->locationInView(this);
+    log.push_back(name + " " + phase + " " + std::to_string(int(p.x)) + "," + std::to_string(int(p.y)));
+    EXPECT_EQ(touches.count(), 1u);
+  }
+  void touchesBegan(const NSSet& t, UIEvent* e) override { handles ? record("began", t, e) : UIView::touchesBegan(t, e); }
+  void touchesMoved(const NSSet& t, UIEvent* e) override { handles ? record("moved", t, e) : UIView::touchesMoved(t, e); }
+  void touchesEnded(const NSSet& t, UIEvent* e) override { handles ? record("ended", t, e) : UIView::touchesEnded(t, e); }
+  std::vector<std::string>& log;
+  std::string name;
+  bool handles;
+};
+
+struct Tree {
+  std::vector<std::string> log;
+  std::shared_ptr<UIWindow> window = std::make_shared<UIWindow>();
+  std::shared_ptr<Recorder> root = std::make_shared<Recorder>(log, "root", true);
+  std::shared_ptr<Recorder> passive = std::make_shared<Recorder>(log, "passive", true);  // takes no touches
+  std::shared_ptr<Recorder> leaf = std::make_shared<Recorder>(log, "leaf", false);       // passes every phase up
+  Tree() {
+    root->initWithFrame(CGRectMake(0, 0, 320, 480));
+    root->setUserInteractionEnabled(true);
+    passive->initWithFrame(CGRectMake(0, 0, 100, 100));
+    leaf->initWithFrame(CGRectMake(100, 100, 50, 50));
+    leaf->setUserInteractionEnabled(true);
+    window->addSubview(root);
+    root->addSubview(passive);
+    root->addSubview(leaf);
+    window->makeKeyAndVisible();
+  }
+};
+
+TEST(ViewTree, HitTestingSkipsViewsThatTakeNoTouchesAndHiddenOnes) {
+  Tree t;
+  EXPECT_EQ(t.window->hitTest(CGPointMake(50, 50), nullptr), t.root.get());  // passive lies there
+  EXPECT_EQ(t.window->hitTest(CGPointMake(120, 120), nullptr), t.leaf.get());
+  EXPECT_EQ(t.window->hitTest(CGPointMake(150, 150), nullptr), t.leaf.get());  // the far edge is inside
+  t.leaf->setHidden(true);
+  EXPECT_EQ(t.window->hitTest(CGPointMake(120, 120), nullptr), t.root.get());
+  t.root->setUserInteractionEnabled(false);
+  EXPECT_EQ(t.window->hitTest(CGPointMake(120, 120), nullptr), t.window.get());
+}
+
+TEST(ViewTree, UnhandledPhasesGoUpTheChainAndTheTouchKeepsItsView) {
+  Tree t;
+  // Begins on the leaf, wanders over the passive view, ends off both.
+  t.window->sendTouch(7, UITouchPhase::Began, CGPointMake(110, 120));
+  t.window->sendTouch(7, UITouchPhase::Moved, CGPointMake(20, 30));
+  t.window->sendTouch(7, UITouchPhase::Ended, CGPointMake(300, 400));
+  // The root handles what the leaf passes up, and reads the location in its own space.
+  const std::vector<std::string> expected{"root began 110,120", "root moved 20,30", "root ended 300,400"};
+  EXPECT_EQ(t.log, expected);
+  EXPECT_FALSE(t.window->hasActiveTouch());
+}
+
+TEST(ViewTree, OneFingerAtATime) {
+  Tree t;
+  EXPECT_TRUE(t.window->sendTouch(1, UITouchPhase::Began, CGPointMake(10, 10)));
+  EXPECT_FALSE(t.window->sendTouch(2, UITouchPhase::Began, CGPointMake(20, 20)));
+  EXPECT_FALSE(t.window->sendTouch(2, UITouchPhase::Ended, CGPointMake(20, 20)));
+  EXPECT_TRUE(t.window->sendTouch(1, UITouchPhase::Ended, CGPointMake(10, 10)));
+  EXPECT_TRUE(t.window->sendTouch(2, UITouchPhase::Began, CGPointMake(20, 20)));
+  EXPECT_EQ(t.log.size(), 3u);
+}
+
+TEST(ViewTree, LocationIsInTheAskingViewsCoordinates) {
+  Tree t;
+  std::vector<CGPoint> seen;
+  struct Probe : UIImageView {
+    std::vector<CGPoint>* seen;
+    void touchesBegan(const NSSet& touches, UIEvent*) override {
+      seen->push_back(touches.anyObject()->locationInView(this));
+      seen->push_back(touches.anyObject()->locationInView(nullptr));
+    }
+  };
+  auto probe = std::make_shared<Probe>();
+  probe->seen = &seen;
+  probe->initWithFrame(CGRectMake(20, 30, 10, 10));
+  probe->setUserInteractionEnabled(true);
+  t.leaf->addSubview(probe);  // at 120, 130 in the window
+  t.window->sendTouch(1, UITouchPhase::Began, CGPointMake(125.5f, 132));
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0], CGPointMake(5.5f, 2));
+  EXPECT_EQ(seen[1], CGPointMake(125.5f, 132));
+}
+
+TEST(ViewTree, CentreMovesTheFrameAndKeepsItsSize) {
+  UIView v;
+  v.initWithFrame(CGRectMake(160, 32, 32, 32));
+  v.setCenter(CGPointMake(60.5f, 56));
+  EXPECT_EQ(v.frame(), CGRectMake(44.5f, 40, 32, 32));
+  EXPECT_EQ(v.center(), CGPointMake(60.5f, 56));
+}
+
+TEST(ViewTree, SubviewsKeepTheirOrderAndLayoutIsAskedForOnChange) {
+  auto parent = std::make_shared<UIView>();
+  auto a = std::make_shared<UIView>(), b = std::make_shared<UIView>();
+  parent->addSubview(a);
+  parent->addSubview(b);
+  parent->addSubview(a);  // again: moves to the top
+  ASSERT_EQ(parent->subviews().size(), 2u);
+  EXPECT_EQ(parent->subviews()[0], b);
+  EXPECT_EQ(parent->subviews()[1], a);
+
+  parent->layoutIfNeeded();
+  EXPECT_FALSE(parent->needsLayout() || a->needsLayout() || b->needsLayout());
+  a->removeFromSuperview();
+  EXPECT_EQ(a->superview(), nullptr);
+  EXPECT_TRUE(parent->needsLayout());
+  parent->layoutIfNeeded();
+  b->setFrame(CGRectMake(5, 5, 10, 10));
+  EXPECT_TRUE(b->needsLayout());
+  b->layoutIfNeeded();
+  b->setFrame(CGRectMake(50, 50, 10, 10));  // moved, same size
+  EXPECT_FALSE(b->needsLayout());
+}
+
+// SDL's events become touches of the window: the mouse as one finger, mapped
+// back by the scale, touch screens through finger events, each finger once.
+TEST(Input, MouseAndFingersBecomeTouches) {
+  Tree t;
+  auto mouse = [](Uint32 type, int x, int y, Uint32 which = 0) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+      e.motion.x = x, e.motion.y = y, e.motion.which = which, e.motion.state = SDL_BUTTON_LMASK;
+    } else {
+      e.button.x = x, e.button.y = y, e.button.which = which, e.button.button = SDL_BUTTON_LEFT;
+    }
+    return e;
+  };
+  EXPECT_TRUE(handleInputEvent(mouse(SDL_MOUSEBUTTONDOWN, 241, 99), *t.window, 3));
+  EXPECT_TRUE(handleInputEvent(mouse(SDL_MOUSEMOTION, 30, 60, SDL_TOUCH_MOUSEID), *t.window, 3));  // made up from a touch
+  EXPECT_TRUE(handleInputEvent(mouse(SDL_MOUSEMOTION, 30, 60), *t.window, 3));
+  SDL_Event hover = mouse(SDL_MOUSEMOTION, 90, 90);
+  hover.motion.state = 0;
+  EXPECT_FALSE(handleInputEvent(hover, *t.window, 3));
+  EXPECT_TRUE(handleInputEvent(mouse(SDL_MOUSEBUTTONUP, 960, 1440), *t.window, 3));
+
+  SDL_Event finger{};
+  finger.type = SDL_FINGERDOWN;
+  finger.tfinger.fingerId = 5;
+  finger.tfinger.x = 0.5f, finger.tfinger.y = 1.0f;
+  EXPECT_TRUE(handleInputEvent(finger, *t.window, 3));
+  finger.type = SDL_FINGERUP;
+  EXPECT_TRUE(handleInputEvent(finger, *t.window, 3));
+
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  EXPECT_FALSE(handleInputEvent(key, *t.window, 3));
+
+  const std::vector<std::string> expected{"root began 80,33", "root moved 10,20", "root ended 320,480",
+                                          "root began 160,480", "root ended 160,480"};
+  EXPECT_EQ(t.log, expected);
+}
+
+}  // namespace
