@@ -1,9 +1,22 @@
 # The application: main, the delegate, our UIApplicationMain, the command
-# line and the scripted headless runner.
+# line and the scripted headless runner; its install; its tests.
 
 # The script parser stands alone (no SDL, no GL) so that it can be fuzzed.
 add_library(zindle_script STATIC Platform/Script.cpp)
 target_include_directories(zindle_script PUBLIC ${CMAKE_SOURCE_DIR})
+
+add_library(zindle_app STATIC
+  Classes/ZindleAppDelegate.cpp
+  Platform/UIApplication.cpp
+  Platform/CommandLine.cpp
+  Platform/HeadlessRunner.cpp
+)
+target_include_directories(zindle_app PUBLIC ${CMAKE_SOURCE_DIR})
+target_compile_definitions(zindle_app PRIVATE ZINDLE_VERSION="${PROJECT_VERSION}")
+target_link_libraries(zindle_app PUBLIC zindle_script zindle_ui zindle_audio_sdl zindle_engine PRIVATE ${ZINDLE_SDL2})
+
+add_executable(zindle main.cpp)
+target_link_libraries(zindle PRIVATE zindle_app)
 
 if(ZINDLE_TESTS)
   add_executable(script_tests tests/ScriptTest.cpp)

@@ -1,0 +1,53 @@
+#include "ZindleAppDelegate.h"
+
+#include "../Platform/AudioSession.h"
+#include "../Platform/UIWindow.h"
+#include "EAGLView.h"
+#include "RhythmEngine.h"
+
+namespace {
+
+constexpr double kActiveInterval = 1.0 / 60.0;  // seconds between redraws
+// Inactive, the timer keeps running, ten times as fast: one tenth of the period.
+constexpr double kInactiveInterval = kActiveInterval / 10.0;
+
+}  // namespace
+
+// The window goes first, then the view: the window's subview reference is
+// then the last one but ours.
+ZindleAppDelegate::~ZindleAppDelegate() {
+  window.reset();
+  glView.reset();
+}
+
+void ZindleAppDelegate::applicationDidFinishLaunching(UIApplication*) {
+  AudioInit();
+  loadMemory();  // after AudioInit, so that the saved settings replace its defaults
+  AudioSessionInitialize(nullptr, nullptr, interruptionListenerCallback, this);
+  glView->setAnimationInterval(kActiveInterval);
+  glView->startAnimation();
+}
+
+void ZindleAppDelegate::applicationDidBecomeActive(UIApplication*) {
+  glView->setAnimationInterval(kActiveInterval);
+  AudioStart();
+}
+
+void ZindleAppDelegate::applicationWillResignActive(UIApplication*) {
+  glView->setAnimationInterval(kInactiveInterval);
+  stopSequencer();
+  saveMemory();
+  AudioPause();
+}
+
+void ZindleAppDelegate::applicationDidReceiveMemoryWarning(UIApplication*) {
+  stopSequencer();
+  saveMemory();
+  AudioPause();
+}
+
+void ZindleAppDelegate::applicationWillTerminate(UIApplication*) {
+  stopSequencer();
+  saveMemory();
+  AudioPause();
+}

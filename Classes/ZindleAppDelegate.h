@@ -1,0 +1,30 @@
+// The application delegate: starts the engine, the settings and the redraw
+// timer at launch, and keeps the sound, the settings file and the redraw rate
+// in step with the application's activity. It holds no logic of its own
+// beyond these fixed sequences.
+#pragma once
+
+#include <memory>
+
+#include "../Platform/UIApplication.h"
+
+class UIWindow;
+class EAGLView;
+
+class ZindleAppDelegate : public UIApplicationDelegate {
+ public:
+  ~ZindleAppDelegate() override;
+
+  void applicationDidFinishLaunching(UIApplication* application) override;
+  void applicationDidBecomeActive(UIApplication* application) override;
+  void applicationWillResignActive(UIApplication* application) override;
+  void applicationDidReceiveMemoryWarning(UIApplication* application) override;
+  void applicationWillTerminate(UIApplication* application) override;
+
+  void setWindow(std::shared_ptr<UIWindow> w) { window = std::move(w); }
+  void setGlView(std::shared_ptr<EAGLView> v) { glView = std::move(v); }
+
+  // Set from the main interface when it is loaded; the delegate owns both.
+  std::shared_ptr<UIWindow> window;
+  std::shared_ptr<EAGLView> glView;
+};

@@ -1,0 +1,160 @@
+#include "HeadlessRunner.h"
+
+#include <cstdio>
+
+#include "../Classes/EAGLView.h"
+#include "../Classes/ZindleAppDelegate.h"
+#include "AudioOffline.h"
+#include "AudioRecorder.h"
+#include "AudioSession.h"
+#include "Compositor.h"
+#include "NSTimer.h"
+#include "UIApplication.h"
+#include "UIImage.h"
+#include "UIWindow.h"
+
+namespace {
+
+// 44.1 frames a millisecond is 441 frames per 10^7 nanoseconds: in these
+// units every moment of the clock and every buffer boundary compares exactly.
+constexpr int64_t kFramesPerUnit = 441;
+constexpr int64_t kNsPerUnit = 10000000;
+constexpr intptr_t kScriptFinger = 1;
+
+using Wide = __int128;
+
+double seconds(int64_t ns) { return double(ns) / double(HeadlessRunner::kNsPerSecond); }
+
+}  // namespace
+
+HeadlessRunner::HeadlessRunner(UIApplication& application, OfflineAudioDevice& device, AudioRecorder* recorder)
+    : application_(application), device_(device), recorder_(recorder) {
+  pending_.reserve(size_t(kFramesPerBuffer) * 2);
+  device_.setSink([this](const int16_t* frames, size_t count) { record(frames, count); });
+  NSRunLoop::mainRunLoop()->useVirtualClock(0);
+}
+
+uint64_t HeadlessRunner::framesPlayed() const { return device_.framesPlayed(); }
+
+bool HeadlessRunner::run(const Script& script) {
+  script_ = &script;
+  launch();
+  for (nextCommand_ = 0; nextCommand_ < script.commands.size() && !stopped_; ++nextCommand_)
+    deliver(script.commands[nextCommand_]);
+  finish(script.endNs);
+  script_ = nullptr;
+  return !failed_;
+}
+
+void HeadlessRunner::launch() {
+  nowNs_ = runNs_ = 0;
+  NSRunLoop::mainRunLoop()->useVirtualClock(0);
+  application_.didFinishLaunching();
+  application_.didBecomeActive();
+}
+
+void HeadlessRunner::deliver(const ScriptCommand& c) {
+  advanceTo(c.timeNs);
+  if (stopped_) return;
+  UIWindow& window = *application_.window();
+  switch (c.action) {
+    case ScriptAction::Down: window.sendTouch(kScriptFinger, UITouchPhase::Began, CGPoint{c.x, c.y}); break;
+    case ScriptAction::Move: window.sendTouch(kScriptFinger, UITouchPhase::Moved, CGPoint{c.x, c.y}); break;
+    case ScriptAction::Up: window.sendTouch(kScriptFinger, UITouchPhase::Ended, CGPoint{c.x, c.y}); break;
+    case ScriptAction::Resign: application_.willResignActive(); break;
+    case ScriptAction::Active: application_.didBecomeActive(); break;
+    case ScriptAction::Memory: application_.didReceiveMemoryWarning(); break;
+    case ScriptAction::Terminate: application_.willTerminate(); break;
+    case ScriptAction::InterruptBegin: AudioSessionInterrupt(kAudioSessionBeginInterruption); break;
+    case ScriptAction::InterruptEnd: AudioSessionInterrupt(kAudioSessionEndInterruption); break;
+    case ScriptAction::Screenshot: screenshot(c); break;
+  }
+}
+
+void HeadlessRunner::finish(int64_t endNs) {
+  if (!stopped_) advanceTo(endNs);
+  if (stopped_)
+    std::fprintf(stderr, "zindle: stopped by a signal at %.3f ms of %s\n", double(nowNs_) / 1e6, scriptName_.c_str());
+  application_.willTerminate();
+  // A buffer not played to its end is not part of the recording.
+  pending_.clear();
+  frameOwed_ = false;
+}
+
+// Everything due before `t`, in time order: buffer completions and redraw
+// ticks (a completion first when both fall on the same moment). Then the
+// device plays on to the position at `t`, stopping one frame short of a
+// boundary that falls exactly at `t`: that completion comes after the events.
+void HeadlessRunner::advanceTo(int64_t t) {
+  NSRunLoop& loop = *NSRunLoop::mainRunLoop();
+  const bool running = device_.running();
+  const int64_t runAtT = runNs_ + (running ? t - nowNs_ : 0);
+  const Wide positionAtT = Wide(kFramesPerUnit) * runAtT;  // in frames x kNsPerUnit
+  const double tSeconds = seconds(t);
+  for (;;) {
+    if (stopRequested()) {
+      stopped_ = true;
+      return;
+    }
+    std::optional<double> tick = loop.nextFireDate();
+    bool tickDue = tick && *tick < tSeconds;
+    uint64_t boundary = (device_.framesPlayed() / kFramesPerBuffer + 1) * kFramesPerBuffer;
+    Wide boundaryAt = Wide(kNsPerUnit) * Wide(boundary);
+    bool completionDue = running && boundaryAt < positionAtT;
+    if (completionDue && tickDue) {
+      // The completion's moment: nowNs_ plus the running time still to go.
+      Wide units = Wide(kFramesPerUnit) * (nowNs_ - runNs_) + boundaryAt;  // moment x 441, in ns
+      double completionSeconds = double(units) / (double(kFramesPerUnit) * double(kNsPerSecond));
+      completionDue = completionSeconds <= *tick;
+    }
+    if (completionDue) {
+      playTo(boundary);
+    } else if (tickDue) {
+      this->tick(*tick);
+    } else {
+      break;
+    }
+  }
+  runNs_ = runAtT;
+  nowNs_ = t;
+  if (running) {
+    uint64_t target = uint64_t(positionAtT / kNsPerUnit);
+    bool onBoundary = target % kFramesPerBuffer == 0 && Wide(target) * kNsPerUnit == positionAtT;
+    if (onBoundary && target > device_.framesPlayed()) target -= 1;
+    playTo(target);
+  }
+  loop.setVirtualTime(tSeconds);
+}
+
+void HeadlessRunner::playTo(uint64_t frames) {
+  uint64_t played = device_.framesPlayed();
+  if (frames > played) device_.advance(size_t(frames - played));
+}
+
+void HeadlessRunner::record(const int16_t* frames, size_t count) {
+  if (!recorder_) return;
+  // The device hands over buffer by buffer (it stops at each boundary), so
+  // a block never spans two buffers.
+  pending_.insert(pending_.end(), frames, frames + count * 2);
+  if (pending_.size() < size_t(kFramesPerBuffer) * 2) return;
+  recorder_->write(pending_.data(), kFramesPerBuffer);
+  recorder_->drain();
+  framesRecorded_ += kFramesPerBuffer;
+  pending_.clear();
+}
+
+void HeadlessRunner::tick(double fireDate) {
+  NSRunLoop::mainRunLoop()->fireTimersDueBy(fireDate);
+  ++framesDrawn_;
+}
+
+void HeadlessRunner::drawOwedFrame() {}
+
+void HeadlessRunner::screenshot(const ScriptCommand& c) {
+  drawOwedFrame();
+  std::string reason;
+  if (!writeScreenshot(*application_.window(), c.file, reason)) {
+    std::fprintf(stderr, "zindle: %s:%d: %s\n", scriptName_.c_str(), c.line, reason.c_str());
+    failed_ = true;
+  }
+}

@@ -1,0 +1,9 @@
+// Process entry: everything else happens inside UIApplicationMain.
+#include "Platform/UIApplication.h"
+
+int main(int argc, char* argv[]) {
+  // The phone's autorelease pool has no counterpart here: every object is
+  // owned by its holder and freed with it.
+  int retVal = UIApplicationMain(argc, argv, nullptr, nullptr);
+  return retVal;
+}
