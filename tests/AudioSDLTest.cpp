@@ -31,11 +31,13 @@ TEST(AudioSDL, HoldsANoteOnTheRealDevice) {
   size_t noteAt = tap.frames();
   holdNote(7.2f);
   AudioStart();
+  // A sound server may take a moment to settle on a new stream; from then on
+  // a device that plays takes about a second of sound in a second.
+  ASSERT_TRUE(tap.waitFor(noteAt + 4096)) << "the device took no sound";
+  size_t settledAt = tap.frames();
   std::this_thread::sleep_for(std::chrono::seconds(1));
   AudioPause();
-  size_t played = tap.frames() - noteAt;
-
-  // A device that plays takes about a second of sound in a second.
+  size_t played = tap.frames() - settledAt;
   EXPECT_GT(played, 44100u / 2);
   EXPECT_LT(played, 2 * 44100u);
   PitchReading r = measurePitch(tap.data(), tap.frames(), 2, 44100.0);

@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# The real audio device: a PulseAudio server of our own with a null sink. A
+# held note goes out through SDL's PulseAudio driver while parec records the
+# sink's monitor; the recording must hold the note at the pitch its increment
+# gives. Then the device tests, and the touch-to-sound latency for the record.
+# Skips (with a message) only where no PulseAudio server can be started.
+set -euo pipefail
+
+build=${ZINDLE_BUILD:-build}
+increment=7.2
+# Each shipped loop holds 33 cycles in 32768 values.
+expected=$(awk -v i="$increment" 'BEGIN { printf "%.4f", 44100 * i * 33 / 32768 }')
+
+if ! command -v pulseaudio >/dev/null || ! command -v parec >/dev/null; then
+  echo "SKIP: pulseaudio or parec is not installed (tools/setup.sh installs them)"
+  exit 0
+fi
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j "$ZINDLE_JOBS" --target zindle_holdnote zindle_wavpitch audio_device_tests audio_latency_bench
+
+run=$(mktemp -d /tmp/zindle-pulse-XXXXXX)
+pulse_pid=""
+keepalive_pid=""
+parec_pid=""
+cleanup() {
+  for pid in $parec_pid $keepalive_pid $pulse_pid; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  rm -rf "$run"
+}
+trap cleanup EXIT
+
+# Its own runtime and home folders, so that it meets no other server and no
+# user's settings; CI runs as root, which PulseAudio allows outside --system
+# with a warning. Anonymous clients, since ours carry no cookie.
+export PULSE_RUNTIME_PATH="$run/runtime" XDG_RUNTIME_DIR="$run/xdg"
+mkdir -m 700 -p "$PULSE_RUNTIME_PATH" "$XDG_RUNTIME_DIR" "$run/home"
+HOME="$run/home" pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no \
+  --disable-shm=yes --log-target=file:"$run/pulse.log" \
+  --load="module-null-sink sink_name=zindle_null rate=44100 channels=2" \
+  --load="module-native-protocol-unix auth-anonymous=1 socket=$run/native" &
+pulse_pid=$!
+export PULSE_SERVER="unix:$run/native" SDL_AUDIODRIVER=pulseaudio
+for _ in $(seq 100); do
+  pactl info >/dev/null 2>&1 && break
+  kill -0 "$pulse_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if ! pactl info >/dev/null 2>&1; then
+  echo "SKIP: no PulseAudio server could be started here:"
+  tail -n 5 "$run/pulse.log" 2>/dev/null || true
+  exit 0
+fi
+echo "PulseAudio $(pactl info | sed -n 's/^Server Version: //p') with a null sink"
+
+# An idle null sink sleeps in two-second blocks and notices a new stream only
+# when the block ends, so a player could stall for up to two seconds at its
+# start. A stream of zeros (which adds nothing to the mix) keeps its blocks
+# short once the block it was sleeping in has ended.
+pacat --latency-msec=10 --format=s16le --rate=44100 --channels=2 --raw /dev/zero &
+keepalive_pid=$!
+sleep 2.5
+
+# A held note, heard through the sink's monitor. Low latencies, or parec
+# would hold the sound back in two-second fragments.
+parec --latency-msec=20 -d zindle_null.monitor --format=s16le --rate=44100 --channels=2 \
+  --file-format=wav "$run/heard.wav" &
+parec_pid=$!
+sleep 0.3
+"$build/zindle_holdnote" --increment "$increment" --seconds 1 --record "$run/played.wav"
+sleep 0.3
+kill -INT "$parec_pid"
+wait "$parec_pid" || true
+parec_pid=""
+
+# sox's view, for the log: the left channel alone (stat reads stereo as one
+# interleaved stream) and without the silence around the note.
+if command -v sox >/dev/null; then
+  sox "$run/heard.wav" -n remix 1 silence 1 0.01 1% reverse silence 1 0.01 1% reverse stat 2>&1 |
+    grep -E 'Length|RMS +amplitude|Maximum amplitude|Rough +frequency' || true
+fi
+echo "what the device was handed:"
+"$build/zindle_wavpitch" "$run/played.wav" --expect "$expected" --tolerance 1
+echo "what the sink heard:"
+"$build/zindle_wavpitch" "$run/heard.wav" --expect "$expected" --tolerance 3
+
+ctest --test-dir "$build" --output-on-failure -L device -R '^AudioSDL\.'
+
+"$build/audio_latency_bench" 100
