@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "EAGL.h"
 #include "PNGFile.h"
@@ -18,19 +19,73 @@ struct Target {
 
 int toPixel(CGFloat v) { return int(std::floor(v + 0.5f)); }
 
+// One thing to put on the screen, in pixels of the target.
+struct Layer {
+  const CAEAGLLayer* picture = nullptr;  // either a GL picture
+  const UIImage* image = nullptr;        // or an image scaled to w x h
+  int left = 0, top = 0, w = 0, h = 0;
+
+  bool opaque() const { return picture ? picture->isOpaque() : image->isOpaque(); }
+  bool covers(const Target& t) const { return left <= 0 && top <= 0 && left + w >= t.width && top + h >= t.height; }
+};
+
+void collect(const UIView& view, CGPoint parentOrigin, std::vector<Layer>& out) {
+  if (view.isHidden()) return;
+  const CGRect frame = view.frame();
+  const CGPoint origin{parentOrigin.x + frame.origin.x, parentOrigin.y + frame.origin.y};
+  const int left = toPixel(origin.x), top = toPixel(origin.y);
+  if (auto* gl = dynamic_cast<const CAEAGLLayer*>(view.layerIfMade()); gl && !gl->picture().empty())
+    out.push_back(Layer{gl, nullptr, left, top, gl->pictureWidth(), gl->pictureHeight()});
+  if (auto* imageView = dynamic_cast<const UIImageView*>(&view); imageView && imageView->image()) {
+    const int w = toPixel(frame.size.width), h = toPixel(frame.size.height);
+    if (w > 0 && h > 0) out.push_back(Layer{nullptr, imageView->image().get(), left, top, w, h});
+  }
+  for (const auto& child : view.subviews()) collect(*child, origin, out);
+}
+
+// Pixels are handled as little-endian 32-bit words: R in the low byte, A in the high one.
+inline uint32_t load(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+inline void store(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+constexpr uint32_t kOpaque = 0xff000000u;
+
+void copyRowOpaque(const uint8_t* s, uint8_t* d, int pixels) {
+  for (int i = 0; i < pixels; ++i) store(d + i * 4, load(s + i * 4) | kOpaque);
+}
+
+// Straight alpha over an opaque target, rounded to nearest: two channels at a
+// time in one word, each sum fitting its 16 bits, and (t + t / 256) / 256
+// dividing by 255 exactly. No branch and no division, so it runs on vectors.
+inline uint32_t mixPair(uint32_t s, uint32_t d, uint32_t a) {
+  uint32_t t = s * a + d * (255 - a) + 0x00800080u;
+  return ((t + ((t >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
+}
+
+void blendRow(const uint8_t* s, uint8_t* d, int pixels) {
+  for (int i = 0; i < pixels; ++i) {
+    const uint32_t src = load(s + i * 4), dst = load(d + i * 4);
+    const uint32_t a = src >> 24;
+    const uint32_t rb = mixPair(src & 0x00ff00ffu, dst & 0x00ff00ffu, a);
+    const uint32_t g = mixPair((src >> 8) & 0xffu, (dst >> 8) & 0xffu, a);
+    store(d + i * 4, rb | (g << 8) | kOpaque);
+  }
+}
+
 // An opaque layer covers what lies beneath; otherwise its picture, which GL
 // made with premultiplied alpha, goes over it.
-void putPicture(const CAEAGLLayer& layer, int left, int top, const Target& t) {
-  const int w = layer.pictureWidth(), h = layer.pictureHeight();
+void putPicture(const Layer& l, const Target& t) {
+  const CAEAGLLayer& layer = *l.picture;
   const uint8_t* src = layer.picture().data();
-  const int x0 = std::max(left, 0), x1 = std::min(left + w, t.width);
+  const int x0 = std::max(l.left, 0), x1 = std::min(l.left + l.w, t.width);
   if (x0 >= x1) return;
-  for (int y = std::max(top, 0); y < std::min(top + h, t.height); ++y) {
-    const uint8_t* s = src + (size_t(y - top) * size_t(w) + size_t(x0 - left)) * 4;
+  for (int y = std::max(l.top, 0); y < std::min(l.top + l.h, t.height); ++y) {
+    const uint8_t* s = src + (size_t(y - l.top) * size_t(l.w) + size_t(x0 - l.left)) * 4;
     uint8_t* d = t.rgba + (size_t(y) * size_t(t.width) + size_t(x0)) * 4;
     if (layer.isOpaque()) {
-      std::copy_n(s, size_t(x1 - x0) * 4, d);
-      for (int x = x0; x < x1; ++x, d += 4) d[3] = 255;
+      copyRowOpaque(s, d, x1 - x0);
       continue;
     }
     for (int x = x0; x < x1; ++x, s += 4, d += 4) {
@@ -40,51 +95,57 @@ void putPicture(const CAEAGLLayer& layer, int left, int top, const Target& t) {
   }
 }
 
-// Scale to fill the frame, nearest neighbour; straight alpha over.
-void putImage(const UIImage& image, int left, int top, int w, int h, const Target& t) {
-  if (w <= 0 || h <= 0) return;
+// Scaled to fill the frame, nearest neighbour.
+void putImage(const Layer& l, const Target& t) {
+  const UIImage& image = *l.image;
   const int iw = image.width(), ih = image.height();
+  const bool oneToOne = iw == l.w && ih == l.h;
   const uint8_t* src = image.rgba().data();
-  const int x0 = std::max(left, 0), x1 = std::min(left + w, t.width);
-  for (int y = std::max(top, 0); y < std::min(top + h, t.height); ++y) {
-    const uint8_t* row = src + size_t((y - top) * ih / h) * size_t(iw) * 4;
-    uint8_t* d = t.rgba + (size_t(y) * size_t(t.width) + size_t(std::max(x0, 0))) * 4;
-    for (int x = x0; x < x1; ++x, d += 4) {
-      const uint8_t* s = row + size_t((x - left) * iw / w) * 4;
-      const unsigned a = image.hasAlpha() ? s[3] : 255;
-      if (a == 0) continue;
-      if (a == 255) {
-        d[0] = s[0], d[1] = s[1], d[2] = s[2];
-        continue;
+  const int x0 = std::max(l.left, 0), x1 = std::min(l.left + l.w, t.width);
+  if (x0 >= x1) return;
+  for (int y = std::max(l.top, 0); y < std::min(l.top + l.h, t.height); ++y) {
+    const uint8_t* row = src + size_t((y - l.top) * ih / l.h) * size_t(iw) * 4;
+    uint8_t* d = t.rgba + (size_t(y) * size_t(t.width) + size_t(x0)) * 4;
+    if (oneToOne) {
+      const uint8_t* s = row + size_t(x0 - l.left) * 4;
+      if (image.isOpaque()) {
+        copyRowOpaque(s, d, x1 - x0);
+      } else {
+        blendRow(s, d, x1 - x0);
       }
-      for (int c = 0; c < 3; ++c) d[c] = uint8_t((s[c] * a + d[c] * (255 - a) + 127) / 255);
+      continue;
+    }
+    for (int x = x0; x < x1; ++x, d += 4) {
+      const uint8_t* s = row + size_t((x - l.left) * iw / l.w) * 4;
+      image.isOpaque() ? copyRowOpaque(s, d, 1) : blendRow(s, d, 1);
     }
   }
-}
-
-void composeView(const UIView& view, CGPoint parentOrigin, const Target& t) {
-  if (view.isHidden()) return;
-  const CGRect frame = view.frame();
-  const CGPoint origin{parentOrigin.x + frame.origin.x, parentOrigin.y + frame.origin.y};
-  const int left = toPixel(origin.x), top = toPixel(origin.y);
-  if (auto* gl = dynamic_cast<const CAEAGLLayer*>(view.layerIfMade()); gl && !gl->picture().empty())
-    putPicture(*gl, left, top, t);
-  if (auto* imageView = dynamic_cast<const UIImageView*>(&view); imageView && imageView->image())
-    putImage(*imageView->image(), left, top, toPixel(frame.size.width), toPixel(frame.size.height), t);
-  for (const auto& child : view.subviews()) composeView(*child, origin, t);
 }
 
 }  // namespace
 
 void composeWindow(const UIView& root, uint8_t* rgba, int width, int height) {
-  // The window itself is opaque black.
-  for (size_t i = 0; i < size_t(width) * size_t(height); ++i) {
-    rgba[i * 4 + 0] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = 0;
-    rgba[i * 4 + 3] = 255;
-  }
   Target t{rgba, width, height};
-  if (root.isHidden()) return;
-  for (const auto& child : root.subviews()) composeView(*child, CGPoint{}, t);
+  std::vector<Layer> layers;
+  if (!root.isHidden())
+    for (const auto& child : root.subviews()) collect(*child, CGPoint{}, layers);
+
+  // Whatever lies under an opaque layer that covers the whole target is never seen.
+  size_t first = 0;
+  for (size_t k = layers.size(); k-- > 0;) {
+    if (layers[k].opaque() && layers[k].covers(t)) {
+      first = k;
+      break;
+    }
+  }
+  if (first == 0 && !(layers.size() && layers[0].opaque() && layers[0].covers(t))) {
+    // The window itself is opaque black.
+    for (size_t i = 0; i < size_t(width) * size_t(height); ++i) {
+      rgba[i * 4 + 0] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = 0;
+      rgba[i * 4 + 3] = 255;
+    }
+  }
+  for (size_t k = first; k < layers.size(); ++k) layers[k].picture ? putPicture(layers[k], t) : putImage(layers[k], t);
 }
 
 std::vector<uint8_t> composeWindow(const UIWindow& window) {

@@ -91,9 +91,10 @@ bool EAGLContext::presentRenderbuffer(GLenum target) {
   glBindFramebufferOES(GL_FRAMEBUFFER_OES, readFramebuffer_);
   glFramebufferRenderbufferOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES, storageRenderbuffer_);
   bool complete = glCheckFramebufferStatusOES(GL_FRAMEBUFFER_OES) == GL_FRAMEBUFFER_COMPLETE_OES;
-  std::vector<uint8_t> rows;
-  if (complete && width > 0 && height > 0) {
-    rows.resize(size_t(width) * size_t(height) * 4);
+  std::vector<uint8_t>& rows = readback_;
+  const size_t bytes = complete && width > 0 && height > 0 ? size_t(width) * size_t(height) * 4 : 0;
+  if (rows.size() != bytes) rows.resize(bytes);
+  if (bytes) {
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
     glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);

@@ -83,4 +83,5 @@ class EAGLContext {
   GLuint storageRenderbuffer_ = 0;
   CAEAGLLayer* storageLayer_ = nullptr;
   GLuint readFramebuffer_ = 0;  // our own, for reading the picture back
+  std::vector<uint8_t> readback_;
 };

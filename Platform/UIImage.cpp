@@ -34,6 +34,8 @@ std::shared_ptr<UIImage> UIImage::imageWithRGBA(int width, int height, std::vect
   image->height_ = height;
   image->hasAlpha_ = hasAlpha;
   image->rgba_ = std::move(rgba);
+  if (hasAlpha)
+    for (size_t i = 3; i < image->rgba_.size() && image->opaque_; i += 4) image->opaque_ = image->rgba_[i] == 255;
   return image;
 }
 

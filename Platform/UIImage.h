@@ -27,6 +27,8 @@ class UIImage {
   int width() const { return width_; }
   int height() const { return height_; }
   bool hasAlpha() const { return hasAlpha_; }
+  // Every pixel fully opaque (whether or not the file had an alpha channel).
+  bool isOpaque() const { return opaque_; }
   // Rows top to bottom, 4 bytes a pixel, straight alpha.
   const std::vector<uint8_t>& rgba() const { return rgba_; }
 
@@ -34,5 +36,6 @@ class UIImage {
   int width_ = 0;
   int height_ = 0;
   bool hasAlpha_ = false;
+  bool opaque_ = true;
   std::vector<uint8_t> rgba_;
 };

@@ -21,7 +21,8 @@ static void drawViewAndCompose(benchmark::State& state) {
     return;
   }
   instrument.tap(300, 10);  // the overlay, English labels
-  for (int i = 22; i < 460; ++i) scope[i] = ((i * 37) % 301 - 150) | 1;  // odd, so never 0
+  const bool trace = state.range(0) != 0;
+  for (int i = 22; i < 460; ++i) scope[i] = trace ? ((i * 37) % 301 - 150) | 1 : 0;  // odd, so never 0
   std::vector<uint8_t> screen(320 * 480 * 4);
   for (auto _ : state) {
     instrument.view->drawView();
@@ -29,7 +30,8 @@ static void drawViewAndCompose(benchmark::State& state) {
     benchmark::DoNotOptimize(screen.data());
   }
 }
-BENCHMARK(drawViewAndCompose)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+// Argument 1: a dot in every row (the figure that counts); 0: no trace, for comparison.
+BENCHMARK(drawViewAndCompose)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);

@@ -28,6 +28,8 @@ add_library(zindle_ui STATIC
   Classes/PropertiesView.cpp
 )
 target_include_directories(zindle_ui PUBLIC ${CMAKE_SOURCE_DIR})
+# Blending the overlay over every frame is the compositor's hot loop.
+set_source_files_properties(Platform/Compositor.cpp PROPERTIES COMPILE_OPTIONS -O3)
 # The touch and slider arithmetic must round exactly as written.
 target_compile_options(zindle_ui PRIVATE -ffp-contract=off -fno-fast-math)
 target_link_libraries(zindle_ui
