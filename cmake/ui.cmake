@@ -58,3 +58,8 @@ if(ZINDLE_BENCHMARKS)
   add_executable(ui_bench bench/DrawViewBench.cpp tests/UIFixture.cpp)
   target_link_libraries(ui_bench PRIVATE zindle_ui benchmark::benchmark)
 endif()
+
+# The instrument on a real window with no sound: for trying it by hand and for
+# the window stage of CI (tools/ci/40-ui-window.sh).
+add_executable(zindle_uidemo tools/uidemo.cpp)
+target_link_libraries(zindle_uidemo PRIVATE zindle_ui PkgConfig::ZINDLE_UI_SDL2)
