@@ -1,0 +1,332 @@
+// The audio thread under load: a real thread renders without a pause into an
+// offline sink while the main thread plays, drags, taps, saves and loads as
+// fast as it can. Both threads check what must always hold of the shared
+// words; the audio thread also times every buffer it renders.
+//
+// ZINDLE_STRESS_SECONDS sets the length of the run (default 5), ZINDLE_STRESS_SEED
+// the main thread's random sequence (default: a fresh one, printed).
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <thread>
+
+#include "EngineFixture.h"
+#include "Platform/AudioOffline.h"
+#include "Platform/Folders.h"
+
+namespace {
+
+constexpr double kBufferMs = 1000.0 * kFramesPerBuffer / 44100.0;  // 11.61 ms of sound
+// No index ever goes past the longest ring the overlay sets, nor the write
+// index past that ring's end plus the overlay's offset of half the echo.
+constexpr int32_t kLastReadIndex = kMaxDelayRate + 16;
+constexpr int32_t kLastWriteIndex = kMaxDelayRate + 16 + kMaxDelayRate / 2;
+
+// The first broken rule, said once, and how often rules were broken.
+struct Faults {
+  std::atomic<int> count{0};
+  char first[256] = {};  // read once the audio thread has stopped
+
+  void note(const char* what, long a, long b) {
+    if (count.fetch_add(1) == 0) std::snprintf(first, sizeof first, "%s (%ld, %ld)", what, a, b);
+  }
+};
+
+Faults audioFaults;
+Faults mainFaults;
+
+// Render times in whole microseconds, one bucket each, up to well past the budget.
+struct RenderTimes {
+  static constexpr int kBuckets = 100000;
+  std::array<uint64_t, kBuckets> buckets{};
+  uint64_t renders = 0;
+  int64_t longestNs = 0;
+
+  void add(int64_t ns) {
+    ++renders;
+    longestNs = std::max(longestNs, ns);
+    buckets[size_t(std::min<int64_t>(ns / 1000, kBuckets - 1))]++;
+  }
+  // The smallest whole microsecond that the share p of renders does not exceed.
+  double percentileMs(double p) const {
+    uint64_t want = uint64_t(p * double(renders));
+    uint64_t seen = 0;
+    for (int us = 0; us < kBuckets; ++us) {
+      seen += buckets[size_t(us)];
+      if (seen > want) return (us + 1) / 1000.0;
+    }
+    return kBuckets / 1000.0;
+  }
+};
+
+void checkStates(Faults& faults) {
+  for (int j = 0; j < kVoices; ++j) {
+    int32_t stage = sampleEnvelope[j];
+    if (stage < Off || stage > Release) faults.note("envelope stage out of 0..4", j, stage);
+    int32_t playing = soundPlaying[j];
+    if (playing != 0 && playing != 1) faults.note("soundPlaying neither 0 nor 1", j, playing);
+  }
+}
+
+void checkScope(Faults& faults) {
+  for (int i = 0; i < kScopeSize; ++i) {
+    int32_t s = scope[i];
+    if (s < -127 || s > 127) faults.note("scope entry beyond -127..127", i, s);
+    if (i % 2 == 1 && s != 0) faults.note("odd scope entry written", i, s);
+  }
+}
+
+// What the audio thread checks between two buffers.
+void checkVoicesHaveSamples() {
+  for (int j = 0; j < kVoices; ++j) {
+    if (soundPlaying[j].acquire() == 0) continue;
+    const WavInfo& slot = wavout_snd_wavinfo[j];
+    if (sampleData[j] == nullptr || slot.samples != sampleData[j]->samples)
+      audioFaults.note("a playing voice without its samples", j, 0);
+    else if (slot.loopLength != sampleData[j]->frames)
+      audioFaults.note("a playing voice without its loop length", j, slot.loopLength);
+  }
+}
+
+void checkEchoIndices() {
+  int32_t out = delayOutput, in = delayInput;
+  if (out < 0 || out > kLastReadIndex) audioFaults.note("echo read index outside the ring", out, delayRate);
+  if (in < 0 || in > kLastWriteIndex) audioFaults.note("echo write index outside the ring", in, delayRate);
+}
+
+// The audio side: plays the queue through the offline device, one buffer at a
+// time and flat out, until told to stop. On request it holds still between
+// two buffers, so that the main thread can put the voices back to their
+// state at launch and race the first note again.
+class AudioThread {
+ public:
+  explicit AudioThread(OfflineAudioDevice& device) : device_(device) {
+    device_.setSink([](const int16_t* frames, size_t count) {
+      for (size_t i = 0; i < 2 * count; ++i)
+        if (frames[i] < -32767) audioFaults.note("sample below -32767", long(i), frames[i]);
+    });
+    thread_ = std::thread([this] { run(); });
+  }
+  ~AudioThread() { stop(); }
+  void stop() {
+    stop_.store(true);
+    if (thread_.joinable()) thread_.join();
+  }
+
+  // Runs `f` on the main thread while the audio thread waits between buffers.
+  template <typename F>
+  void whileHeld(F&& f) {
+    uint32_t turn = requested_.load(std::memory_order_relaxed) + 1;
+    requested_.store(turn, std::memory_order_release);
+    while (acknowledged_.load(std::memory_order_acquire) != turn) std::this_thread::yield();
+    f();
+    released_.store(turn, std::memory_order_release);
+  }
+
+  struct Times {
+    RenderTimes all;
+    RenderTimes fourVoices;  // of buffers begun with all four voices playing
+  };
+  const Times& times() const { return *times_; }  // read once the thread has stopped
+
+ private:
+  void run() {
+    using Clock = std::chrono::steady_clock;
+    while (!stop_.load(std::memory_order_relaxed)) {
+      uint32_t turn = requested_.load(std::memory_order_acquire);
+      if (turn != acknowledged_.load(std::memory_order_relaxed)) {
+        acknowledged_.store(turn, std::memory_order_release);
+        while (released_.load(std::memory_order_acquire) != turn) std::this_thread::yield();
+        continue;
+      }
+      checkVoicesHaveSamples();
+      bool allFour = true;
+      for (int j = 0; j < kVoices; ++j) allFour = allFour && soundPlaying[j] != 0;
+      auto start = Clock::now();
+      device_.advance(kFramesPerBuffer);  // exactly one buffer played and refilled
+      auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
+      times_->all.add(ns);
+      if (allFour) times_->fourVoices.add(ns);
+      checkScope(audioFaults);
+      checkStates(audioFaults);
+      checkEchoIndices();
+    }
+  }
+
+  OfflineAudioDevice& device_;
+  std::unique_ptr<Times> times_ = std::make_unique<Times>();
+  std::atomic<bool> stop_{false};
+  std::atomic<uint32_t> requested_{0};  // holds asked for, granted, and ended
+  std::atomic<uint32_t> acknowledged_{0};
+  std::atomic<uint32_t> released_{0};
+  std::thread thread_;
+};
+
+// ---- The main thread's hand -------------------------------------------------
+
+// Writes what the touch handlers and the overlay write, in their order.
+class EngineHand {
+ public:
+  void down(float x, float y) {
+    bool topRight = y < 32 && x > 256, bottomRight = y > 448 && x > 256;
+    if (topRight || bottomRight) {
+      alien = bottomRight ? 1 : 0;
+      toggleOverlay();
+      return;
+    }
+    if (overlayShown_) return;
+    pitchAndCutoff(x, y);
+    for (int v = 0; v < kVoices; ++v) wavPlay(v);
+  }
+  void move(float x, float y) {
+    if (!overlayShown_) pitchAndCutoff(x, y);
+  }
+  void up() {
+    for (int v = 0; v < kVoices; ++v) sampleEnvelope[v] = Release;
+  }
+  // Slider s (0 quiet ... 10 surface) dragged to the value e.
+  void drag(int s, float e) {
+    switch (s) {
+      case 0: masterVolume = float(double(e) + 0.1); break;
+      case 1:
+        base = e;
+        sampleVolume[2] = 1.0f - e;
+        sampleVolume[0] = e;
+        sampleResonance[2] = float(0.5 + double(e) * -0.5);
+        break;
+      case 2: sampleVolume[1] = e; break;
+      case 3: sampleVolume[3] = e * 0.5f; break;
+      case 4: range = e; break;
+      case 5:
+        sampleDistortion[0] = int32_t((1.0 - double(e)) * 65536);
+        sampleDistortion[2] = int32_t((1.0 - double(e)) * 65536);
+        break;
+      case 6: for (int v = 0; v < kVoices; ++v) sampleAttack[v] = float(1.1 - double(e)); break;
+      case 7: for (int v = 0; v < kVoices; ++v) sampleDecay[v] = e * 0.125f; break;
+      case 8: for (int v = 0; v < kVoices; ++v) sampleRelease[v] = float(double(e) + 0.01); break;
+      case 9:
+        delayRate = int32_t(e * 44100.0f);
+        delayInput = delayOutput + delayRate / 2;
+        break;
+      default: delayFeedback = e / 1.5f; break;
+    }
+  }
+  bool overlayShown() const { return overlayShown_; }
+
+ private:
+  void pitchAndCutoff(float x, float y) {
+    float increment = float(double(base) + ((480.0 - double(y)) / 20.0) * (double(range) + 0.1));
+    for (int v = 0; v < kVoices; ++v) wavout_snd_wavinfo[v].increment = increment;
+    for (int v = 0; v < kVoices; ++v) sampleCutoff[v] = x / 400.0f;
+  }
+  void toggleOverlay() {
+    overlayShown_ = !overlayShown_;
+    if (overlayShown_) up();
+  }
+  bool overlayShown_ = false;
+};
+
+// Back to the voices' state at launch: no samples in the slots, nothing playing.
+void emptyTheVoiceSlots() {
+  for (int v = 0; v < kVoices; ++v) {
+    soundPlaying[v] = 0;
+    sampleEnvelope[v] = Off;
+    WavInfo& slot = wavout_snd_wavinfo[v];
+    slot.position = 0;
+    slot.phase = 0.0f;
+    slot.samples = nullptr;
+    slot.loopLength = 0;
+  }
+}
+
+double fromEnvironment(const char* name, double fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? std::atof(v) : fallback;
+}
+
+TEST(AudioThreadStressTest, MainThreadHammersWhileTheAudioThreadRenders) {
+  const double seconds = fromEnvironment("ZINDLE_STRESS_SECONDS", 5.0);
+  const unsigned seed = unsigned(fromEnvironment("ZINDLE_STRESS_SEED", double(std::random_device{}())));
+  std::printf("stress: %.1f s, seed %u\n", seconds, seed);
+  std::mt19937 rng(seed);
+  auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+
+  resetEngine();
+  TempDir documents;
+  setDocumentsDirectory(documents.path);
+  setHomeDirectory(ZINDLE_SOURCE_DIR "/Resources");
+  OfflineAudioDevice device;
+  AudioSetDevice(&device);
+  AudioInit();
+  for (int v = 0; v < kVoices; ++v) ASSERT_NE(sampleData[v], nullptr) << "wave " << v << " did not load";
+  loadMemory();
+  for (int v = 0; v < kVoices; ++v) sampleVolume[v] = 0.5f;  // every voice heard
+
+  EngineHand hand;
+  uint64_t actions = 0, races = 0;
+  AudioThread audio(device);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  bool fingerDown = false;
+  while (std::chrono::steady_clock::now() < end) {
+    ++actions;
+    int what = std::uniform_int_distribution<int>(0, 99)(rng);
+    if (what < 55) {  // the finger goes down, moves, or is lifted
+      float x = uniform(0, 320), y = uniform(0, 480);
+      if (!fingerDown) {
+        hand.down(x, y);
+        fingerDown = true;
+      } else if (what < 40) {
+        hand.move(x, y);
+      } else {
+        hand.up();
+        fingerDown = false;
+      }
+    } else if (what < 80) {
+      hand.drag(std::uniform_int_distribution<int>(0, 10)(rng), uniform(0, 1));
+    } else if (what < 82) {
+      if (fingerDown) hand.up();
+      hand.down(uniform(257, 320), what % 2 ? uniform(0, 31.9f) : uniform(448.5f, 480));
+      hand.up();
+      fingerDown = false;
+    } else if (what < 83) {
+      stopSequencer();
+    } else if (what < 84) {
+      saveMemory();
+    } else if (what < 86) {
+      loadMemory();
+    } else if (what < 99) {
+      checkScope(mainFaults);  // as the frame drawing reads it
+      checkStates(mainFaults);
+    } else {
+      audio.whileHeld(emptyTheVoiceSlots);
+      ++races;
+      if (fingerDown) hand.up();
+      hand.down(uniform(0, 256), uniform(32, 448));  // the first note, racing the render
+      fingerDown = true;
+    }
+  }
+  audio.stop();
+
+  const RenderTimes& t = audio.times().all;
+  std::printf("stress: %llu main-thread actions (%llu first notes raced), %llu buffers rendered\n",
+              (unsigned long long)actions, (unsigned long long)races, (unsigned long long)t.renders);
+  auto report = [](const char* which, const RenderTimes& r) {
+    auto share = [](double ms) { return 100.0 * ms / kBufferMs; };
+    std::printf("render of one %u-frame buffer, %s (%llu): median %.3f ms, 99.9th percentile %.3f ms "
+                "(%.2f %% of %.2f ms), longest %.3f ms (%.2f %%)\n",
+                kFramesPerBuffer, which, (unsigned long long)r.renders, r.percentileMs(0.5), r.percentileMs(0.999),
+                share(r.percentileMs(0.999)), kBufferMs, r.longestNs / 1e6, share(r.longestNs / 1e6));
+  };
+  report("all buffers", t);
+  report("four voices playing", audio.times().fourVoices);
+  EXPECT_GT(t.renders, uint64_t(seconds * 100)) << "the audio thread hardly ran";
+  EXPECT_EQ(audioFaults.count.load(), 0) << "audio thread: " << audioFaults.first;
+  EXPECT_EQ(mainFaults.count.load(), 0) << "main thread: " << mainFaults.first;
+}
+
+}  // namespace

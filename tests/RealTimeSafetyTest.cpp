@@ -1,0 +1,390 @@
+// The render callback on its own thread allocates nothing and takes no lock.
+//
+// This binary replaces malloc and its family, operator new and delete, and the
+// pthread lock calls with versions that forward to the C library and count the
+// calls made on a thread while it has `counting` set. The rendering thread sets
+// it around each call of the render callback (or around its whole turn at the
+// queue). A self-check makes sure a deliberate allocation or lock on that same
+// path is really seen, so a silent failure of the interposition cannot pass.
+#include <dlfcn.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include "EngineFixture.h"
+
+// ---- The counting replacements ----------------------------------------------
+
+namespace {
+
+constinit thread_local bool counting = false;
+std::atomic<int> allocatorCalls{0};
+std::atomic<int> lockCalls{0};
+
+void noteAllocator() {
+  if (counting) allocatorCalls.fetch_add(1, std::memory_order_relaxed);
+}
+void noteLock() {
+  if (counting) lockCalls.fetch_add(1, std::memory_order_relaxed);
+}
+
+template <typename F>
+F nextSymbol(const char* name) {
+  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+using LockFn = int (*)(pthread_mutex_t*);
+using RwLockFn = int (*)(pthread_rwlock_t*);
+// Resolved before main: dlsym may itself allocate, and must not run while counting.
+const LockFn realMutexLock = nextSymbol<LockFn>("pthread_mutex_lock");
+const LockFn realMutexTrylock = nextSymbol<LockFn>("pthread_mutex_trylock");
+const RwLockFn realRdlock = nextSymbol<RwLockFn>("pthread_rwlock_rdlock");
+const RwLockFn realWrlock = nextSymbol<RwLockFn>("pthread_rwlock_wrlock");
+
+}  // namespace
+
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void __libc_free(void*);
+void* __libc_memalign(size_t, size_t);
+void* __libc_valloc(size_t);
+
+void* malloc(size_t n) {
+  noteAllocator();
+  return __libc_malloc(n);
+}
+void* calloc(size_t n, size_t size) {
+  noteAllocator();
+  return __libc_calloc(n, size);
+}
+void* realloc(void* p, size_t n) {
+  noteAllocator();
+  return __libc_realloc(p, n);
+}
+void free(void* p) {
+  noteAllocator();
+  __libc_free(p);
+}
+void* memalign(size_t alignment, size_t n) {
+  noteAllocator();
+  return __libc_memalign(alignment, n);
+}
+void* aligned_alloc(size_t alignment, size_t n) {
+  noteAllocator();
+  return __libc_memalign(alignment, n);
+}
+int posix_memalign(void** out, size_t alignment, size_t n) {
+  noteAllocator();
+  void* p = __libc_memalign(alignment, n);
+  if (!p) return ENOMEM;
+  *out = p;
+  return 0;
+}
+void* valloc(size_t n) {
+  noteAllocator();
+  return __libc_valloc(n);
+}
+
+int pthread_mutex_lock(pthread_mutex_t* m) {
+  noteLock();
+  return realMutexLock(m);
+}
+int pthread_mutex_trylock(pthread_mutex_t* m) {
+  noteLock();
+  return realMutexTrylock(m);
+}
+int pthread_rwlock_rdlock(pthread_rwlock_t* l) {
+  noteLock();
+  return realRdlock(l);
+}
+int pthread_rwlock_wrlock(pthread_rwlock_t* l) {
+  noteLock();
+  return realWrlock(l);
+}
+}  // extern "C"
+
+// operator new and delete go through the counted malloc and free.
+namespace {
+void* allocateOrThrow(size_t n) {
+  void* p = malloc(n ? n : 1);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+void* allocateAligned(size_t n, std::align_val_t a) {
+  void* p = aligned_alloc(size_t(a), n ? n : 1);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+}  // namespace
+
+void* operator new(size_t n) { return allocateOrThrow(n); }
+void* operator new[](size_t n) { return allocateOrThrow(n); }
+void* operator new(size_t n, const std::nothrow_t&) noexcept { return malloc(n ? n : 1); }
+void* operator new[](size_t n, const std::nothrow_t&) noexcept { return malloc(n ? n : 1); }
+void* operator new(size_t n, std::align_val_t a) { return allocateAligned(n, a); }
+void* operator new[](size_t n, std::align_val_t a) { return allocateAligned(n, a); }
+void operator delete(void* p) noexcept { free(p); }
+void operator delete[](void* p) noexcept { free(p); }
+void operator delete(void* p, size_t) noexcept { free(p); }
+void operator delete[](void* p, size_t) noexcept { free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { free(p); }
+void operator delete(void* p, size_t, std::align_val_t) noexcept { free(p); }
+void operator delete[](void* p, size_t, std::align_val_t) noexcept { free(p); }
+
+// ---- The rendering thread ---------------------------------------------------
+
+namespace {
+
+// What the self-check slips into the counted region after the real callback.
+enum class Fault { None, Malloc, New, Vector, Mutex };
+std::atomic<Fault> injected{Fault::None};
+
+void commitFault(Fault fault) {
+  switch (fault) {
+    case Fault::None:
+      break;
+    case Fault::Malloc: {
+      void* volatile p = std::malloc(16);
+      std::free(p);
+      break;
+    }
+    case Fault::New: {
+      int* volatile p = new int(7);
+      delete p;
+      break;
+    }
+    case Fault::Vector: {
+      std::vector<int> v;
+      v.push_back(1);
+      int volatile sink = v.back();
+      (void)sink;
+      break;
+    }
+    case Fault::Mutex: {
+      static std::mutex m;
+      std::lock_guard<std::mutex> hold(m);
+      break;
+    }
+  }
+}
+
+enum class Span { Callback, WholeTurn };
+std::atomic<Span> countedSpan{Span::Callback};
+
+// The callback as the queue calls it, counted while it runs.
+void countedCallback(void* userData, AudioQueueRef queue, AudioQueueBufferRef buffer) {
+  bool callbackOnly = countedSpan.load() == Span::Callback;
+  if (callbackOnly) counting = true;
+  AQBufferCallback(userData, queue, buffer);
+  commitFault(injected.load());
+  if (callbackOnly) counting = false;
+}
+
+// One long-lived thread that plays the queue, one buffer per turn, when asked.
+// It is told what to do through atomics, not a lock, so that the only locks
+// it could ever take are the ones being looked for.
+class RenderThread {
+ public:
+  explicit RenderThread(AudioQueueRef queue) : queue_(queue), thread_([this] { run(); }) {}
+  ~RenderThread() {
+    quit_.store(true);
+    thread_.join();
+  }
+
+  // Plays `buffers` buffers on the rendering thread and waits for them.
+  void play(int buffers) {
+    done_.store(false);
+    pending_.store(buffers);
+    while (!done_.load()) std::this_thread::yield();
+  }
+
+ private:
+  void run() {
+    std::vector<int16_t> out(2 * kFramesPerBuffer);  // made before any counting
+    while (!quit_.load()) {
+      int n = pending_.exchange(0);
+      if (n == 0) {
+        std::this_thread::yield();
+        continue;
+      }
+      for (int i = 0; i < n; ++i) {
+        bool wholeTurn = countedSpan.load() == Span::WholeTurn;
+        if (wholeTurn) counting = true;
+        AudioQueuePull(queue_, out.data(), out.size() * sizeof(int16_t));
+        if (wholeTurn) counting = false;
+      }
+      done_.store(true);
+    }
+  }
+
+  AudioQueueRef queue_;
+  std::atomic<int> pending_{0};
+  std::atomic<bool> done_{false};
+  std::atomic<bool> quit_{false};
+  std::thread thread_;
+};
+
+// Saw, square and noise at full scale, and the sine of a real voice.
+std::vector<int16_t> fullScaleLoop(int kind) {
+  constexpr int kLength = 1024;
+  std::vector<int16_t> v(kLength + 1);
+  uint32_t noise = 12345;
+  for (int i = 0; i <= kLength; ++i) {
+    switch (kind) {
+      case 0: v[i] = int16_t(-32768 + (65535 * (i % kLength)) / kLength); break;
+      case 1: v[i] = (i % kLength) < kLength / 2 ? 32767 : -32768; break;
+      case 2: v[i] = int16_t(32767 * std::sin(6.283185307179586 * i / kLength)); break;
+      default: noise = noise * 1664525u + 1013904223u; v[i] = int16_t(noise >> 16); break;
+    }
+  }
+  return v;
+}
+
+class RealTimeSafetyTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    resetEngine();
+    for (int v = 0; v < kVoices; ++v) {
+      samples.push_back(std::make_unique<HandSample>(fullScaleLoop(v)));
+      sampleData[v] = &samples.back()->info;
+    }
+    aqc.frameCount = kFramesPerBuffer;
+    AudioStreamBasicDescription format{44100.0, kAudioFormatLinearPCM,
+                                       kLinearPCMFormatFlagIsSignedInteger | kLinearPCMFormatFlagIsPacked,
+                                       4, 1, 4, 2, 16, 0};
+    ASSERT_EQ(AudioQueueNewOutput(&format, countedCallback, &aqc, nullptr, nullptr, 0, &aqc.queue), noErr);
+    for (auto& b : aqc.buffers) {
+      ASSERT_EQ(AudioQueueAllocateBuffer(aqc.queue, 4 * kFramesPerBuffer, &b), noErr);
+      AQBufferCallback(&aqc, aqc.queue, b);
+    }
+    AudioQueueStart(aqc.queue, nullptr);
+    renderer = std::make_unique<RenderThread>(aqc.queue);
+    allocatorCalls = 0;
+    lockCalls = 0;
+    injected = Fault::None;
+    countedSpan = Span::Callback;
+  }
+  void TearDown() override {
+    renderer.reset();
+    AudioQueuePause(aqc.queue);  // the queue itself lives on, as in the instrument
+  }
+
+  void touchDown(float increment, float cutoff) {
+    for (int v = 0; v < kVoices; ++v) wavout_snd_wavinfo[v].increment = increment;
+    for (int v = 0; v < kVoices; ++v) sampleCutoff[v] = cutoff;
+    for (int v = 0; v < kVoices; ++v) wavPlay(v);
+  }
+
+  std::vector<std::unique_ptr<HandSample>> samples;
+  std::unique_ptr<RenderThread> renderer;
+};
+
+// Every way the signal path can go, one after the other on the same thread.
+struct Scene {
+  const char* name;
+  std::function<void(RealTimeSafetyTest&)> set;
+  int buffers;
+};
+
+TEST_F(RealTimeSafetyTest, RenderCallbackNeverAllocatesNorLocks) {
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  const Scene scenes[] = {
+      {"silence, first call on the thread", [](auto&) {}, 2},
+      {"four voices, attack into decay",
+       [](auto& t) {
+         for (int v = 0; v < kVoices; ++v) sampleVolume[v] = 1.0f;
+         masterVolume = 1.1f;
+         t.touchDown(7.3f, 0.8f);
+       },
+       8},
+      {"decay into sustain and release",
+       [](auto&) {
+         for (int v = 0; v < kVoices; ++v) sampleDecay[v] = 0.125f;
+       },
+       16},
+      {"release to off", [](auto&) { stopSequencer(); }, 16},
+      {"long echo with feedback, clip",
+       [](auto& t) {
+         delayRate = kMaxDelayRate;
+         delayInput = int32_t(delayOutput) + kMaxDelayRate / 2;
+         delayFeedback = 0.66f;
+         for (int v = 0; v < kVoices; ++v) sampleDistortion[v] = 0;
+         t.touchDown(14.4f, 0.0f);
+       },
+       24},
+      {"values no slider gives",
+       [=](auto& t) {
+         masterVolume = kNaN;
+         delayFeedback = kInf;
+         delayRate = std::numeric_limits<int32_t>::max();
+         for (int v = 0; v < kVoices; ++v) {
+           sampleAttack[v] = kInf;
+           sampleResonance[v] = kNaN;
+           sampleDistortion[v] = std::numeric_limits<int32_t>::min();
+         }
+         t.touchDown(3.0e38f, kInf);
+       },
+       8},
+      {"negative pitch and rates", [](auto& t) {
+         delayRate = -100;
+         for (int v = 0; v < kVoices; ++v) sampleRelease[v] = -1.0f;
+         t.touchDown(-5.5f, -0.5f);
+       },
+       8},
+  };
+  for (const Scene& scene : scenes) {
+    SCOPED_TRACE(scene.name);
+    allocatorCalls = 0;
+    lockCalls = 0;
+    scene.set(*this);
+    renderer->play(scene.buffers);
+    EXPECT_EQ(allocatorCalls.load(), 0);
+    EXPECT_EQ(lockCalls.load(), 0);
+  }
+}
+
+TEST_F(RealTimeSafetyTest, WholeTurnAtTheQueueNeverAllocatesNorLocks) {
+  countedSpan = Span::WholeTurn;
+  for (int v = 0; v < kVoices; ++v) sampleVolume[v] = 1.0f;
+  touchDown(7.3f, 0.8f);
+  renderer->play(32);
+  stopSequencer();
+  renderer->play(32);
+  EXPECT_EQ(allocatorCalls.load(), 0);
+  EXPECT_EQ(lockCalls.load(), 0);
+}
+
+// The counting must see what it is there to see, on the same thread and path.
+TEST_F(RealTimeSafetyTest, SelfCheckSeesADeliberateAllocationOrLock) {
+  struct Case {
+    Fault fault;
+    const char* name;
+    bool isLock;
+  };
+  for (Case c : {Case{Fault::Malloc, "malloc", false}, Case{Fault::New, "operator new", false},
+                 Case{Fault::Vector, "vector growth", false}, Case{Fault::Mutex, "std::mutex", true}}) {
+    SCOPED_TRACE(c.name);
+    allocatorCalls = 0;
+    lockCalls = 0;
+    injected = c.fault;
+    renderer->play(1);
+    injected = Fault::None;
+    EXPECT_GT(c.isLock ? lockCalls.load() : allocatorCalls.load(), 0);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# The audio thread under load, twice: under ThreadSanitizer, where a single
+# report fails the stage, and in a plain optimised build, which prints the
+# render times of one buffer against its 11.6 ms budget.
+set -euo pipefail
+seconds=${ZINDLE_STRESS_SECONDS:-5}
+
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZINDLE_SANITIZE=thread -DZINDLE_BENCHMARKS=OFF >/dev/null
+cmake --build build-tsan -j "$ZINDLE_JOBS" --target audio_thread_stress_test
+echo "--- ThreadSanitizer, ${seconds} s"
+TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1" ZINDLE_STRESS_SECONDS=$seconds \
+  build-tsan/audio_thread_stress_test
+
+cmake -S . -B build-harden -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZINDLE_BENCHMARKS=OFF >/dev/null
+cmake --build build-harden -j "$ZINDLE_JOBS" --target audio_thread_stress_test
+echo "--- plain build, ${seconds} s: render times"
+ZINDLE_STRESS_SECONDS=$seconds build-harden/audio_thread_stress_test
