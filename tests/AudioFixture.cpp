@@ -7,6 +7,7 @@
 #include "Platform/AudioSession.h"
 
 void startEngine(AudioDevice* device) {
+  stopEngine();
   resetEngine();
   AudioSetDevice(device);
   AudioInit();

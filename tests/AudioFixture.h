@@ -8,8 +8,9 @@
 
 #include "Classes/RhythmEngine.h"
 
-// Back to process-start state, then AudioInit over `device` (none: nullptr),
-// with the interruption listener registered as the app does at launch.
+// Back to process-start state (an engine already started is stopped first),
+// then AudioInit over `device` (none: nullptr), with the interruption
+// listener registered as the app does at launch.
 void startEngine(AudioDevice* device);
 // Frees what startEngine made, so that the next test starts from nothing.
 void stopEngine();

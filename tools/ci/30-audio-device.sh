@@ -2,7 +2,8 @@
 # The real audio device: a PulseAudio server of our own with a null sink. A
 # held note goes out through SDL's PulseAudio driver while parec records the
 # sink's monitor; the recording must hold the note at the pitch its increment
-# gives. Then the device tests, and the touch-to-sound latency for the record.
+# gives. Then the device tests, the touch-to-sound latency for the record, and
+# a note that outlives its output: the sink is removed and brought back.
 # Skips (with a message) only where no PulseAudio server can be started.
 set -euo pipefail
 
@@ -23,8 +24,9 @@ run=$(mktemp -d /tmp/zindle-pulse-XXXXXX)
 pulse_pid=""
 keepalive_pid=""
 parec_pid=""
+holdnote_pid=""
 cleanup() {
-  for pid in $parec_pid $keepalive_pid $pulse_pid; do
+  for pid in $holdnote_pid $parec_pid $keepalive_pid $pulse_pid; do
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   done
@@ -59,8 +61,11 @@ echo "PulseAudio $(pactl info | sed -n 's/^Server Version: //p') with a null sin
 # when the block ends, so a player could stall for up to two seconds at its
 # start. A stream of zeros (which adds nothing to the mix) keeps its blocks
 # short once the block it was sleeping in has ended.
-pacat --latency-msec=10 --format=s16le --rate=44100 --channels=2 --raw /dev/zero &
-keepalive_pid=$!
+keep_alive() {
+  pacat --latency-msec=10 --format=s16le --rate=44100 --channels=2 --raw /dev/zero &
+  keepalive_pid=$!
+}
+keep_alive
 sleep 2.5
 
 # A held note, heard through the sink's monitor. Low latencies, or parec
@@ -89,3 +94,29 @@ echo "what the sink heard:"
 ctest --test-dir "$build" --output-on-failure -L device -R '^AudioSDL\.'
 
 "$build/audio_latency_bench" 100
+
+# The loss of the output is an interruption: the sound pauses, and the next
+# start reopens the device and carries on with what the queue holds. The
+# second null sink stalls its first stream for up to its two-second idle
+# block, hence the long note.
+echo "a note that loses its output and finds it again:"
+"$build/zindle_holdnote" --seconds 5 >"$run/loss.log" &
+holdnote_pid=$!
+sleep 1
+pactl unload-module "$(pactl list short modules | awk '/module-null-sink/ { print $1; exit }')"
+kill "$keepalive_pid" 2>/dev/null || true  # it ended with its sink
+wait "$keepalive_pid" 2>/dev/null || true
+sleep 0.5
+pactl load-module module-null-sink sink_name=zindle_null rate=44100 channels=2 >/dev/null
+keep_alive
+wait "$holdnote_pid"
+holdnote_pid=""
+cat "$run/loss.log"
+lost=$(sed -n 's/^output lost after \([0-9]*\) frames$/\1/p' "$run/loss.log")
+back=$(sed -n 's/^output back after \([0-9]*\) frames$/\1/p' "$run/loss.log")
+played=$(sed -n 's/^played \([0-9]*\) frames$/\1/p' "$run/loss.log")
+if [ -z "$lost" ] || [ -z "$back" ] || [ -z "$played" ] || [ $((played - back)) -lt 22050 ]; then
+  echo "FAIL: the loss of the output was not noticed, or the sound did not come back for half a second"
+  exit 1
+fi
+echo "ok: lost after $lost frames, back and played on to $played frames"
