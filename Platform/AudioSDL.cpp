@@ -6,6 +6,7 @@
 #include "AudioSDL.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,19 @@ constexpr size_t kBytesPerFrame = 4;
 // Small enough that the three queued 512-frame buffers stay the only real latency.
 constexpr Uint16 kDeviceFrames = 256;
 
+// ALSA's library prints its own failures on stderr (eight lines on a machine
+// without a sound card) where we say the one reason ourselves. SDL loads the
+// same library later and so gets it with this quiet handler.
+void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void quietenAlsa() {
+  using SetHandler = int (*)(decltype(&ignoreAlsaError));
+  void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (!alsa) return;
+  auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
+  if (set) set(ignoreAlsaError);
+}
+
 }  // namespace
 
 SDLAudioDevice::~SDLAudioDevice() { close(); }
@@ -29,6 +43,7 @@ bool SDLAudioDevice::open() {
   // Before the subsystem starts: the PulseAudio driver names its client as it connects.
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Zindle");
   if (!subsystemUp_) {
+    quietenAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       reason_ = SDL_GetError();
       return false;

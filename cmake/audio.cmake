@@ -13,7 +13,7 @@ add_library(zindle_audio_sdl STATIC
   Platform/AudioSDL.cpp
   Platform/AudioRecorder.cpp
 )
-target_link_libraries(zindle_audio_sdl PUBLIC zindle_engine PRIVATE ${ZINDLE_SDL2} Threads::Threads)
+target_link_libraries(zindle_audio_sdl PUBLIC zindle_engine PRIVATE ${ZINDLE_SDL2} Threads::Threads ${CMAKE_DL_LIBS})
 target_compile_options(zindle_audio_sdl PRIVATE -ffp-contract=off -fno-fast-math)
 
 # Small programs for the device check in CI and for trying the sound by hand:
