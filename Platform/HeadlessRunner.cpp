@@ -1,6 +1,8 @@
 #include "HeadlessRunner.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 
 #include "../Classes/EAGLView.h"
 #include "../Classes/ZindleAppDelegate.h"
@@ -23,7 +25,15 @@ constexpr intptr_t kScriptFinger = 1;
 
 using Wide = __int128;
 
+constexpr int kScreenWidth = 320;
+constexpr int kScreenHeight = 480;
+
 double seconds(int64_t ns) { return double(ns) / double(HeadlessRunner::kNsPerSecond); }
+
+EAGLView* delegateView(const UIApplication& application) {
+  ZindleAppDelegate* delegate = application.delegate();
+  return delegate ? delegate->glView.get() : nullptr;
+}
 
 }  // namespace
 
@@ -37,13 +47,29 @@ HeadlessRunner::HeadlessRunner(UIApplication& application, OfflineAudioDevice& d
 uint64_t HeadlessRunner::framesPlayed() const { return device_.framesPlayed(); }
 
 bool HeadlessRunner::run(const Script& script) {
-  script_ = &script;
+  lookAhead(script);
   launch();
   for (nextCommand_ = 0; nextCommand_ < script.commands.size() && !stopped_; ++nextCommand_)
     deliver(script.commands[nextCommand_]);
   finish(script.endNs);
-  script_ = nullptr;
+  lookingAhead_ = false;
   return !failed_;
+}
+
+void HeadlessRunner::lookAhead(const Script& script) {
+  const size_t n = script.commands.size();
+  const double none = std::numeric_limits<double>::infinity();
+  nextScreenshot_.assign(n + 1, none);
+  nextTimerChange_.assign(n + 1, none);
+  for (size_t k = n; k-- > 0;) {
+    const ScriptCommand& c = script.commands[k];
+    const double at = seconds(c.timeNs);
+    nextScreenshot_[k] = c.action == ScriptAction::Screenshot ? at : nextScreenshot_[k + 1];
+    bool restarts = c.action == ScriptAction::Resign || c.action == ScriptAction::Active;
+    nextTimerChange_[k] = restarts ? at : nextTimerChange_[k + 1];
+  }
+  nextCommand_ = 0;
+  lookingAhead_ = true;
 }
 
 void HeadlessRunner::launch() {
@@ -51,6 +77,8 @@ void HeadlessRunner::launch() {
   NSRunLoop::mainRunLoop()->useVirtualClock(0);
   application_.didFinishLaunching();
   application_.didBecomeActive();
+  wholeFrames_ = framesAreWhole();
+  adoptRedrawTimer();
 }
 
 void HeadlessRunner::deliver(const ScriptCommand& c) {
@@ -69,6 +97,7 @@ void HeadlessRunner::deliver(const ScriptCommand& c) {
     case ScriptAction::InterruptEnd: AudioSessionInterrupt(kAudioSessionEndInterruption); break;
     case ScriptAction::Screenshot: screenshot(c); break;
   }
+  adoptRedrawTimer();
 }
 
 void HeadlessRunner::finish(int64_t endNs) {
@@ -78,7 +107,9 @@ void HeadlessRunner::finish(int64_t endNs) {
   application_.willTerminate();
   // A buffer not played to its end is not part of the recording.
   pending_.clear();
-  frameOwed_ = false;
+  // The timer goes back to the run loop, where the view expects it.
+  if (redrawTimer_ && redrawTimer_->isValid()) NSRunLoop::mainRunLoop()->addTimer(redrawTimer_);
+  redrawTimer_.reset();
 }
 
 // Everything due before `t`, in time order: buffer completions and redraw
@@ -96,7 +127,7 @@ void HeadlessRunner::advanceTo(int64_t t) {
       stopped_ = true;
       return;
     }
-    std::optional<double> tick = loop.nextFireDate();
+    std::optional<double> tick = nextTick();
     bool tickDue = tick && *tick < tSeconds;
     uint64_t boundary = (device_.framesPlayed() / kFramesPerBuffer + 1) * kFramesPerBuffer;
     Wide boundaryAt = Wide(kNsPerUnit) * Wide(boundary);
@@ -143,15 +174,74 @@ void HeadlessRunner::record(const int16_t* frames, size_t count) {
   pending_.clear();
 }
 
-void HeadlessRunner::tick(double fireDate) {
-  NSRunLoop::mainRunLoop()->fireTimersDueBy(fireDate);
-  ++framesDrawn_;
+// ---- Redraw ticks ------------------------------------------------------------
+
+std::optional<double> HeadlessRunner::nextTick() const {
+  std::optional<double> next = NSRunLoop::mainRunLoop()->nextFireDate();
+  if (redrawTimer_) {
+    double own = redrawStart_ + double(redrawTicks_ + 1) * redrawTimer_->timeInterval();
+    if (!next || own < *next) next = own;
+  }
+  return next;
 }
 
-void HeadlessRunner::drawOwedFrame() {}
+void HeadlessRunner::tick(double fireDate) {
+  NSRunLoop& loop = *NSRunLoop::mainRunLoop();
+  std::optional<double> loopDate = loop.nextFireDate();
+  if (loopDate && *loopDate <= fireDate) {
+    loop.fireTimersDueBy(fireDate);
+    return;
+  }
+  // The view's timer: re-armed first, as the run loop does, then its action.
+  loop.setVirtualTime(fireDate);
+  ++redrawTicks_;
+  if (drawEveryFrame_ || mayBeSeen(fireDate)) {
+    delegateView(application_)->drawView();
+    ++framesDrawn_;
+  } else {
+    ++framesLeftOut_;
+  }
+}
+
+// Takes the view's redraw timer off the run loop whenever the view has
+// started a new one, if its dates are the ones this runner computes.
+void HeadlessRunner::adoptRedrawTimer() {
+  if (!wholeFrames_ || drawEveryFrame_) return;
+  EAGLView* view = delegateView(application_);
+  std::shared_ptr<NSTimer> timer = view ? view->animationTimer : nullptr;
+  if (timer == redrawTimer_) return;
+  redrawTimer_.reset();
+  NSRunLoop& loop = *NSRunLoop::mainRunLoop();
+  if (!timer || !timer->isValid() || !timer->repeats() || loop.timerCount() != 1) return;
+  const double start = loop.now();
+  if (start + timer->timeInterval() != timer->fireDate()) return;
+  loop.removeTimer(timer.get());
+  redrawTimer_ = timer;
+  redrawStart_ = start;
+  redrawTicks_ = 0;
+}
+
+// Whether a frame drawn now depends on nothing but the state now.
+bool HeadlessRunner::framesAreWhole() const {
+  EAGLView* view = delegateView(application_);
+  if (!view || !view->background) return false;
+  std::shared_ptr<UIImage> grid = UIImage::imageNamed("ZindleGrid.png");
+  return grid && grid->isOpaque() && grid->width() == view->backingWidth && grid->height() == view->backingHeight &&
+         view->backingWidth == kScreenWidth && view->backingHeight == kScreenHeight;
+}
+
+// A frame drawn at `fireDate` is seen if a screenshot comes before the next
+// tick replaces it. Counted safe only with half a period to spare, and only
+// if no event can move that next tick meanwhile.
+bool HeadlessRunner::mayBeSeen(double fireDate) const {
+  if (!lookingAhead_) return true;
+  const double horizon = fireDate + 1.5 * redrawTimer_->timeInterval();
+  const size_t k = std::min(nextCommand_, nextScreenshot_.size() - 1);
+  if (nextScreenshot_[k] == std::numeric_limits<double>::infinity()) return false;
+  return nextScreenshot_[k] <= horizon || nextTimerChange_[k] <= horizon;
+}
 
 void HeadlessRunner::screenshot(const ScriptCommand& c) {
-  drawOwedFrame();
   std::string reason;
   if (!writeScreenshot(*application_.window(), c.file, reason)) {
     std::fprintf(stderr, "zindle: %s:%d: %s\n", scriptName_.c_str(), c.line, reason.c_str());

@@ -17,14 +17,20 @@
 // A buffer that completes exactly at a moment of the script completes after
 // that moment's events, so one that completes exactly at end T is not in
 // the recording.
-// Frames that no screenshot can see are not drawn: every frame draws the
-// whole screen afresh (the grid covers it), so a frame shows only the state
-// at its own tick and a later frame always replaces it.
+// Frames that no screenshot can see are not drawn. That changes no byte of
+// any output only because every frame draws the whole screen afresh (the
+// grid is opaque and covers it), so a frame shows just the state at its own
+// tick and the next frame replaces it whole; where the grid is missing or
+// not opaque, every frame is drawn. To leave a tick's drawing out the runner
+// keeps the view's redraw timer itself, off the run loop, and calls its
+// action at the dates the run loop would: the start plus whole periods.
 // Leaves out: real time, the window, sound cards.
 #pragma once
 
 #include <csignal>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +39,7 @@
 class UIApplication;
 class OfflineAudioDevice;
 class AudioRecorder;
+class NSTimer;
 
 class HeadlessRunner {
  public:
@@ -62,14 +69,19 @@ class HeadlessRunner {
   uint64_t framesPlayed() const;
   uint64_t framesRecorded() const { return framesRecorded_; }
   uint64_t framesDrawn() const { return framesDrawn_; }
+  uint64_t framesLeftOut() const { return framesLeftOut_; }
   bool stopped() const { return stopped_; }
 
  private:
   bool stopRequested() const { return stop_ && *stop_; }
   void advanceTo(int64_t t);
   void playTo(uint64_t frames);
+  std::optional<double> nextTick() const;
   void tick(double fireDate);
-  void drawOwedFrame();
+  void adoptRedrawTimer();
+  bool framesAreWhole() const;
+  bool mayBeSeen(double fireDate) const;
+  void lookAhead(const Script& script);
   void screenshot(const ScriptCommand& command);
   void record(const int16_t* frames, size_t count);
 
@@ -80,15 +92,25 @@ class HeadlessRunner {
   int64_t nowNs_ = 0;  // the clock, after the events delivered so far
   int64_t runNs_ = 0;  // virtual time during which the queue has run, up to nowNs_
 
-  // A frame owed: the last tick's drawing was left out until something could see it.
-  bool frameOwed_ = false;
+  // The view's redraw timer while the runner keeps it: fired at
+  // redrawStart_ + (n + 1) periods for its n-th tick, as the run loop would.
+  std::shared_ptr<NSTimer> redrawTimer_;
+  double redrawStart_ = 0;
+  uint64_t redrawTicks_ = 0;
   bool drawEveryFrame_ = false;
-  const Script* script_ = nullptr;  // for looking ahead to the next screenshot
-  size_t nextCommand_ = 0;
+  bool wholeFrames_ = false;
+
+  // Looking ahead in the script: from command k on, the first screenshot and
+  // the first event that may restart the redraw timer (seconds; none: +inf).
+  std::vector<double> nextScreenshot_;
+  std::vector<double> nextTimerChange_;
+  size_t nextCommand_ = 0;  // the command being delivered; past the end while finishing
+  bool lookingAhead_ = false;
 
   std::vector<int16_t> pending_;  // the frames of the buffer now playing, not yet whole
   uint64_t framesRecorded_ = 0;
   uint64_t framesDrawn_ = 0;
+  uint64_t framesLeftOut_ = 0;
 
   volatile std::sig_atomic_t* stop_ = nullptr;
   bool stopped_ = false;

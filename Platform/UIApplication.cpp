@@ -277,7 +277,7 @@ int runWindow(const CommandLine& line) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   std::string reason;
   if (!openWindowDisplay(line.scale, reason)) {
-    say("no display (" + reason + "); to play a script without one, use --headless SCRIPT");
+    say("cannot show the instrument: " + reason + "; to play a script without a display, use --headless SCRIPT");
     return kExitNoDisplay;
   }
   SDLAudioDevice audio;

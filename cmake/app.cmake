@@ -23,3 +23,23 @@ if(ZINDLE_TESTS)
   target_link_libraries(script_tests PRIVATE zindle_script GTest::gtest_main)
   gtest_discover_tests(script_tests DISCOVERY_TIMEOUT 30)
 endif()
+
+if(ZINDLE_TESTS)
+  # The whole application in-process on the headless display, and the
+  # zindle binary run as a user would.
+  add_executable(app_tests
+    tests/AppTestMain.cpp
+    tests/AppFixture.cpp
+    tests/AppLifecycleTest.cpp
+    tests/CommandLineTest.cpp
+    tests/EngineFixture.cpp
+    tests/UIFixture.cpp
+  )
+  target_compile_options(app_tests PRIVATE -ffp-contract=off)
+  target_link_libraries(app_tests PRIVATE zindle_app GTest::gtest)
+  target_compile_definitions(app_tests PRIVATE
+    ZINDLE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    ZINDLE_BINARY="$<TARGET_FILE:zindle>")
+  add_dependencies(app_tests zindle)
+  gtest_discover_tests(app_tests DISCOVERY_TIMEOUT 30)
+endif()

@@ -1,0 +1,116 @@
+#include "AppFixture.h"
+
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <limits>
+
+#include "Classes/EAGLView.h"
+#include "Classes/ZindleAppDelegate.h"
+#include "Platform/AudioQueue.h"
+#include "Platform/AudioSession.h"
+#include "Platform/Folders.h"
+#include "Platform/NSTimer.h"
+#include "Platform/UIWindow.h"
+
+void AppTest::SetUp() {
+  resetEngine();
+  setHomeDirectory(appResources());
+  setDocumentsDirectory(documents.path);
+  AudioSetDevice(&device);
+  NSRunLoop::mainRunLoop()->useVirtualClock(0);
+  std::string reason;
+  ASSERT_TRUE(app.loadMainInterface(reason)) << reason;
+}
+
+// What a process would leave to its end: the queue, the samples, the listener.
+void AppTest::TearDown() {
+  app.unloadMainInterface();
+  if (aqc.queue) AudioQueueDispose(aqc.queue, true);
+  aqc = {};
+  AudioSetDevice(nullptr);
+  AudioSessionInitialize(nullptr, nullptr, nullptr, nullptr);
+  for (int v = 0; v < kVoices; ++v) {
+    std::free(sampleData[v]);
+    sampleData[v] = nullptr;
+  }
+}
+
+EAGLView& AppTest::view() const { return *app.delegate()->glView; }
+UIWindow& AppTest::window() const { return *app.window(); }
+
+namespace {
+
+void put(std::vector<unsigned char>& b, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+}
+void put(std::vector<unsigned char>& b, float f) { put(b, std::bit_cast<uint32_t>(f)); }
+
+}  // namespace
+
+std::vector<unsigned char> Settings::bytes() const {
+  std::vector<unsigned char> b;
+  for (const float* block : {volume, attack, decay, sustain, release})
+    for (int i = 0; i < 4; ++i) put(b, block[i]);
+  put(b, uint32_t(delayRate));
+  put(b, delayFeedback);
+  put(b, masterVolume);
+  put(b, base);
+  put(b, range);
+  for (int32_t d : distortion) put(b, uint32_t(d));
+  return b;
+}
+
+float floatAt(const std::vector<unsigned char>& file, size_t offset) {
+  if (file.size() < offset + 4) return std::numeric_limits<float>::quiet_NaN();
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = v << 8 | file[offset + size_t(i)];
+  return std::bit_cast<float>(v);
+}
+
+ZindleRun runZindle(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+  char pattern[] = "/tmp/zindle-stderr-XXXXXX";
+  int errorsFd = mkstemp(pattern);
+  ZindleRun run;
+  pid_t child = fork();
+  if (child == 0) {
+    dup2(errorsFd, 2);
+    int quiet = open("/dev/null", O_WRONLY);
+    dup2(quiet, 1);
+    for (const std::string& e : env) {
+      size_t eq = e.find('=');
+      std::string name = e.substr(0, eq), value = e.substr(eq + 1);
+      if (value.empty()) unsetenv(name.c_str());
+      else setenv(name.c_str(), value.c_str(), 1);
+    }
+    std::vector<char*> argv{const_cast<char*>(ZINDLE_BINARY)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(ZINDLE_BINARY, argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  close(errorsFd);
+  std::ifstream in(pattern);
+  run.errors.assign(std::istreambuf_iterator<char>(in), {});
+  std::remove(pattern);
+  return run;
+}
+
+std::vector<int16_t> readRecording(const std::string& path) {
+  std::vector<unsigned char> file = readFile(path);
+  if (file.size() < 44 || std::memcmp(file.data(), "RIFF", 4) != 0 || std::memcmp(file.data() + 36, "data", 4) != 0)
+    return {};
+  uint32_t dataBytes = uint32_t(file[40]) | uint32_t(file[41]) << 8 | uint32_t(file[42]) << 16 | uint32_t(file[43]) << 24;
+  if (dataBytes != file.size() - 44) return {};
+  std::vector<int16_t> frames(dataBytes / 2);
+  std::memcpy(frames.data(), file.data() + 44, frames.size() * 2);
+  return frames;
+}

@@ -1,0 +1,63 @@
+// The whole application inside the test process, on the headless display
+// (opened by the test main) with the offline audio device: fixture art with
+// the shipped waves as its resources and a fresh settings folder per test.
+// Also: running the zindle binary itself, and reading what it leaves behind.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "EngineFixture.h"
+#include "Platform/AudioOffline.h"
+#include "Platform/UIApplication.h"
+
+class EAGLView;
+class UIWindow;
+
+// The resources folder the test main made: fixture art and the real waves.
+const std::string& appResources();
+
+class AppTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  EAGLView& view() const;
+  UIWindow& window() const;
+  std::string settingsFile() const { return documents.file("data"); }
+
+  TempDir documents;
+  OfflineAudioDevice device;
+  UIApplication app;
+};
+
+// The settings file as it is laid out on disk, built by hand from the defaults.
+struct Settings {
+  float volume[4] = {0, 0, 1, 0};
+  float attack[4] = {1.1f, 1.1f, 1.1f, 1.1f};
+  float decay[4] = {};
+  float sustain[4] = {};
+  float release[4] = {1.01f, 1.01f, 1.01f, 1.01f};
+  int32_t delayRate = 0;
+  float delayFeedback = 0;
+  float masterVolume = 0.6f;
+  float base = 0;
+  float range = 0.5f;
+  int32_t distortion[4] = {65535, 65535, 65535, 65535};
+
+  std::vector<unsigned char> bytes() const;
+};
+float floatAt(const std::vector<unsigned char>& file, size_t offset);  // little-endian
+
+struct ZindleRun {
+  int status = -1;
+  std::string errors;  // what it wrote on stderr
+};
+// Runs the zindle binary with `args`; `env` entries ("NAME=value", or "NAME="
+// to remove NAME) change its environment.
+ZindleRun runZindle(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
+
+// A recording's frames, interleaved left/right (the 44-byte header checked).
+std::vector<int16_t> readRecording(const std::string& path);

@@ -1,0 +1,226 @@
+// The delegate's fixed sequences, through the application object, with the
+// real view on the headless display and the offline device; and the exit
+// statuses of the zindle binary itself.
+#include <bit>
+#include <cmath>
+#include <filesystem>
+
+#include "AppFixture.h"
+#include "Classes/EAGLView.h"
+#include "Classes/ZindleAppDelegate.h"
+#include "Platform/AudioSession.h"
+#include "Platform/NSTimer.h"
+#include "Platform/UIWindow.h"
+
+namespace {
+
+constexpr double kActive = 1.0 / 60.0;
+constexpr double kInactive = 1.0 / 60.0 / 10.0;  // a tenth of the active period
+
+// Notes what the rest of the sequence had done by the time the output paused.
+class WatchingDevice : public OfflineAudioDevice {
+ public:
+  void pause(AudioQueueRef queue) override {
+    OfflineAudioDevice::pause(queue);
+    ++pauses;
+    fileAtPause = readFile(path);
+    releasedAtPause = true;
+    for (int v = 0; v < kVoices; ++v) releasedAtPause = releasedAtPause && sampleEnvelope[v] == Release;
+    intervalAtPause = view ? view->animationInterval : 0;
+  }
+  std::string path;
+  const EAGLView* view = nullptr;
+  int pauses = 0;
+  std::vector<unsigned char> fileAtPause;
+  bool releasedAtPause = false;
+  double intervalAtPause = 0;
+};
+
+class AppLifecycleTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    AudioSetDevice(&watching);
+    watching.path = settingsFile();
+    watching.view = &view();
+  }
+  void launch() {
+    app.didFinishLaunching();
+    app.didBecomeActive();
+  }
+  void play(float x, float y) {
+    window().sendTouch(1, UITouchPhase::Began, CGPoint{x, y});
+    window().sendTouch(1, UITouchPhase::Ended, CGPoint{x, y});
+  }
+  // The one redraw timer, at `interval`, that fires.
+  void expectRedrawEvery(double interval) {
+    NSRunLoop& loop = *NSRunLoop::mainRunLoop();
+    ASSERT_EQ(loop.timerCount(), 1u);
+    ASSERT_TRUE(view().animationTimer && view().animationTimer->isValid());
+    EXPECT_EQ(view().animationTimer->timeInterval(), interval);
+    auto* layer = static_cast<CAEAGLLayer*>(view().layer());
+    uint64_t before = layer->presentCount();
+    loop.fireTimersDueBy(loop.now() + interval);
+    EXPECT_EQ(layer->presentCount(), before + 1);
+  }
+  WatchingDevice watching;
+};
+
+TEST_F(AppLifecycleTest, LaunchStartsTheSoundThenLoadsTheSettingsOverItsDefaultsThenStartsTheTimer) {
+  Settings saved;
+  saved.base = 0.25f;
+  saved.range = 0.75f;
+  saved.volume[1] = 0.5f;
+  writeFile(settingsFile(), saved.bytes());
+  EXPECT_EQ(NSRunLoop::mainRunLoop()->timerCount(), 0u) << "no timer before launch";
+
+  app.didFinishLaunching();
+  EXPECT_EQ(float(base), 0.25f);
+  EXPECT_EQ(float(range), 0.75f);
+  EXPECT_EQ(float(sampleVolume[1]), 0.5f);
+  EXPECT_EQ(float(sampleResonance[2]), 0.5f) << "not in the file: the default stays";
+  EXPECT_TRUE(AudioQueueIsRunning(aqc.queue));
+  EXPECT_TRUE(watching.running());
+  EXPECT_EQ(AudioQueueQueuedCount(aqc.queue), 3) << "three primed buffers";
+  EXPECT_EQ(AudioQueueVolumeSetCount(aqc.queue), 2);
+  EXPECT_EQ(view().animationInterval, kActive);
+  expectRedrawEvery(kActive);
+
+  // The session's listener is ours: an interruption pauses, its end does not resume.
+  AudioSessionInterrupt(kAudioSessionBeginInterruption);
+  EXPECT_FALSE(AudioQueueIsRunning(aqc.queue));
+  AudioSessionInterrupt(kAudioSessionEndInterruption);
+  EXPECT_FALSE(AudioQueueIsRunning(aqc.queue));
+  app.didBecomeActive();
+  EXPECT_TRUE(AudioQueueIsRunning(aqc.queue));
+}
+
+TEST_F(AppLifecycleTest, TheFirstLaunchWritesTheDefaults) {
+  app.didFinishLaunching();
+  EXPECT_EQ(readFile(settingsFile()), Settings{}.bytes());
+}
+
+// Resigning, a memory warning and termination each release the voices and
+// write the settings before the output pauses, so whichever comes last, the
+// file holds the values of that moment.
+TEST_F(AppLifecycleTest, EachWayOfLeavingReleasesTheVoicesAndWritesTheSettingsBeforePausing) {
+  launch();
+  struct Way {
+    const char* name;
+    void (UIApplication::*event)();
+    double interval;  // the redraw period afterwards
+  };
+  const Way ways[] = {
+      {"resign", &UIApplication::willResignActive, kInactive},
+      {"memory", &UIApplication::didReceiveMemoryWarning, kActive},
+      {"terminate", &UIApplication::willTerminate, kActive},
+  };
+  float value = 0.125f;
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    app.didBecomeActive();
+    play(160, 240);
+    window().sendTouch(1, UITouchPhase::Began, CGPoint{100, 100});  // a finger still down
+    for (int v = 0; v < kVoices; ++v) ASSERT_EQ(sampleEnvelope[v], Attack);
+    base = value;
+    int pauses = watching.pauses;
+
+    (app.*way.event)();
+    window().sendTouch(1, UITouchPhase::Ended, CGPoint{100, 100});
+    EXPECT_EQ(watching.pauses, pauses + 1);
+    EXPECT_FALSE(AudioQueueIsRunning(aqc.queue));
+    ASSERT_EQ(watching.fileAtPause.size(), 116u);
+    EXPECT_EQ(floatAt(watching.fileAtPause, 92), value) << "written before the pause";
+    EXPECT_TRUE(watching.releasedAtPause) << "released before the pause";
+    EXPECT_EQ(watching.intervalAtPause, way.interval);
+    expectRedrawEvery(way.interval);
+    value *= 2;
+  }
+}
+
+TEST_F(AppLifecycleTest, BecomingActiveRestoresTheRateAndTheSoundButNoVoice) {
+  launch();
+  play(160, 240);
+  app.willResignActive();
+  uint64_t played = watching.framesPlayed();
+  watching.advance(2048);
+  EXPECT_EQ(watching.framesPlayed(), played) << "paused: nothing plays";
+
+  app.didBecomeActive();
+  EXPECT_EQ(view().animationInterval, kActive);
+  expectRedrawEvery(kActive);
+  watching.advance(2048);
+  EXPECT_EQ(watching.framesPlayed(), played + 2048);
+  for (int v = 0; v < kVoices; ++v) EXPECT_TRUE(sampleEnvelope[v] == Release || sampleEnvelope[v] == Off) << v;
+}
+
+TEST_F(AppLifecycleTest, AfterAMemoryWarningTouchesBendThePitchInSilenceUntilTheNextActivation) {
+  launch();
+  app.didReceiveMemoryWarning();
+  uint64_t played = watching.framesPlayed();
+  window().sendTouch(1, UITouchPhase::Began, CGPoint{160, 480 - 20});
+  // base 0 + (20 / 20) * (0.5 + 0.1), rounded once to float
+  EXPECT_EQ(float(wavout_snd_wavinfo[0].increment), float(0.0 + 1.0 * (double(0.5f) + 0.1)));
+  watching.advance(4096);
+  EXPECT_EQ(watching.framesPlayed(), played);
+  EXPECT_EQ(view().animationInterval, kActive) << "a memory warning leaves the rate alone";
+
+  app.didBecomeActive();
+  watching.advance(4096);
+  EXPECT_EQ(watching.framesPlayed(), played + 4096);
+  window().sendTouch(1, UITouchPhase::Ended, CGPoint{160, 460});
+}
+
+TEST_F(AppLifecycleTest, TheDelegateLetsGoOfTheWindowAndTheView) {
+  std::weak_ptr<UIWindow> window = app.delegate()->window;
+  std::weak_ptr<EAGLView> glView = app.delegate()->glView;
+  ASSERT_TRUE(glView.lock()->isDescendantOfView(window.lock().get()));
+  EXPECT_EQ(UIWindow::keyWindow(), window.lock().get()) << "visible at launch";
+  app.unloadMainInterface();
+  EXPECT_TRUE(window.expired());
+  EXPECT_TRUE(glView.expired());
+}
+
+// main returns what UIApplicationMain returns: 0 for a clean run or an answer,
+// 2 for bad input, 1 when there is nothing to show the instrument on.
+TEST(ZindleExitStatus, TellsEachOutcomeApartWithOneLine) {
+  TempDir dir;
+  writeFile(dir.file("bad.txt"), {'a', 't', ' ', '1', ' ', 'h', 'o', 'p', '\n', 'e', 'n', 'd', ' ', '2', '\n'});
+  writeFile(dir.file("good.txt"), {'e', 'n', 'd', ' ', '1', '0', '\n'});
+  std::filesystem::create_directory(dir.file("empty"));
+  const std::string docs = "--documents=" + dir.file("docs");
+  const std::string res = "--resources=" + appResources();
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    int status;
+    const char* says;  // on stderr; empty: nothing at all
+  };
+  const Case cases[] = {
+      {{"--version"}, {}, 0, ""},
+      {{"--help"}, {}, 0, ""},
+      {{"--headless", dir.file("good.txt"), docs, res}, {}, 0, ""},
+      {{"--louder"}, {}, 2, "unknown option '--louder'"},
+      {{"--headless", dir.file("missing.txt"), docs}, {}, 2, "cannot read the script"},
+      {{"--headless", dir.path, docs}, {}, 2, "it is a folder"},
+      {{"--headless", dir.file("bad.txt"), docs}, {}, 2, "bad.txt:1: unknown event 'hop'"},
+      {{"--headless", dir.file("good.txt"), "--resources", dir.file("empty"), docs}, {}, 2, "no Zindle.app"},
+      {{"--headless", dir.file("good.txt"), "--record", dir.file("no/such/dir/x.wav"), docs, res}, {}, 2,
+       "cannot record to"},
+      {{docs, res}, {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11"}, 1, "--headless SCRIPT"},
+  };
+  for (const Case& c : cases) {
+    ZindleRun run = runZindle(c.args, c.env);
+    SCOPED_TRACE(c.args[0] + " -> " + run.errors);
+    EXPECT_EQ(run.status, c.status);
+    if (*c.says) {
+      EXPECT_NE(run.errors.find(c.says), std::string::npos);
+      EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << "one line";
+      EXPECT_EQ(run.errors.rfind("zindle: ", 0), 0u);
+    } else {
+      EXPECT_EQ(run.errors, "");
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+// The command line: each option in both spellings, and a clear line for
+// every kind of mistake.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Platform/CommandLine.h"
+
+namespace {
+
+bool parse(std::vector<const char*> words, CommandLine& line, std::string& error) {
+  words.insert(words.begin(), "zindle");
+  return parseCommandLine(int(words.size()), words.data(), line, error);
+}
+
+TEST(CommandLineTest, ReadsEveryOptionInBothSpellings) {
+  CommandLine line;
+  std::string error;
+  ASSERT_TRUE(parse({"--scale", "3", "--resources", "/r", "--documents=/d", "--record", "out.wav",
+                     "--headless=play.txt"},
+                    line, error))
+      << error;
+  EXPECT_EQ(line.scale, 3);
+  EXPECT_EQ(line.resources, "/r");
+  EXPECT_EQ(line.documents, "/d");
+  EXPECT_EQ(line.record, "out.wav");
+  EXPECT_EQ(line.headless, "play.txt");
+  EXPECT_FALSE(line.help);
+
+  CommandLine bare;
+  ASSERT_TRUE(parse({}, bare, error));
+  EXPECT_EQ(bare.scale, 0) << "no --scale: the largest that fits";
+  EXPECT_TRUE(bare.headless.empty());
+
+  CommandLine asks;
+  ASSERT_TRUE(parse({"--version", "--help"}, asks, error));
+  EXPECT_TRUE(asks.version);
+  EXPECT_TRUE(asks.help);
+  EXPECT_NE(usageText().find("--headless SCRIPT"), std::string::npos);
+  EXPECT_EQ(versionText().rfind("zindle ", 0), 0u);
+}
+
+TEST(CommandLineTest, RefusesMistakesWithOneLine) {
+  struct Case {
+    std::vector<const char*> words;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"--loud"}, "unknown option '--loud'"},
+      {{"-s", "2"}, "unexpected argument '-s'"},
+      {{"play.txt"}, "unexpected argument 'play.txt'"},
+      {{"--scale"}, "--scale needs a value"},
+      {{"--scale="}, "--scale needs a value"},
+      {{"--scale", "0"}, "from 1 to 16, not '0'"},
+      {{"--scale", "17"}, "from 1 to 16, not '17'"},
+      {{"--scale", "2x"}, "from 1 to 16, not '2x'"},
+      {{"--scale", "-1"}, "from 1 to 16, not '-1'"},
+      {{"--record", "take.mp3"}, "ending in .wav"},
+      {{"--record", "--headless", "p.txt"}, "--record needs a value"},
+      {{"--headless"}, "--headless needs a value"},
+      {{"--documents", ""}, "--documents needs a value"},
+  };
+  for (const Case& c : cases) {
+    CommandLine line;
+    std::string error;
+    EXPECT_FALSE(parse(c.words, line, error)) << c.says;
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  }
+}
+
+}  // namespace
