@@ -14,10 +14,10 @@ namespace {
 class HeadlessDisplay : public DisplayBackend {
  public:
   explicit HeadlessDisplay(EGLDisplay display) : display_(display) {}
-  ~HeadlessDisplay() override {
-    eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    eglTerminate(display_);
-  }
+  // The EGL display itself stays initialised until the process ends:
+  // terminating it unloads the driver, whose one-time start-up allocations
+  // would then be reported as leaks, and a later open finds it ready.
+  ~HeadlessDisplay() override { eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT); }
 
   void* createContext() override {
     if (!eglBindAPI(EGL_OPENGL_ES_API)) return nullptr;

@@ -50,6 +50,7 @@ class WindowDisplay : public DisplayBackend {
     composeWindow(window, frame_.data(), kPointsWide, kPointsHigh);
     SDL_GLContext previous = SDL_GL_GetCurrentContext();
     SDL_GL_MakeCurrent(window_, own_);
+    ZINDLE_GL_BEGIN();
     if (!texture_) makeTexture();
     glBindTexture(GL_TEXTURE_2D, texture_);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kPointsWide, kPointsHigh, GL_RGBA, GL_UNSIGNED_BYTE, frame_.data());

@@ -77,6 +77,7 @@ bool EAGLContext::renderbufferStorage(GLenum target, CAEAGLLayer* drawable) {
 // Every binding and pixel-store setting that reading back touches is put back.
 bool EAGLContext::presentRenderbuffer(GLenum target) {
   if (current != this || target != GL_RENDERBUFFER_OES || !storageLayer_) return false;
+  ZINDLE_GL_BEGIN();
   GLint renderbuffer = 0;
   glGetIntegerv(GL_RENDERBUFFER_BINDING_OES, &renderbuffer);
   if (renderbuffer == 0 || GLuint(renderbuffer) != storageRenderbuffer_) return false;

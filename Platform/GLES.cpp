@@ -27,6 +27,12 @@ bool loadGLES(void* (*procAddress)(const char* name)) {
 bool glesLoaded() { return loaded; }
 
 #ifndef NDEBUG
+void glesDrain() {
+  // GL keeps at most one error of each kind.
+  for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
+  }
+}
+
 void glesCheck(const char* file, int line) {
   GLenum error = glGetError();
   if (error == GL_NO_ERROR) return;

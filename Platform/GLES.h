@@ -46,10 +46,16 @@ ZINDLE_GLES_OES_FUNCTIONS(ZINDLE_GLES_DECLARE)
 bool loadGLES(void* (*procAddress)(const char* name));
 bool glesLoaded();
 
-// Debug builds stop at the first GL error the platform layer sees.
+// Debug builds stop at the first GL error the platform layer itself makes:
+// ZINDLE_GL_BEGIN sets aside errors the caller's own drawing left (an
+// incomplete framebuffer is allowed to be drawn to), ZINDLE_GL_CHECK stops on
+// any error since.
 #ifdef NDEBUG
+#define ZINDLE_GL_BEGIN() ((void)0)
 #define ZINDLE_GL_CHECK() ((void)0)
 #else
+void glesDrain();
 void glesCheck(const char* file, int line);
+#define ZINDLE_GL_BEGIN() glesDrain()
 #define ZINDLE_GL_CHECK() glesCheck(__FILE__, __LINE__)
 #endif

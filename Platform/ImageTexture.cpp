@@ -35,6 +35,7 @@ std::unique_ptr<ImageTexture> ImageTexture::initWithImage(const UIImage* image) 
     }
   }
 
+  ZINDLE_GL_BEGIN();
   GLint previous = 0, unpackAlignment = 4;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
   glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpackAlignment);

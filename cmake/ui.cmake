@@ -51,7 +51,7 @@ if(ZINDLE_TESTS)
   )
   target_compile_options(ui_tests PRIVATE -ffp-contract=off)
   target_link_libraries(ui_tests PRIVATE zindle_ui GTest::gtest PkgConfig::ZINDLE_UI_SDL2)
-  gtest_discover_tests(ui_tests DISCOVERY_TIMEOUT 30)
+  gtest_discover_tests(ui_tests DISCOVERY_TIMEOUT 30 DISCOVERY_MODE PRE_TEST)
 endif()
 
 if(ZINDLE_BENCHMARKS)
