@@ -62,7 +62,7 @@ echo "PulseAudio $(pactl info | sed -n 's/^Server Version: //p') with a null sin
 # start. A stream of zeros (which adds nothing to the mix) keeps its blocks
 # short once the block it was sleeping in has ended.
 keep_alive() {
-  pacat --latency-msec=10 --format=s16le --rate=44100 --channels=2 --raw /dev/zero &
+  pacat --latency-msec=10 --format=s16le --rate=44100 --channels=2 --raw /dev/zero 2>>"$run/keepalive.log" &
   keepalive_pid=$!
 }
 keep_alive
