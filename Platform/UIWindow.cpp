@@ -19,6 +19,8 @@ void UIWindow::makeKeyAndVisible() {
 UIWindow* UIWindow::keyWindow() { return theKeyWindow; }
 
 bool UIWindow::sendTouch(intptr_t id, UITouchPhase phase, CGPoint point) {
+  // A finger that did not move has nothing to tell a view.
+  if (phase == UITouchPhase::Stationary) return false;
   if (phase == UITouchPhase::Began) {
     if (active_) return false;
     active_ = std::make_unique<UITouch>();
@@ -45,8 +47,8 @@ bool UIWindow::sendTouch(intptr_t id, UITouchPhase phase, CGPoint point) {
   if (view) {
     switch (phase) {
       case UITouchPhase::Began: view->touchesBegan(touches, &event_); break;
-      case UITouchPhase::Moved:
-      case UITouchPhase::Stationary: view->touchesMoved(touches, &event_); break;
+      case UITouchPhase::Moved: view->touchesMoved(touches, &event_); break;
+      case UITouchPhase::Stationary: break;
       case UITouchPhase::Ended: view->touchesEnded(touches, &event_); break;
       case UITouchPhase::Cancelled: view->touchesCancelled(touches, &event_); break;
     }

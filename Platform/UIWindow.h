@@ -27,7 +27,8 @@ class UIWindow : public UIView {
 
   // One phase of the finger `id` at `point` (window points). Began starts a
   // touch (ignored while another is down); Moved, Ended and Cancelled of an
-  // unknown id are ignored. Returns whether the phase was delivered.
+  // unknown id are ignored, and so is Stationary. Returns whether the phase
+  // was taken. A phase of a touch whose view has left the window reaches no one.
   bool sendTouch(intptr_t id, UITouchPhase phase, CGPoint point);
   // The finger being followed, if any.
   bool hasActiveTouch() const { return active_ != nullptr; }

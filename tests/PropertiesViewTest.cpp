@@ -264,6 +264,28 @@ TEST_F(Overlay, ReopeningShowsEachThumbWhereItWasLeft) {
   }
 }
 
+// Stored values (as a settings file could hold them) for which working the
+// thumb position in single precision would land a bit off.
+TEST_F(Overlay, ThumbsAreWorkedInDoubleFromTheStoredValues) {
+  masterVolume = 0x1.73919cp-1f;
+  base = 0x1.e7c922p-2f;
+  sampleVolume[1] = 0x1.450c74p-1f;
+  sampleVolume[3] = 0x1.0bde68p-2f;
+  range = 0x1.40d80cp-1f;
+  sampleDistortion[0] = 12345;
+  sampleAttack[0] = 0x1.0b727ep+0f;
+  sampleDecay[0] = 0x1.2c8c72p-4f;
+  sampleRelease[0] = 0x1.3a6536p-3f;
+  delayRate = 7893;
+  delayFeedback = 0x1.9ce1c4p-2f;
+  open();
+  const float expected[] = {0x1.7249c2p+7f, 0x1.368a92p+7f, 0x1.75f1bap+7f, 0x1.4945c2p+7f,
+                            0x1.72a8cap+7f, 0x1.bca6f0p+7f, 0x1.1c3a36p+6f, 0x1.62cdbap+7f,
+                            0x1.62cf8ap+6f, 0x1.7f2f06p+6f, 0x1.69ec48p+7f};
+  for (size_t k = 0; k < std::size(kSliders); ++k)
+    EXPECT_EQ((overlay->*kSliders[k].thumb)->center(), CGPointMake(expected[k], kSliders[k].row)) << kSliders[k].name;
+}
+
 TEST_F(Overlay, NothingIsClampedWhenItOpens) {
   masterVolume = 1.5f;  // say, from the settings file
   open();
