@@ -10,7 +10,7 @@ namespace {
 using Member = std::shared_ptr<UIImageView> PropertiesView::*;
 using Setter = void (PropertiesView::*)(std::shared_ptr<UIImageView>);
 
-struct ImageViewSpec {
+struct ImageViewEntry {
   Member member;
   Setter setter;
   const char* image;
@@ -19,7 +19,7 @@ struct ImageViewSpec {
 
 // In order of creation, which is also the order of stacking: both label
 // pictures lie beneath every thumb.
-const ImageViewSpec kImageViews[] = {
+const ImageViewEntry kImageViews[] = {
     {&PropertiesView::backgroundImageView, &PropertiesView::setBackgroundImageView, "EnglishSettings.png", {{0, 0}, {320, 480}}},
     {&PropertiesView::alienBackgroundImageView, &PropertiesView::setAlienBackgroundImageView, "AlienSettings.png", {{0, 0}, {320, 480}}},
     {&PropertiesView::quietImageView, &PropertiesView::setQuietImageView, "slider.png", {{160, 32}, {32, 32}}},
@@ -52,14 +52,14 @@ double wide(const Shared<int32_t>& v) { return double(int32_t(v)); }
 
 bool PropertiesView::initWithFrame(CGRect frame) {
   if (!UIView::initWithFrame(frame)) return false;
-  for (const ImageViewSpec& spec : kImageViews) {
+  for (const ImageViewEntry& entry : kImageViews) {
     auto view = std::make_shared<UIImageView>();
-    view->initWithFrame(spec.frame);
-    view->setImage(UIImage::imageNamed(spec.image));
+    view->initWithFrame(entry.frame);
+    view->setImage(UIImage::imageNamed(entry.image));
     // Image views take no touches by default, and then no thumb could be told apart.
     view->setUserInteractionEnabled(true);
-    (this->*spec.setter)(std::move(view));
-    addSubview(this->*spec.member);
+    (this->*entry.setter)(std::move(view));
+    addSubview(this->*entry.member);
   }
   return true;
 }
