@@ -44,7 +44,7 @@ HeadlessRunner::HeadlessRunner(UIApplication& application, OfflineAudioDevice& d
   NSRunLoop::mainRunLoop()->useVirtualClock(0);
 }
 
-uint64_t HeadlessRunner::framesPlayed() const { return device_.framesPlayed(); }
+uint64_t HeadlessRunner::framesPlayed() const { return device_.framesPlayed() - framesBefore_; }
 
 bool HeadlessRunner::run(const Script& script) {
   lookAhead(script);
@@ -74,6 +74,7 @@ void HeadlessRunner::lookAhead(const Script& script) {
 
 void HeadlessRunner::launch() {
   nowNs_ = runNs_ = 0;
+  framesBefore_ = device_.framesPlayed();
   NSRunLoop::mainRunLoop()->useVirtualClock(0);
   application_.didFinishLaunching();
   application_.didBecomeActive();
@@ -129,7 +130,7 @@ void HeadlessRunner::advanceTo(int64_t t) {
     }
     std::optional<double> tick = nextTick();
     bool tickDue = tick && *tick < tSeconds;
-    uint64_t boundary = (device_.framesPlayed() / kFramesPerBuffer + 1) * kFramesPerBuffer;
+    uint64_t boundary = (framesPlayed() / kFramesPerBuffer + 1) * kFramesPerBuffer;
     Wide boundaryAt = Wide(kNsPerUnit) * Wide(boundary);
     bool completionDue = running && boundaryAt < positionAtT;
     if (completionDue && tickDue) {
@@ -151,14 +152,14 @@ void HeadlessRunner::advanceTo(int64_t t) {
   if (running) {
     uint64_t target = uint64_t(positionAtT / kNsPerUnit);
     bool onBoundary = target % kFramesPerBuffer == 0 && Wide(target) * kNsPerUnit == positionAtT;
-    if (onBoundary && target > device_.framesPlayed()) target -= 1;
+    if (onBoundary && target > framesPlayed()) target -= 1;
     playTo(target);
   }
   loop.setVirtualTime(tSeconds);
 }
 
 void HeadlessRunner::playTo(uint64_t frames) {
-  uint64_t played = device_.framesPlayed();
+  uint64_t played = framesPlayed();
   if (frames > played) device_.advance(size_t(frames - played));
 }
 

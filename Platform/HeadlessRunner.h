@@ -91,6 +91,7 @@ class HeadlessRunner {
 
   int64_t nowNs_ = 0;  // the clock, after the events delivered so far
   int64_t runNs_ = 0;  // virtual time during which the queue has run, up to nowNs_
+  uint64_t framesBefore_ = 0;  // what the device had played before the launch
 
   // The view's redraw timer while the runner keeps it: fired at
   // redrawStart_ + (n + 1) periods for its n-th tick, as the run loop would.

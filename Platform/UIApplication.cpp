@@ -28,6 +28,7 @@
 
 // ---- The application object ------------------------------------------------
 
+UIApplication::UIApplication() = default;
 UIApplication::~UIApplication() { unloadMainInterface(); }
 
 bool UIApplication::loadMainInterface(std::string& reason) {

@@ -34,7 +34,7 @@ class UIApplicationDelegate {
 
 class UIApplication {
  public:
-  UIApplication() = default;
+  UIApplication();
   UIApplication(const UIApplication&) = delete;
   UIApplication& operator=(const UIApplication&) = delete;
   ~UIApplication();

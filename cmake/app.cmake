@@ -32,6 +32,7 @@ if(ZINDLE_TESTS)
     tests/AppFixture.cpp
     tests/AppLifecycleTest.cpp
     tests/CommandLineTest.cpp
+    tests/HeadlessRunTest.cpp
     tests/EngineFixture.cpp
     tests/UIFixture.cpp
   )

@@ -1,0 +1,289 @@
+// The scripted headless runner end to end: a short performance rendered by
+// the zindle binary (twice, to the same bytes), heard at the pitches the
+// touches ask for, with its screenshots and its settings file; the virtual
+// clock's order of events and buffer completions; frames left out unseen.
+#include <bit>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <memory>
+
+#include "AppFixture.h"
+#include "Classes/EAGLView.h"
+#include "Platform/AudioRecorder.h"
+#include "Platform/HeadlessRunner.h"
+#include "Platform/PNGFile.h"
+#include "Platform/Script.h"
+#include "UIFixture.h"
+#include "tools/PitchMeter.h"
+
+namespace {
+
+// Every shipped loop holds 33 cycles in 32768 values.
+double hzOf(float increment) { return 44100.0 * double(increment) * 33.0 / 32768.0; }
+// The pitch a touch at height y asks for, worked out as the view does: in
+// double, one rounding to float at the end.
+float incrementAt(float y, float base, float range) {
+  return float(double(base) + ((480.0 - double(y)) / 20.0) * (double(range) + 0.1));
+}
+
+constexpr double kFramesPerMs = 44.1;
+
+double pitchBetween(const std::vector<int16_t>& stereo, double fromMs, double toMs) {
+  size_t from = size_t(fromMs * kFramesPerMs), to = size_t(toMs * kFramesPerMs);
+  if (stereo.size() < to * 2) return 0;
+  return measurePitch(stereo.data() + from * 2, to - from, 2, 44100.0).hz;
+}
+
+bool silentBetween(const std::vector<int16_t>& stereo, size_t fromFrame, size_t toFrame) {
+  for (size_t i = fromFrame * 2; i < toFrame * 2 && i < stereo.size(); ++i)
+    if (stereo[i] != 0) return false;
+  return true;
+}
+
+void writeText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
+struct Shot {
+  PNGPixels png;
+  Rgb at(int x, int y) const {
+    const uint8_t* p = &png.rgba[(size_t(y) * 320 + size_t(x)) * 4];
+    return Rgb{p[0], p[1], p[2]};
+  }
+};
+
+Shot readShot(const std::string& path) {
+  Shot shot;
+  std::string reason;
+  EXPECT_TRUE(readPNG(path, shot.png, reason)) << path << ": " << reason;
+  EXPECT_EQ(shot.png.width, 320);
+  EXPECT_EQ(shot.png.height, 480);
+  if (shot.png.rgba.size() != 320u * 480u * 4u) shot.png.rgba.assign(320u * 480u * 4u, 0);
+  return shot;
+}
+
+// Touch, glide, release, corner tap, two slider drags, corner tap, touch
+// again, resign, active. The gender thumb starts at x 60 (base 0) on row 88,
+// the stable thumb at x 160 (range 0.5) on row 184: after the drags base is
+// 0.5 and range 1.
+const char* kPerformance =
+    "at 0 screenshot {dir}/title.png\n"
+    "at 100 down 160 240\n"
+    "at 600 move 160 210\n"
+    "at 650 move 160 180\n"
+    "at 700 move 160 150\n"
+    "at 750 move 160 120\n"
+    "at 1300 up 160 120\n"
+    "at 1400 screenshot {dir}/playing.png\n"
+    "at 1500 down 300 10\n"
+    "at 1510 up 300 10\n"
+    "at 1600 screenshot {dir}/overlay.png\n"
+    "at 1700 down 60 88\n"
+    "at 1750 move 110 88\n"
+    "at 1800 move 160 88\n"
+    "at 1850 up 160 88\n"
+    "at 1900 down 160 184\n"
+    "at 1950 move 260 184\n"
+    "at 2000 up 260 184\n"
+    "at 2100 down 300 10\n"
+    "at 2110 up 300 10\n"
+    "at 2200 screenshot {dir}/closed.png\n"
+    "at 2300 down 160 360\n"
+    "at 2900 up 160 360\n"
+    "at 3100 resign\n"
+    "at 3300 active\n"
+    "end 3500\n";
+
+std::string performanceIn(const std::string& dir) {
+  std::string text = kPerformance;
+  for (size_t at; (at = text.find("{dir}")) != std::string::npos;) text.replace(at, 5, dir);
+  return text;
+}
+
+TEST(HeadlessRun, APerformanceRendersTheSameBytesEveryTimeAtThePitchesPlayed) {
+  TempDir one, two;
+  std::vector<unsigned char> wave[2];
+  for (int run = 0; run < 2; ++run) {
+    const TempDir& dir = run == 0 ? one : two;
+    writeText(dir.file("play.txt"), performanceIn(dir.path));
+    ZindleRun r = runZindle({"--headless", dir.file("play.txt"), "--record", dir.file("play.wav"), "--documents",
+                             dir.file("docs"), "--resources", appResources()});
+    ASSERT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.errors, "");
+    wave[run] = readFile(dir.file("play.wav"));
+  }
+  EXPECT_EQ(wave[0], wave[1]);
+  for (const char* shot : {"title.png", "playing.png", "overlay.png", "closed.png"})
+    EXPECT_EQ(readFile(one.file(shot)), readFile(two.file(shot))) << shot;
+
+  // 3500 ms at 44.1 frames a millisecond, in whole buffers; resigned for 200 ms.
+  std::vector<int16_t> heard = readRecording(one.file("play.wav"));
+  const size_t played = size_t(3300 * 44.1) / 512 * 512;
+  ASSERT_EQ(heard.size(), played * 2);
+  EXPECT_TRUE(silentBetween(heard, 0, 3 * 512)) << "the three primed buffers";
+
+  const double first = hzOf(incrementAt(240, 0.0f, 0.5f));
+  const double glided = hzOf(incrementAt(120, 0.0f, 0.5f));
+  const double after = hzOf(incrementAt(360, 0.5f, 1.0f));
+  EXPECT_NEAR(pitchBetween(heard, 250, 550), first, first * 0.01);
+  EXPECT_NEAR(pitchBetween(heard, 900, 1250), glided, glided * 0.01);
+  EXPECT_NEAR(pitchBetween(heard, 2450, 2850), after, after * 0.01)
+      << "the drags' base and range (with the defaults it would be " << hzOf(incrementAt(360, 0, 0.5f)) << " Hz)";
+
+  std::vector<unsigned char> settings = readFile(one.file("docs/data"));
+  ASSERT_EQ(settings.size(), 116u);
+  EXPECT_EQ(floatAt(settings, 92), 0.5f) << "base";
+  EXPECT_EQ(floatAt(settings, 96), 1.0f) << "range";
+  EXPECT_EQ(floatAt(settings, 0), 0.5f) << "the saw's level, from the gender slider";
+  EXPECT_EQ(floatAt(settings, 8), 0.5f) << "the sine's level, from the gender slider";
+
+  // Fixture art: the title is a 64 x 32 block in the middle, the English
+  // labels cover the screen, the thumbs are 32 x 32 blocks.
+  Shot title = readShot(one.file("title.png")), playing = readShot(one.file("playing.png"));
+  Shot overlay = readShot(one.file("overlay.png")), closed = readShot(one.file("closed.png"));
+  EXPECT_EQ(title.at(160, 240), kTitleColour);
+  EXPECT_EQ(playing.at(160, 240), kGridColour) << "the first touch took the title away";
+  EXPECT_EQ(overlay.at(160, 240), kEnglishColour);
+  EXPECT_EQ(overlay.at(60, 88), kThumbColour) << "the gender thumb at base 0";
+  EXPECT_EQ(closed.at(160, 240), kGridColour);
+}
+
+class HeadlessRunnerTest : public AppTest {
+ protected:
+  // Runs `text` in this process; returns whether it ran without a failure.
+  bool run(const std::string& text, bool drawEveryFrame = false) {
+    ScriptResult parsed = parseScript(text);
+    EXPECT_TRUE(parsed.ok()) << parsed.errorLine << ": " << parsed.error;
+    recorder = std::make_unique<AudioRecorder>();
+    EXPECT_TRUE(recorder->open(documents.file("take.wav")));
+    runner = std::make_unique<HeadlessRunner>(app, device, recorder.get());
+    runner->setDrawEveryFrame(drawEveryFrame);
+    bool good = runner->run(parsed.script);
+    EXPECT_TRUE(recorder->close()) << recorder->error();
+    return good;
+  }
+  std::vector<int16_t> take() const { return readRecording(documents.file("take.wav")); }
+
+  std::unique_ptr<AudioRecorder> recorder;
+  std::unique_ptr<HeadlessRunner> runner;
+};
+
+TEST_F(HeadlessRunnerTest, ResigningWritesTheDraggedValuesAtOnce) {
+  ScriptResult parsed = parseScript(performanceIn(documents.path));
+  ASSERT_TRUE(parsed.ok());
+  HeadlessRunner steps(app, device, nullptr);
+  steps.launch();
+  for (const ScriptCommand& c : parsed.script.commands) {
+    if (c.action == ScriptAction::Resign) {
+      EXPECT_EQ(floatAt(readFile(settingsFile()), 92), 0.0f) << "not written before resigning";
+      steps.deliver(c);
+      std::vector<unsigned char> file = readFile(settingsFile());
+      EXPECT_EQ(floatAt(file, 92), 0.5f);
+      EXPECT_EQ(floatAt(file, 96), 1.0f);
+      break;
+    }
+    steps.deliver(c);
+  }
+  steps.finish(parsed.script.commands.back().timeNs);
+}
+
+// Buffer k completes when 512 k frames have played, at 44.1 frames a
+// millisecond. Buffer 441 completes at exactly 5120 ms: a touch at that very
+// moment comes first, so the refill that completion renders, heard as buffer
+// 444, already sounds; a touch a nanosecond later is first heard in 445.
+TEST_F(HeadlessRunnerTest, AnEventAtAMomentComesBeforeTheBufferThatCompletesThen) {
+  struct Case {
+    const char* at;
+    size_t firstSoundingBuffer;  // counted from 1
+  };
+  const Case cases[] = {{"5120", 444}, {"5120.000001", 445}, {"5119.999999", 444}, {"0", 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.at);
+    TearDown();
+    SetUp();
+    std::string at = c.at;
+    ASSERT_TRUE(run("at " + at + " down 160 240\nend 5200\n"));
+    std::vector<int16_t> heard = take();
+    const size_t start = (c.firstSoundingBuffer - 1) * 512;
+    ASSERT_GE(heard.size(), (start + 512) * 2);
+    EXPECT_TRUE(silentBetween(heard, 0, start));
+    EXPECT_FALSE(silentBetween(heard, start, start + 512));
+  }
+}
+
+// The recording holds every buffer played to its end, in order, and nothing
+// for paused time; one that completes exactly at the end is not yet done.
+TEST_F(HeadlessRunnerTest, TheRecordingHoldsTheWholeBuffersPlayedWhileRunning) {
+  struct Case {
+    const char* script;
+    size_t frames;
+  };
+  const Case cases[] = {
+      {"end 0\n", 0},
+      {"end 11.6\n", 0},                                                    // 511.56 frames
+      {"end 11.7\n", 512},                                                  // 515.97
+      {"end 100\n", 4410 / 512 * 512},                                      //
+      {"at 50 resign\nat 80 active\nend 100\n", 3087 / 512 * 512},          // 70 ms running
+      {"at 50 memory\nat 60 interrupt begin\nat 70 interrupt end\nat 80 active\nend 100\n", 3087 / 512 * 512},
+      {"at 10 terminate\nend 20\n", 441 / 512 * 512},
+      {"end 5120\n", 440 * 512},  // buffer 441 completes at 5120 ms exactly
+      {"end 5120.000001\n", 441 * 512},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    TearDown();
+    SetUp();
+    ASSERT_TRUE(run(c.script));
+    EXPECT_EQ(take().size(), c.frames * 2);
+    EXPECT_EQ(runner->framesRecorded(), c.frames);
+  }
+}
+
+// Frames are left out only where no screenshot could see them, so the
+// pictures (and the sound) are the same as when every tick is drawn. The
+// screenshots fall just before, on and just after redraw ticks (every 1/60 s,
+// every 1/600 s while resigned) and buffer completions, and after events that
+// restart the timer.
+TEST_F(HeadlessRunnerTest, LeavingOutUnseenFramesChangesNoByte) {
+  const std::string script =
+      "at 0 down 100 300\n"
+      "at 16.666 screenshot {dir}/a.png\n"
+      "at 16.667 screenshot {dir}/b.png\n"
+      "at 50 screenshot {dir}/c.png\n"
+      "at 60 move 200 100\n"
+      "at 69.659 screenshot {dir}/d.png\n"
+      "at 113.333 active\n"  // restarts the timer: no tick from 100 ms until 130 ms
+      "at 125.833 screenshot {dir}/i.png\n"
+      "at 400 resign\n"
+      "at 400.5 screenshot {dir}/e.png\n"
+      "at 402 screenshot {dir}/f.png\n"
+      "at 402 active\n"
+      "at 402 screenshot {dir}/g.png\n"
+      "at 700 up 200 100\n"
+      "at 1000 screenshot {dir}/h.png\n"
+      "end 3000\n";
+  std::map<std::string, std::vector<unsigned char>> seen[2];
+  std::vector<unsigned char> sound[2];
+  uint64_t leftOut[2] = {};
+  for (int all = 0; all < 2; ++all) {
+    TearDown();
+    SetUp();
+    std::string text = script;
+    for (size_t at; (at = text.find("{dir}")) != std::string::npos;) text.replace(at, 5, documents.path);
+    ASSERT_TRUE(run(text, all == 1));
+    for (const char* name : {"a", "b", "c", "d", "e", "f", "g", "h", "i"})
+      seen[all][name] = readFile(documents.file(std::string(name) + ".png"));
+    sound[all] = readFile(documents.file("take.wav"));
+    leftOut[all] = runner->framesLeftOut();
+  }
+  EXPECT_GT(leftOut[0], 100u) << "the test must leave frames out to mean anything";
+  EXPECT_EQ(leftOut[1], 0u);
+  for (const auto& [name, bytes] : seen[0]) {
+    EXPECT_FALSE(bytes.empty()) << name;
+    EXPECT_EQ(bytes, seen[1][name]) << name;
+  }
+  EXPECT_EQ(sound[0], sound[1]);
+  EXPECT_NE(seen[0]["c"], seen[0]["a"]) << "the trace moves between the shots";
+}
+
+}  // namespace
