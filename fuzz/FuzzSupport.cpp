@@ -1,0 +1,89 @@
+#include "FuzzSupport.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+std::string scratchFolder(const char* name) {
+  struct stat st;
+  std::string base = stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? "/dev/shm" : "/tmp";
+  std::string pattern = base + "/zindle-fuzz-" + name + "-XXXXXX";
+  std::vector<char> path(pattern.begin(), pattern.end());
+  path.push_back('\0');
+  if (!mkdtemp(path.data())) fuzzFail("cannot make a scratch folder");
+  return path.data();
+}
+
+void writeWhole(const std::string& path, const uint8_t* data, size_t size) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) fuzzFail("cannot write the input file");
+  if (size && std::fwrite(data, 1, size, f) != size) fuzzFail("cannot write the input file");
+  std::fclose(f);
+}
+
+void fuzzFail(const char* what, long a, long b) {
+  std::fprintf(stderr, "fuzz check failed: %s (%ld, %ld)\n", what, a, b);
+  std::abort();
+}
+
+void engineAtLaunch() {
+  for (int v = 0; v < kVoices; ++v) {
+    soundPlaying[v] = 0;
+    sampleEnvelope[v] = Off;
+    sampleAmp[v] = sampleFilterLow[v] = sampleFilterMid[v] = 0.0f;
+    WavInfo& slot = wavout_snd_wavinfo[v];
+    slot.frames = slot.position = 0;
+    slot.phase = 0.0f;
+    slot.increment = 0.0f;
+    slot.loopLength = 0;
+    slot.voice = 0;
+    slot.samples = nullptr;
+    sampleData[v] = nullptr;
+  }
+  for (auto& s : scope) s = 0;
+  for (auto& d : delayBuffer) d = 0;
+  alien = 0;
+  engineDefaults();
+}
+
+namespace {
+
+void checkBuffer(const int16_t* out, uint32_t frames) {
+  for (uint32_t k = 0; k < frames; ++k) {
+    require(out[2 * k] >= -32767, "output below -32767", k, out[2 * k]);
+    require(out[2 * k] == out[2 * k + 1], "the two channels differ", k, out[2 * k + 1]);
+  }
+  for (int i = 0; i < kScopeSize; ++i) {
+    int32_t s = scope[i];
+    require(s >= -127 && s <= 127, "scope entry beyond -127..127", i, s);
+    require(i % 2 == 0 || s == 0, "odd scope entry written", i, s);
+  }
+  int64_t last = std::max<int64_t>(0, int64_t(delayRate) + 16);
+  require(delayOutput >= 0 && delayOutput <= last, "echo read index outside the ring", delayOutput, delayRate);
+  require(delayInput >= 0 && delayInput <= last, "echo write index outside the ring", delayInput, delayRate);
+  for (int j = 0; j < kVoices; ++j) {
+    require(sampleEnvelope[j] >= Off && sampleEnvelope[j] <= Release, "envelope stage out of 0..4", j, sampleEnvelope[j]);
+    require(soundPlaying[j] == 0 || soundPlaying[j] == 1, "soundPlaying neither 0 nor 1", j, soundPlaying[j]);
+    const WavInfo& slot = wavout_snd_wavinfo[j];
+    if (soundPlaying[j])
+      require(slot.position >= 0 && slot.position < slot.loopLength, "read position outside the loop", j, slot.position);
+  }
+}
+
+}  // namespace
+
+void renderAndCheck(uint64_t frames) {
+  static int16_t storage[2 * kFramesPerBuffer];
+  AudioQueueBuffer buffer{sizeof storage, storage, 0};
+  while (frames > 0) {
+    aqc.frameCount = uint32_t(std::min<uint64_t>(frames, kFramesPerBuffer));
+    AQBufferCallback(&aqc, nullptr, &buffer);
+    require(buffer.mAudioDataByteSize == aqc.frameCount * 4, "wrong byte count", buffer.mAudioDataByteSize);
+    checkBuffer(storage, aqc.frameCount);
+    frames -= aqc.frameCount;
+  }
+}

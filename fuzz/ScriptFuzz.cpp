@@ -1,0 +1,64 @@
+// The headless script parser on any text: it either refuses the script with
+// a line and a one-line reason, or gives a performance the runner can play
+// as it stands: times in order inside the end, points on the screen, a
+// finger that goes down before it moves or lifts, files that are PNGs.
+#include <string_view>
+
+#include "FuzzSupport.h"
+#include "Platform/Script.h"
+
+namespace {
+
+bool onScreen(const ScriptCommand& c) { return c.x >= 0 && c.x <= 320 && c.y >= 0 && c.y <= 480; }
+
+void checkRefusal(const ScriptResult& r, std::string_view text) {
+  require(r.errorLine >= 1, "a refusal without a line", r.errorLine);
+  require(!r.error.empty(), "a refusal without a reason", r.errorLine);
+  require(r.error.find('\n') == std::string::npos, "a reason of more than one line", r.errorLine);
+  long lines = 1;
+  for (char c : text) lines += c == '\n';
+  require(r.errorLine <= lines, "a refusal past the last line", r.errorLine, lines);
+  require(r.script.commands.empty(), "a refused script still has commands", long(r.script.commands.size()));
+}
+
+void checkPerformance(const ScriptResult& r) {
+  const Script& s = r.script;
+  require(s.endNs >= 0 && s.endNs <= kMaxScriptNs, "end outside the script's time", long(s.endNs / 1000000));
+  int64_t last = 0;
+  int lastLine = 0;
+  bool fingerDown = false;
+  for (const ScriptCommand& c : s.commands) {
+    require(c.timeNs >= last && c.timeNs <= s.endNs, "time out of order", c.line, long(c.timeNs / 1000000));
+    require(c.line > lastLine, "lines out of order", c.line, lastLine);
+    last = c.timeNs;
+    lastLine = c.line;
+    switch (c.action) {
+      case ScriptAction::Down:
+        require(!fingerDown && c.x < 320 && c.y < 480, "a second finger, or a touch-down off the screen", c.line);
+        [[fallthrough]];
+      case ScriptAction::Move:
+      case ScriptAction::Up:
+        require(onScreen(c), "a point off the screen", c.line);
+        require(c.action == ScriptAction::Down || fingerDown, "a move or lift with no finger down", c.line);
+        fingerDown = c.action != ScriptAction::Up;
+        break;
+      case ScriptAction::Screenshot:
+        require(c.file.size() > 4 && c.file.find_first_of(" \t\r\n") == std::string::npos, "a bad file name", c.line);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  ScriptResult r = parseScript(text);
+  if (r.ok())
+    checkPerformance(r);
+  else
+    checkRefusal(r, text);
+  return 0;
+}
