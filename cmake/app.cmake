@@ -44,3 +44,10 @@ if(ZINDLE_TESTS)
   add_dependencies(app_tests zindle)
   gtest_discover_tests(app_tests DISCOVERY_TIMEOUT 30)
 endif()
+
+# For the CI check in a real window: closes a window as a window manager would.
+find_package(X11 QUIET)
+if(X11_FOUND)
+  add_executable(zindle_xclose tools/xclose.cpp)
+  target_link_libraries(zindle_xclose PRIVATE X11::X11)
+endif()

@@ -4,6 +4,7 @@
 // clock's order of events and buffer completions; frames left out unseen.
 #include <bit>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <map>
@@ -146,6 +147,48 @@ TEST(HeadlessRun, APerformanceRendersTheSameBytesEveryTimeAtThePitchesPlayed) {
   EXPECT_EQ(overlay.at(160, 240), kEnglishColour);
   EXPECT_EQ(overlay.at(60, 88), kThumbColour) << "the gender thumb at base 0";
   EXPECT_EQ(closed.at(160, 240), kGridColour);
+}
+
+// A settings file whose `base` is +inf or 1e30 (no value is range-tested on
+// load): the run goes on rendering to its end, a touch neither hangs nor
+// stops it, and the overlay still opens and closes. The gender thumb, which
+// sets `base`, is then placed far beyond the screen, as a value outside a
+// slider's range places it; a drag along its row begins on the label art
+// and so changes nothing, and the damaged value stays.
+TEST(HeadlessRun, ADamagedPitchBaseInTheSettingsKeepsTheInstrumentRunning) {
+  for (float damaged : {std::numeric_limits<float>::infinity(), 1e30f}) {
+    SCOPED_TRACE(damaged);
+    TempDir dir;
+    Settings saved;
+    saved.base = damaged;
+    std::filesystem::create_directory(dir.file("docs"));
+    writeFile(dir.file("docs/data"), saved.bytes());
+    writeText(dir.file("play.txt"),
+              "at 100 down 160 240\n"
+              "at 600 up 160 240\n"
+              "at 700 down 300 10\n"
+              "at 710 up 300 10\n"
+              "at 800 screenshot " + dir.file("open.png") + "\n"
+              "at 900 down 60 88\n"  // where the thumb sits for base 0
+              "at 950 move 160 88\n"
+              "at 1000 up 160 88\n"
+              "at 1100 down 300 10\n"
+              "at 1110 up 300 10\n"
+              "at 1200 screenshot " + dir.file("closed.png") + "\n"
+              "at 1300 down 160 240\n"
+              "at 1800 up 160 240\n"
+              "end 2100\n");
+    ZindleRun r = runZindle({"--headless", dir.file("play.txt"), "--record", dir.file("take.wav"), "--documents",
+                             dir.file("docs"), "--resources", appResources()});
+    ASSERT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(readRecording(dir.file("take.wav")).size(), size_t(2100 * 44.1) / 512 * 512 * 2);
+    Shot open = readShot(dir.file("open.png")), closed = readShot(dir.file("closed.png"));
+    EXPECT_EQ(open.at(160, 240), kEnglishColour);
+    EXPECT_EQ(open.at(160, 184), kThumbColour) << "the stable thumb, from a sound range";
+    for (int x = 0; x < 320; ++x) ASSERT_NE(open.at(x, 88), kThumbColour) << "no gender thumb on screen, x " << x;
+    EXPECT_EQ(closed.at(160, 240), kGridColour);
+    EXPECT_EQ(floatAt(readFile(dir.file("docs/data")), 92), damaged) << "nothing on screen could change it";
+  }
 }
 
 class HeadlessRunnerTest : public AppTest {

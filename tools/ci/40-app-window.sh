@@ -1,0 +1,170 @@
+#!/usr/bin/env bash
+# The instrument in a real window: an X server of our own (Xvfb) and a
+# PulseAudio server of our own with a null sink. xdotool presses, drags and
+# releases in the window while parec records the sink: the recording must hold
+# both notes at the pitches their heights give, a screenshot must show the
+# trace, and closing the window (as a window manager's close button does)
+# must end the run with status 0 and leave a 116-byte settings file. A second
+# run ends by SIGTERM and must save the settings the same way.
+# Skips (with a message) only where Xvfb or PulseAudio cannot start.
+set -euo pipefail
+
+build=${ZINDLE_BUILD:-build}
+
+for tool in Xvfb xdotool import convert pulseaudio pactl parec pacat sox; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIP: $tool is not installed (tools/setup.sh installs it)"
+    exit 0
+  fi
+done
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j "$ZINDLE_JOBS" --target zindle zindle_xclose zindle_wavpitch
+
+run=$(mktemp -d /tmp/zindle-window-XXXXXX)
+xvfb_pid="" pulse_pid="" keepalive_pid="" parec_pid="" app_pid=""
+cleanup() {
+  for pid in $app_pid $parec_pid $keepalive_pid $pulse_pid $xvfb_pid; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  rm -rf "$run"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  for log in app.log app2.log; do [ -s "$run/$log" ] && { echo "--- $log"; cat "$run/$log"; }; done
+  exit 1
+}
+
+# ---- An X server: it picks a free display number and tells us.
+Xvfb -displayfd 3 -screen 0 800x1000x24 -nolisten tcp 3>"$run/display" 2>"$run/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$run/display" ] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if [ ! -s "$run/display" ]; then
+  echo "SKIP: Xvfb could not start here:"
+  tail -n 5 "$run/xvfb.log" || true
+  exit 0
+fi
+export DISPLAY=":$(cat "$run/display")"
+echo "Xvfb on $DISPLAY"
+
+# ---- A sound server with a null sink, as in the audio device stage.
+export PULSE_RUNTIME_PATH="$run/runtime" XDG_RUNTIME_DIR="$run/xdg"
+mkdir -m 700 -p "$PULSE_RUNTIME_PATH" "$XDG_RUNTIME_DIR" "$run/home"
+HOME="$run/home" pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no \
+  --disable-shm=yes --log-target=file:"$run/pulse.log" \
+  --load="module-null-sink sink_name=zindle_null rate=44100 channels=2" \
+  --load="module-native-protocol-unix auth-anonymous=1 socket=$run/native" &
+pulse_pid=$!
+export PULSE_SERVER="unix:$run/native" SDL_AUDIODRIVER=pulseaudio
+for _ in $(seq 100); do
+  pactl info >/dev/null 2>&1 && break
+  kill -0 "$pulse_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if ! pactl info >/dev/null 2>&1; then
+  echo "SKIP: no PulseAudio server could be started here:"
+  tail -n 5 "$run/pulse.log" 2>/dev/null || true
+  exit 0
+fi
+# An idle null sink sleeps in long blocks; a stream of zeros keeps them short.
+pacat --latency-msec=10 --format=s16le --rate=44100 --channels=2 --raw /dev/zero &
+keepalive_pid=$!
+sleep 2.5
+
+# ---- The instrument, shown one pixel a point.
+start_app() {  # log file
+  "$build/zindle" --scale 1 --documents "$run/docs" --record "$run/played.wav" >"$run/$1" 2>&1 &
+  app_pid=$!
+  window=""
+  for _ in $(seq 100); do
+    window=$(xdotool search --name '^Zindle$' 2>/dev/null | head -n 1 || true)
+    [ -n "$window" ] && break
+    kill -0 "$app_pid" 2>/dev/null || fail "zindle ended before showing its window"
+    sleep 0.1
+  done
+  [ -n "$window" ] || fail "no Zindle window appeared"
+  sleep 0.5  # the first frames and the sound stream
+}
+start_app app.log
+eval "$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {print "wx=" $4} /Absolute upper-left Y/ {print "wy=" $4}')"
+echo "window $window at ($wx, $wy)"
+
+parec --latency-msec=20 -d zindle_null.monitor --format=s16le --rate=44100 --channels=2 \
+  --file-format=wav "$run/heard.wav" &
+parec_pid=$!
+sleep 0.3
+
+# Press in the middle (y 240), drag up to y 120, hold each for 1.5 s, release.
+xdotool mousemove --window "$window" 160 240 mousedown 1
+sleep 1.5
+xdotool mousemove --window "$window" 160 200 sleep 0.05 mousemove --window "$window" 160 160 \
+  sleep 0.05 mousemove --window "$window" 160 120
+sleep 1.0
+import -window root "$run/screen.png"
+sleep 0.5
+xdotool mouseup 1
+sleep 1.0
+kill -INT "$parec_pid"
+wait "$parec_pid" || true
+parec_pid=""
+
+# ---- Close the window; the instrument must save and end cleanly.
+"$build/zindle_xclose" "$window"
+status=0
+for _ in $(seq 100); do
+  kill -0 "$app_pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$app_pid" 2>/dev/null && fail "zindle still runs 10 s after its window was closed"
+wait "$app_pid" || status=$?
+app_pid=""
+[ "$status" -eq 0 ] || fail "zindle ended with status $status after its window was closed"
+size=$(stat -c %s "$run/docs/data" 2>/dev/null || echo 0)
+[ "$size" -eq 116 ] || fail "the settings file holds $size bytes, not 116"
+echo "closed: status 0, settings file of 116 bytes"
+
+# ---- The sound: both notes, at the pitch of their heights. Each shipped
+# loop holds 33 cycles in 32768 values; increment = (480 - y) / 20 * (0.5 + 0.1).
+hz() { awk -v y="$1" 'BEGIN { printf "%.2f", 44100 * ((480 - y) / 20 * 0.6) * 33 / 32768 }'; }
+# Leading silence off, then the middle of each held note.
+sox "$run/heard.wav" "$run/first.wav" silence 1 0.01 1% trim 0.3 0.9
+sox "$run/heard.wav" "$run/second.wav" silence 1 0.01 1% trim 1.9 0.6
+echo "the sink heard:"
+"$build/zindle_wavpitch" "$run/first.wav" --expect "$(hz 240)" --tolerance 3 || fail "the first note is off"
+"$build/zindle_wavpitch" "$run/second.wav" --expect "$(hz 120)" --tolerance 3 || fail "the dragged note is off"
+echo "the recording (--record):"
+sox "$run/played.wav" "$run/played-first.wav" silence 1 0.01 1% trim 0.3 0.9
+"$build/zindle_wavpitch" "$run/played-first.wav" --expect "$(hz 240)" --tolerance 1 || fail "the recording is off"
+
+# ---- The picture: the trace runs up the screen, above and below where the
+# title was (bright green-blue dots over the dark grid).
+convert "$run/screen.png" -crop "320x480+$wx+$wy" +repage "$run/window.png"
+bright() {  # rows from, count
+  convert "$run/window.png" -crop "320x$2+0+$1" +repage -channel G -separate +channel -threshold 60% \
+    -format "%[fx:round(mean*w*h)]" info:
+}
+low=$(bright 30 100)
+high=$(bright 350 100)
+echo "trace pixels: $low in rows 30-129, $high in rows 350-449"
+[ "$low" -gt 50 ] && [ "$high" -gt 50 ] || fail "the screenshot shows no trace"
+
+# ---- SIGTERM: the same termination, the settings written again.
+rm -f "$run/docs/data"
+start_app app2.log
+sleep 0.5
+rm -f "$run/docs/data"  # written at launch; termination must write it again
+kill -TERM "$app_pid"
+status=0
+wait "$app_pid" || status=$?
+app_pid=""
+[ "$status" -eq 0 ] || fail "zindle ended with status $status on SIGTERM"
+size=$(stat -c %s "$run/docs/data" 2>/dev/null || echo 0)
+[ "$size" -eq 116 ] || fail "after SIGTERM the settings file holds $size bytes, not 116"
+echo "SIGTERM: status 0, settings file of 116 bytes"
