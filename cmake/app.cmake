@@ -51,3 +51,25 @@ if(X11_FOUND)
   add_executable(zindle_xclose tools/xclose.cpp)
   target_link_libraries(zindle_xclose PRIVATE X11::X11)
 endif()
+
+# The desktop icon, drawn from the shipped art at build time.
+add_executable(zindle_makeicon tools/makeicon.cpp)
+target_link_libraries(zindle_makeicon PRIVATE zindle_ui)
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/zindle.png
+  COMMAND zindle_makeicon ${CMAKE_SOURCE_DIR}/Resources/Zindle.app ${CMAKE_BINARY_DIR}/zindle.png
+  DEPENDS zindle_makeicon ${CMAKE_SOURCE_DIR}/Resources/Zindle.app/ZindleGrid.png
+          ${CMAKE_SOURCE_DIR}/Resources/Zindle.app/scope.png
+  COMMENT "Drawing the desktop icon")
+add_custom_target(zindle_icon ALL DEPENDS ${CMAKE_BINARY_DIR}/zindle.png)
+
+# Installed, the binary finds its resources in ../share/zindle beside it.
+install(TARGETS zindle RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(DIRECTORY Resources/Zindle.app DESTINATION ${CMAKE_INSTALL_DATADIR}/zindle)
+install(FILES data/zindle.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${CMAKE_BINARY_DIR}/zindle.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/128x128/apps)
+
+if(ZINDLE_TESTS)
+  add_test(NAME AppInstall.TheInstalledBinaryFindsItsResources
+           COMMAND bash ${CMAKE_SOURCE_DIR}/tests/install-test.sh ${CMAKE_BINARY_DIR})
+endif()
