@@ -3,11 +3,11 @@
 find_package(Threads REQUIRED)
 
 if(ZINDLE_TESTS)
-  # Long runs of a real audio thread against a hammering main thread; the
-  # TSan stage runs it, the plain unit stage leaves it out.
-  add_executable(audio_thread_stress_test tests/AudioThreadStressTest.cpp tests/EngineFixture.cpp)
+  # Long runs of a real audio thread against a main thread hammering the real
+  # views; the TSan stage runs it, the plain unit stage leaves it out.
+  add_executable(audio_thread_stress_test tests/AudioThreadStressTest.cpp tests/EngineFixture.cpp tests/UIFixture.cpp)
   target_compile_options(audio_thread_stress_test PRIVATE -ffp-contract=off)
-  target_link_libraries(audio_thread_stress_test PRIVATE zindle_engine GTest::gtest_main Threads::Threads)
+  target_link_libraries(audio_thread_stress_test PRIVATE zindle_ui zindle_engine GTest::gtest_main Threads::Threads)
   target_compile_definitions(audio_thread_stress_test PRIVATE ZINDLE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   gtest_discover_tests(audio_thread_stress_test DISCOVERY_TIMEOUT 30 PROPERTIES LABELS stress TIMEOUT 600)
 

@@ -1,7 +1,8 @@
 // The audio thread under load: a real thread renders without a pause into an
-// offline sink while the main thread plays, drags, taps, saves and loads as
-// fast as it can. Both threads check what must always hold of the shared
-// words; the audio thread also times every buffer it renders.
+// offline sink while the main thread plays, drags every slider, taps the
+// corners, draws frames, saves and loads as fast as it can, through the real
+// views on a headless display. Both threads check what must always hold of
+// the shared words; the audio thread also times every buffer it renders.
 //
 // ZINDLE_STRESS_SECONDS sets the length of the run (default 5), ZINDLE_STRESS_SEED
 // the main thread's random sequence (default: a fresh one, printed).
@@ -17,7 +18,9 @@
 
 #include "EngineFixture.h"
 #include "Platform/AudioOffline.h"
+#include "Platform/Display.h"
 #include "Platform/Folders.h"
+#include "UIFixture.h"
 
 namespace {
 
@@ -169,66 +172,50 @@ class AudioThread {
 
 // ---- The main thread's hand -------------------------------------------------
 
-// Writes what the touch handlers and the overlay write, in their order.
-class EngineHand {
+// Every gesture goes through the window to the real instrument view and
+// settings overlay, as a finger's would; one finger, as the window follows.
+class Hand {
  public:
+  explicit Hand(Instrument& instrument) : instrument_(instrument) {}
+
   void down(float x, float y) {
-    bool topRight = y < 32 && x > 256, bottomRight = y > 448 && x > 256;
-    if (topRight || bottomRight) {
-      alien = bottomRight ? 1 : 0;
-      toggleOverlay();
-      return;
-    }
-    if (overlayShown_) return;
-    pitchAndCutoff(x, y);
-    for (int v = 0; v < kVoices; ++v) wavPlay(v);
+    lift();
+    instrument_.down(x, y);
+    fingerDown_ = true;
   }
   void move(float x, float y) {
-    if (!overlayShown_) pitchAndCutoff(x, y);
+    if (fingerDown_) instrument_.move(x, y);
   }
-  void up() {
-    for (int v = 0; v < kVoices; ++v) sampleEnvelope[v] = Release;
+  void lift() {
+    if (fingerDown_) instrument_.up(0, 0);
+    fingerDown_ = false;
   }
-  // Slider s (0 quiet ... 10 surface) dragged to the value e.
-  void drag(int s, float e) {
-    switch (s) {
-      case 0: masterVolume = float(double(e) + 0.1); break;
-      case 1:
-        base = e;
-        sampleVolume[2] = 1.0f - e;
-        sampleVolume[0] = e;
-        sampleResonance[2] = float(0.5 + double(e) * -0.5);
-        break;
-      case 2: sampleVolume[1] = e; break;
-      case 3: sampleVolume[3] = e * 0.5f; break;
-      case 4: range = e; break;
-      case 5:
-        sampleDistortion[0] = int32_t((1.0 - double(e)) * 65536);
-        sampleDistortion[2] = int32_t((1.0 - double(e)) * 65536);
-        break;
-      case 6: for (int v = 0; v < kVoices; ++v) sampleAttack[v] = float(1.1 - double(e)); break;
-      case 7: for (int v = 0; v < kVoices; ++v) sampleDecay[v] = e * 0.125f; break;
-      case 8: for (int v = 0; v < kVoices; ++v) sampleRelease[v] = float(double(e) + 0.01); break;
-      case 9:
-        delayRate = int32_t(e * 44100.0f);
-        delayInput = delayOutput + delayRate / 2;
-        break;
-      default: delayFeedback = e / 1.5f; break;
-    }
+  void cornerTap(float x, float y) {
+    down(x, y);
+    lift();
   }
-  bool overlayShown() const { return overlayShown_; }
+  // Opens the overlay if it is closed, drags slider s (0 quiet ... 10 surface)
+  // from where its thumb stands to the value e in a few moves, and lifts.
+  void drag(int s, float e, int moves) {
+    if (!overlayShown()) cornerTap(300, 10);
+    static constexpr std::shared_ptr<UIImageView> PropertiesView::*kThumbs[] = {
+        &PropertiesView::quietImageView,  &PropertiesView::genderImageView, &PropertiesView::weightImageView,
+        &PropertiesView::ageImageView,    &PropertiesView::stableImageView, &PropertiesView::brokenImageView,
+        &PropertiesView::whisperImageView, &PropertiesView::speedImageView, &PropertiesView::singImageView,
+        &PropertiesView::planetImageView, &PropertiesView::surfaceImageView};
+    const UIImageView& thumb = *(*instrument_.view->propertiesView.*kThumbs[s]);
+    CGPoint from = thumb.center();
+    float to = 60 + 200 * e;
+    down(from.x, from.y);
+    for (int i = 1; i <= moves; ++i) move(from.x + (to - from.x) * float(i) / float(moves), from.y + float(i % 3));
+    lift();
+  }
+  bool overlayShown() const { return instrument_.view->currentView != 0; }
+  bool fingerDown() const { return fingerDown_; }
 
  private:
-  void pitchAndCutoff(float x, float y) {
-    float increment = float(double(base) + ((480.0 - double(y)) / 20.0) * (double(range) + 0.1));
-    for (int v = 0; v < kVoices; ++v) wavout_snd_wavinfo[v].increment = increment;
-    for (int v = 0; v < kVoices; ++v) sampleCutoff[v] = x / 400.0f;
-  }
-  void toggleOverlay() {
-    overlayShown_ = !overlayShown_;
-    if (overlayShown_) up();
-  }
-  bool overlayShown_ = false;
+  Instrument& instrument_;
+  bool fingerDown_ = false;
 };
 
 // Back to the voices' state at launch: no samples in the slots, nothing playing.
@@ -267,54 +254,68 @@ TEST(AudioThreadStressTest, MainThreadHammersWhileTheAudioThreadRenders) {
   loadMemory();
   for (int v = 0; v < kVoices; ++v) sampleVolume[v] = 0.5f;  // every voice heard
 
-  EngineHand hand;
-  uint64_t actions = 0, races = 0;
+  std::string reason;
+  ASSERT_TRUE(openHeadlessDisplay(reason)) << "no headless display: " << reason;
+  auto instrument = std::make_unique<Instrument>();
+  ASSERT_TRUE(instrument->made()) << "the instrument view could not be made";
+  Hand hand(*instrument);
+
+  uint64_t actions = 0, races = 0, frames = 0;
   AudioThread audio(device);
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  bool fingerDown = false;
-  while (std::chrono::steady_clock::now() < end) {
+  using Clock = std::chrono::steady_clock;
+  const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+  auto nextFrame = Clock::now();
+  for (auto now = Clock::now(); now < end; now = Clock::now()) {
     ++actions;
+    if (now >= nextFrame) {  // the redraw timer: the frame drawing reads the scope
+      instrument->view->drawView();
+      checkScope(mainFaults);
+      checkStates(mainFaults);
+      ++frames;
+      nextFrame = now + std::chrono::microseconds(16667);
+      continue;
+    }
     int what = std::uniform_int_distribution<int>(0, 99)(rng);
-    if (what < 55) {  // the finger goes down, moves, or is lifted
-      float x = uniform(0, 320), y = uniform(0, 480);
-      if (!fingerDown) {
-        hand.down(x, y);
-        fingerDown = true;
-      } else if (what < 40) {
+    float x = uniform(0, 320), y = uniform(0, 480);
+    if (what < 70) {  // the finger goes down, moves, or is lifted
+      if (!hand.fingerDown()) {
+        if (hand.overlayShown()) hand.cornerTap(300, 470);  // back to playing
+        hand.down(uniform(0, 256), uniform(32, 448));
+      } else if (what < 55) {
         hand.move(x, y);
       } else {
-        hand.up();
-        fingerDown = false;
+        hand.lift();
       }
-    } else if (what < 80) {
-      hand.drag(std::uniform_int_distribution<int>(0, 10)(rng), uniform(0, 1));
-    } else if (what < 82) {
-      if (fingerDown) hand.up();
-      hand.down(uniform(257, 320), what % 2 ? uniform(0, 31.9f) : uniform(448.5f, 480));
-      hand.up();
-      fingerDown = false;
+    } else if (what < 80) {  // a visit to the settings: a few sliders, then (mostly) back
+      for (int n = 1 + what % 3; n > 0; --n)
+        hand.drag(std::uniform_int_distribution<int>(0, 10)(rng), uniform(-0.1f, 1.1f), 1 + what % 4);
+      if (what % 4 != 0) hand.cornerTap(300, what % 2 ? 10 : 470);
     } else if (what < 83) {
+      hand.cornerTap(uniform(256.5f, 320), what % 2 ? uniform(0, 31.9f) : uniform(448.5f, 480));
+    } else if (what < 88) {
+      hand.down(x, y);  // anywhere at all, overlay or not
+    } else if (what < 91) {
       stopSequencer();
-    } else if (what < 84) {
+    } else if (what < 93) {
       saveMemory();
-    } else if (what < 86) {
+    } else if (what < 95) {
       loadMemory();
     } else if (what < 99) {
-      checkScope(mainFaults);  // as the frame drawing reads it
       checkStates(mainFaults);
     } else {
+      hand.lift();
       audio.whileHeld(emptyTheVoiceSlots);
       ++races;
-      if (fingerDown) hand.up();
+      if (hand.overlayShown()) hand.cornerTap(300, 10);
       hand.down(uniform(0, 256), uniform(32, 448));  // the first note, racing the render
-      fingerDown = true;
     }
   }
   audio.stop();
 
   const RenderTimes& t = audio.times().all;
-  std::printf("stress: %llu main-thread actions (%llu first notes raced), %llu buffers rendered\n",
-              (unsigned long long)actions, (unsigned long long)races, (unsigned long long)t.renders);
+  std::printf("stress: %llu main-thread actions (%llu first notes raced, %llu frames drawn), %llu buffers rendered\n",
+              (unsigned long long)actions, (unsigned long long)races, (unsigned long long)frames,
+              (unsigned long long)t.renders);
   auto report = [](const char* which, const RenderTimes& r) {
     auto share = [](double ms) { return 100.0 * ms / kBufferMs; };
     std::printf("render of one %u-frame buffer, %s (%llu): median %.3f ms, 99.9th percentile %.3f ms "
@@ -327,6 +328,8 @@ TEST(AudioThreadStressTest, MainThreadHammersWhileTheAudioThreadRenders) {
   EXPECT_GT(t.renders, uint64_t(seconds * 100)) << "the audio thread hardly ran";
   EXPECT_EQ(audioFaults.count.load(), 0) << "audio thread: " << audioFaults.first;
   EXPECT_EQ(mainFaults.count.load(), 0) << "main thread: " << mainFaults.first;
+  instrument.reset();
+  closeDisplay();
 }
 
 }  // namespace

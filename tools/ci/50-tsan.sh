@@ -3,12 +3,15 @@
 # report fails the stage, and in a plain optimised build, which prints the
 # render times of one buffer against its 11.6 ms budget.
 set -euo pipefail
+# The views and the compositor run several times slower under TSan: give
+# that run longer, for a comparable number of gestures.
+tsanSeconds=${ZINDLE_TSAN_SECONDS:-20}
 seconds=${ZINDLE_STRESS_SECONDS:-5}
 
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZINDLE_SANITIZE=thread -DZINDLE_BENCHMARKS=OFF >/dev/null
 cmake --build build-tsan -j "$ZINDLE_JOBS" --target audio_thread_stress_test
-echo "--- ThreadSanitizer, ${seconds} s"
-TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1" ZINDLE_STRESS_SECONDS=$seconds \
+echo "--- ThreadSanitizer, ${tsanSeconds} s"
+TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1" ZINDLE_STRESS_SECONDS=$tsanSeconds \
   build-tsan/audio_thread_stress_test
 
 cmake -S . -B build-harden -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZINDLE_BENCHMARKS=OFF >/dev/null
