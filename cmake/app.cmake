@@ -73,3 +73,16 @@ if(ZINDLE_TESTS)
   add_test(NAME AppInstall.TheInstalledBinaryFindsItsResources
            COMMAND bash ${CMAKE_SOURCE_DIR}/tests/install-test.sh ${CMAKE_BINARY_DIR})
 endif()
+
+if(ZINDLE_BENCHMARKS)
+  add_executable(app_bench bench/HeadlessRunBench.cpp)
+  target_link_libraries(app_bench PRIVATE benchmark::benchmark)
+  target_compile_definitions(app_bench PRIVATE
+    ZINDLE_BINARY="$<TARGET_FILE:zindle>"
+    ZINDLE_BENCH_RESOURCES="${CMAKE_SOURCE_DIR}/Resources")
+  add_dependencies(app_bench zindle)
+endif()
+if(ZINDLE_BENCHMARKS AND ZINDLE_TESTS)
+  add_test(NAME HeadlessRunBench COMMAND app_bench)
+  set_tests_properties(HeadlessRunBench PROPERTIES LABELS bench)
+endif()
