@@ -111,6 +111,6 @@ std::vector<int16_t> readRecording(const std::string& path) {
   uint32_t dataBytes = uint32_t(file[40]) | uint32_t(file[41]) << 8 | uint32_t(file[42]) << 16 | uint32_t(file[43]) << 24;
   if (dataBytes != file.size() - 44) return {};
   std::vector<int16_t> frames(dataBytes / 2);
-  std::memcpy(frames.data(), file.data() + 44, frames.size() * 2);
+  if (!frames.empty()) std::memcpy(frames.data(), file.data() + 44, frames.size() * 2);
   return frames;
 }

@@ -44,6 +44,10 @@ class AppLifecycleTest : public AppTest {
     watching.path = settingsFile();
     watching.view = &view();
   }
+  void TearDown() override {
+    watching.view = nullptr;  // the view goes before the queue
+    AppTest::TearDown();
+  }
   void launch() {
     app.didFinishLaunching();
     app.didBecomeActive();
