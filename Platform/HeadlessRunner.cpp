@@ -125,6 +125,12 @@ void HeadlessRunner::advanceTo(int64_t t) {
   const double tSeconds = seconds(t);
   for (;;) {
     if (stopRequested()) {
+      // The clock stands where the device got to.
+      if (running) {
+        int64_t ran = int64_t(Wide(framesPlayed()) * kNsPerUnit / kFramesPerUnit);
+        nowNs_ += ran - runNs_;
+        runNs_ = ran;
+      }
       stopped_ = true;
       return;
     }
