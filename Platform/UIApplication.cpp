@@ -78,7 +78,8 @@ void UIApplication::willTerminate() {
 
 namespace {
 
-// The handler only sets this; the main loop notices it within one timer period.
+// SIGINT, SIGTERM and SIGHUP end the run as closing the window does. The
+// handler only sets this; the main loop notices it within one timer period.
 volatile std::sig_atomic_t quitSignal = 0;
 
 void onQuitSignal(int signal) { quitSignal = signal; }
@@ -89,6 +90,7 @@ void installQuitSignals() {
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);  // the terminal it ran in went away
 }
 
 // ---- Start-up checks ----------------------------------------------------------
@@ -313,6 +315,7 @@ int runWindow(const CommandLine& line) {
   AudioSetDevice(nullptr);
   audio.close();
   closeDisplay();
+  SDL_Quit();  // what SDL started besides (its D-Bus connection among it)
   return status;
 }
 

@@ -5,7 +5,8 @@
 # both notes at the pitches their heights give, a screenshot must show the
 # trace, and closing the window (as a window manager's close button does)
 # must end the run with status 0 and leave a 116-byte settings file. A second
-# run ends by SIGTERM and must save the settings the same way.
+# run ends by SIGTERM and must save the settings the same way; a third finds
+# no sound output and must say so in one line and run silent.
 # Skips (with a message) only where Xvfb or PulseAudio cannot start.
 set -euo pipefail
 
@@ -34,7 +35,7 @@ trap cleanup EXIT
 
 fail() {
   echo "FAIL: $*"
-  for log in app.log app2.log; do [ -s "$run/$log" ] && { echo "--- $log"; cat "$run/$log"; }; done
+  for log in app.log app2.log app3.log; do [ -s "$run/$log" ] && { echo "--- $log"; cat "$run/$log"; }; done
   exit 1
 }
 
@@ -168,3 +169,14 @@ app_pid=""
 size=$(stat -c %s "$run/docs/data" 2>/dev/null || echo 0)
 [ "$size" -eq 116 ] || fail "after SIGTERM the settings file holds $size bytes, not 116"
 echo "SIGTERM: status 0, settings file of 116 bytes"
+
+# ---- No sound output: one line, and the instrument runs silent.
+SDL_AUDIODRIVER=none-such start_app app3.log
+"$build/zindle_xclose" "$window"
+status=0
+wait "$app_pid" || status=$?
+app_pid=""
+[ "$status" -eq 0 ] || fail "zindle ended with status $status when it had no sound output"
+grep -q '^zindle: no sound output (.*); running silent$' "$run/app3.log" || fail "no line saying it runs silent"
+[ "$(wc -l <"$run/app3.log")" -eq 1 ] || fail "more than one line without sound: $(cat "$run/app3.log")"
+echo "no sound output: one line, status 0"
