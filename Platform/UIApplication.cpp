@@ -127,7 +127,9 @@ bool chooseFolders(const CommandLine& line) {
     }
     setDocumentsDirectory(line.documents);
     if (!isDirectory(documentsDirectory())) {
-      say("--documents " + line.documents + ": cannot make that folder: " + std::strerror(errno));
+      struct stat st;
+      bool exists = stat(line.documents.c_str(), &st) == 0;
+      say("--documents " + line.documents + (exists ? ": it is not a folder" : ": cannot make that folder"));
       return false;
     }
   } else if (documentsDirectory().size() > kMaxDocumentsPath) {

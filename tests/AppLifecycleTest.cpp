@@ -209,6 +209,7 @@ TEST(ZindleExitStatus, TellsEachOutcomeApartWithOneLine) {
       {{"--headless", dir.path, docs}, {}, 2, "it is a folder"},
       {{"--headless", dir.file("bad.txt"), docs}, {}, 2, "bad.txt:1: unknown event 'hop'"},
       {{"--headless", dir.file("good.txt"), "--resources", dir.file("empty"), docs}, {}, 2, "no Zindle.app"},
+      {{"--headless", dir.file("good.txt"), "--documents", dir.file("good.txt"), res}, {}, 2, "it is not a folder"},
       {{"--headless", dir.file("good.txt"), "--record", dir.file("no/such/dir/x.wav"), docs, res}, {}, 2,
        "cannot record to"},
       {{docs, res}, {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11"}, 1, "--headless SCRIPT"},
