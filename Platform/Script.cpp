@@ -103,22 +103,20 @@ struct Parser {
     std::string error;
     std::optional<int64_t> t = parseTime(text, error);
     if (!t) return fail(line, error);
-    if (*t < lastNs)
-      return fail(line, "time " + std::string(text) + " is earlier than the command before it");
+    if (*t < lastNs) return fail(line, "time " + std::string(text) + " is earlier than the command before it");
     ns = lastNs = *t;
     return true;
   }
 
   bool touch(int line, ScriptCommand& c, const std::vector<std::string_view>& w) {
     std::string_view verb = w[2];
-    if (w.size() != 5) return fail(line, "'" + std::string(verb) + "' takes a point: at T " + std::string(verb) + " X Y");
+    if (w.size() != 5)
+      return fail(line, "'" + std::string(verb) + "' takes a point: at T " + std::string(verb) + " X Y");
     std::optional<float> x = parseCoordinate(w[3]), y = parseCoordinate(w[4]);
-    if (!x || !y)
-      return fail(line, "'" + std::string(x ? w[4] : w[3]) + "' is not a coordinate in points");
+    if (!x || !y) return fail(line, "'" + std::string(x ? w[4] : w[3]) + "' is not a coordinate in points");
     // A finger goes down on the screen; it may then slide to its very edge.
-    bool onScreen = c.action == ScriptAction::Down
-                        ? *x >= 0 && *x < kScreenWidth && *y >= 0 && *y < kScreenHeight
-                        : *x >= 0 && *x <= kScreenWidth && *y >= 0 && *y <= kScreenHeight;
+    bool onScreen = c.action == ScriptAction::Down ? *x >= 0 && *x < kScreenWidth && *y >= 0 && *y < kScreenHeight
+                                                   : *x >= 0 && *x <= kScreenWidth && *y >= 0 && *y <= kScreenHeight;
     if (!onScreen) return fail(line, "point " + formatPoint(*x, *y) + " is off the 320 x 480 screen");
     if (c.action == ScriptAction::Down && touchLine)
       return fail(line, "a finger is already down (since line " + std::to_string(touchLine) + "); lift it first");
@@ -154,8 +152,7 @@ struct Parser {
     } else if (verb == "terminate") {
       good = alone(ScriptAction::Terminate);
     } else if (verb == "interrupt") {
-      if (w.size() != 4 || (w[3] != "begin" && w[3] != "end"))
-        return fail(line, "'interrupt' takes 'begin' or 'end'");
+      if (w.size() != 4 || (w[3] != "begin" && w[3] != "end")) return fail(line, "'interrupt' takes 'begin' or 'end'");
       c.action = w[3] == "begin" ? ScriptAction::InterruptBegin : ScriptAction::InterruptEnd;
       good = true;
     } else if (verb == "screenshot") {
@@ -198,7 +195,8 @@ ScriptResult parseScript(std::string_view text) {
   size_t start = 0;
   while (start < text.size()) {
     size_t newline = text.find('\n', start);
-    std::string_view one = text.substr(start, newline == std::string_view::npos ? text.size() - start : newline - start);
+    std::string_view one =
+        text.substr(start, newline == std::string_view::npos ? text.size() - start : newline - start);
     ++number;
     if (one.find('\0') != std::string_view::npos) {
       p.fail(number, "the script is not text (it holds a NUL byte)");

@@ -1,7 +1,7 @@
 #include "AppFixture.h"
 
-#include <sys/wait.h>
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <bit>
@@ -85,8 +85,10 @@ ZindleRun runZindle(const std::vector<std::string>& args, const std::vector<std:
     for (const std::string& e : env) {
       size_t eq = e.find('=');
       std::string name = e.substr(0, eq), value = e.substr(eq + 1);
-      if (value.empty()) unsetenv(name.c_str());
-      else setenv(name.c_str(), value.c_str(), 1);
+      if (value.empty())
+        unsetenv(name.c_str());
+      else
+        setenv(name.c_str(), value.c_str(), 1);
     }
     std::vector<char*> argv{const_cast<char*>(ZINDLE_BINARY)};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -108,7 +110,8 @@ std::vector<int16_t> readRecording(const std::string& path) {
   std::vector<unsigned char> file = readFile(path);
   if (file.size() < 44 || std::memcmp(file.data(), "RIFF", 4) != 0 || std::memcmp(file.data() + 36, "data", 4) != 0)
     return {};
-  uint32_t dataBytes = uint32_t(file[40]) | uint32_t(file[41]) << 8 | uint32_t(file[42]) << 16 | uint32_t(file[43]) << 24;
+  uint32_t dataBytes =
+      uint32_t(file[40]) | uint32_t(file[41]) << 8 | uint32_t(file[42]) << 16 | uint32_t(file[43]) << 24;
   if (dataBytes != file.size() - 44) return {};
   std::vector<int16_t> frames(dataBytes / 2);
   if (!frames.empty()) std::memcpy(frames.data(), file.data() + 44, frames.size() * 2);
