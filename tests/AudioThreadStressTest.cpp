@@ -6,6 +6,8 @@
 //
 // ZINDLE_STRESS_SECONDS sets the length of the run (default 5), ZINDLE_STRESS_SEED
 // the main thread's random sequence (default: a fresh one, printed).
+#include <time.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -102,6 +104,13 @@ void checkEchoIndices() {
   if (in < 0 || in > kLastWriteIndex) audioFaults.note("echo write index outside the ring", in, delayRate);
 }
 
+// Time on a CPU: tells the render's own cost from the thread being preempted.
+int64_t threadCpuNs() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
 // The audio side: plays the queue through the offline device, one buffer at a
 // time and flat out, until told to stop. On request it holds still between
 // two buffers, so that the main thread can put the voices back to their
@@ -133,7 +142,8 @@ class AudioThread {
 
   struct Times {
     RenderTimes all;
-    RenderTimes fourVoices;  // of buffers begun with all four voices playing
+    RenderTimes fourVoices;     // of buffers begun with all four voices playing
+    RenderTimes fourVoicesCpu;  // the same, counting only the time the thread was on a CPU
   };
   const Times& times() const { return *times_; }  // read once the thread has stopped
 
@@ -150,11 +160,16 @@ class AudioThread {
       checkVoicesHaveSamples();
       bool allFour = true;
       for (int j = 0; j < kVoices; ++j) allFour = allFour && soundPlaying[j] != 0;
+      int64_t startCpu = threadCpuNs();
       auto start = Clock::now();
       device_.advance(kFramesPerBuffer);  // exactly one buffer played and refilled
       auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
+      int64_t cpuNs = threadCpuNs() - startCpu;
       times_->all.add(ns);
-      if (allFour) times_->fourVoices.add(ns);
+      if (allFour) {
+        times_->fourVoices.add(ns);
+        times_->fourVoicesCpu.add(cpuNs);
+      }
       checkScope(audioFaults);
       checkStates(audioFaults);
       checkEchoIndices();
@@ -325,6 +340,7 @@ TEST(AudioThreadStressTest, MainThreadHammersWhileTheAudioThreadRenders) {
   };
   report("all buffers", t);
   report("four voices playing", audio.times().fourVoices);
+  report("four voices playing, time on a CPU", audio.times().fourVoicesCpu);
   EXPECT_GT(t.renders, uint64_t(seconds * 100)) << "the audio thread hardly ran";
   EXPECT_EQ(audioFaults.count.load(), 0) << "audio thread: " << audioFaults.first;
   EXPECT_EQ(mainFaults.count.load(), 0) << "main thread: " << mainFaults.first;
