@@ -6,7 +6,19 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
+
+namespace {
+
+std::vector<std::string> scratchFolders;
+
+void removeScratchFolders() {
+  std::error_code ignored;
+  for (const std::string& dir : scratchFolders) std::filesystem::remove_all(dir, ignored);
+}
+
+}  // namespace
 
 std::string scratchFolder(const char* name) {
   struct stat st;
@@ -15,6 +27,8 @@ std::string scratchFolder(const char* name) {
   std::vector<char> path(pattern.begin(), pattern.end());
   path.push_back('\0');
   if (!mkdtemp(path.data())) fuzzFail("cannot make a scratch folder");
+  if (scratchFolders.empty()) std::atexit(removeScratchFolders);  // a crash keeps its folder, to look at
+  scratchFolders.push_back(path.data());
   return path.data();
 }
 

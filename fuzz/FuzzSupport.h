@@ -9,7 +9,8 @@
 
 #include "Classes/RhythmEngine.h"
 
-// A fresh folder for one fuzz target, on /dev/shm where there is one.
+// A fresh folder for one fuzz target, on /dev/shm where there is one; it goes
+// at exit.
 std::string scratchFolder(const char* name);
 void writeWhole(const std::string& path, const uint8_t* data, size_t size);
 
