@@ -1,6 +1,7 @@
 // The synthesis engine. See RhythmEngine.h for the shape of its state.
 #include "RhythmEngine.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -457,7 +458,17 @@ void saveMemory() {
   written = std::fflush(f) == 0 && written;
   written = fsync(fileno(f)) == 0 && written;
   written = std::fclose(f) == 0 && written;
-  if (!written || std::rename(temporary.c_str(), path) != 0) std::remove(temporary.c_str());
+  if (!written || std::rename(temporary.c_str(), path) != 0) {
+    std::remove(temporary.c_str());
+    return;
+  }
+  // The rename itself lives in the folder: make it last through a power cut too.
+  std::string folder(path, std::strrchr(path, '/') - path);
+  int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
 }
 
 void loadMemory() {
@@ -472,12 +483,18 @@ void loadMemory() {
   size_t got = std::fread(bytes, 1, sizeof bytes, f);
   std::fclose(f);
 
+  // Only a damaged file holds an echo longer than the overlay can set. It is
+  // limited before it is stored, so the audio thread never sees it.
+  constexpr size_t kDelayRateAt = 80;
+  if (got >= kDelayRateAt + 4) {
+    int32_t rate = std::clamp<int32_t>(int32_t(le32(bytes + kDelayRateAt)), 0, kMaxDelayRate);
+    for (size_t i = 0; i < 4; ++i) bytes[kDelayRateAt + i] = uint8_t(uint32_t(rate) >> (8 * i));
+  }
+
   // A short file restores the values it holds whole; the rest keep theirs.
   size_t at = 0;
   eachStored([&](auto& word) {
     if (at + 4 <= got) setBits(word, le32(bytes + at));
     at += 4;
   });
-  // Only a damaged file holds an echo longer than the overlay can set.
-  delayRate = std::clamp<int32_t>(delayRate, 0, kMaxDelayRate);
 }
