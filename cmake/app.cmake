@@ -33,7 +33,7 @@ if(ZINDLE_TESTS)
     tests/AppLifecycleTest.cpp
     tests/CommandLineTest.cpp
     tests/HeadlessRunTest.cpp
-    tests/EngineFixture.cpp
+    tests/EngineFixture.cpp tests/EngineReset.cpp
     tests/UIFixture.cpp
   )
   target_compile_options(app_tests PRIVATE -ffp-contract=off)

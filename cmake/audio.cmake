@@ -28,7 +28,7 @@ if(ZINDLE_TESTS)
     tests/AudioRecorderTest.cpp
     tests/AudioSDLDummyTest.cpp
     tests/AudioFixture.cpp
-    tests/EngineFixture.cpp
+    tests/EngineFixture.cpp tests/EngineReset.cpp
   )
   target_compile_options(audio_tests PRIVATE -ffp-contract=off)
   target_link_libraries(audio_tests PRIVATE zindle_audio_sdl ${ZINDLE_SDL2} GTest::gtest_main)
@@ -36,7 +36,7 @@ if(ZINDLE_TESTS)
   gtest_discover_tests(audio_tests DISCOVERY_TIMEOUT 30)
 
   # Needs a real output (PulseAudio, PipeWire or ALSA): run by the device stage only.
-  add_executable(audio_device_tests tests/AudioSDLTest.cpp tests/AudioFixture.cpp tests/EngineFixture.cpp)
+  add_executable(audio_device_tests tests/AudioSDLTest.cpp tests/AudioFixture.cpp tests/EngineFixture.cpp tests/EngineReset.cpp)
   target_compile_options(audio_device_tests PRIVATE -ffp-contract=off)
   target_link_libraries(audio_device_tests PRIVATE zindle_audio_sdl ${ZINDLE_SDL2} GTest::gtest_main)
   target_compile_definitions(audio_device_tests PRIVATE ZINDLE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

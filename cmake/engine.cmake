@@ -20,7 +20,7 @@ if(ZINDLE_TESTS)
     tests/SettingsFileTest.cpp
     tests/VoiceTest.cpp
     tests/ExactMathTest.cpp
-    tests/EngineFixture.cpp
+    tests/EngineFixture.cpp tests/EngineReset.cpp
   )
   target_compile_options(engine_tests PRIVATE -ffp-contract=off)
   target_link_libraries(engine_tests PRIVATE zindle_engine GTest::gtest_main)

@@ -40,7 +40,7 @@ if(ZINDLE_TESTS)
   add_executable(ui_tests
     tests/UITestMain.cpp
     tests/UIFixture.cpp
-    tests/EngineFixture.cpp
+    tests/EngineFixture.cpp tests/EngineReset.cpp
     tests/ViewTreeTest.cpp
     tests/TimerTest.cpp
     tests/ImageTextureTest.cpp

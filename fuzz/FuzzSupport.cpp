@@ -44,25 +44,6 @@ void fuzzFail(const char* what, long a, long b) {
   std::abort();
 }
 
-void engineAtLaunch() {
-  for (int v = 0; v < kVoices; ++v) {
-    soundPlaying[v] = 0;
-    sampleEnvelope[v] = Off;
-    sampleAmp[v] = sampleFilterLow[v] = sampleFilterMid[v] = 0.0f;
-    WavInfo& slot = wavout_snd_wavinfo[v];
-    slot.frames = slot.position = 0;
-    slot.phase = 0.0f;
-    slot.increment = 0.0f;
-    slot.loopLength = 0;
-    slot.voice = 0;
-    slot.samples = nullptr;
-    sampleData[v] = nullptr;
-  }
-  for (auto& s : scope) s = 0;
-  for (auto& d : delayBuffer) d = 0;
-  alien = 0;
-  engineDefaults();
-}
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Classes/RhythmEngine.h"
+#include "tests/EngineReset.h"
 
 // A fresh folder for one fuzz target, on /dev/shm where there is one; it goes
 // at exit.
@@ -19,8 +20,6 @@ inline void require(bool ok, const char* what, long a = 0, long b = 0) {
   if (!ok) fuzzFail(what, a, b);
 }
 
-// Every engine variable back to its process-start zero, then the defaults.
-void engineAtLaunch();
 
 // Renders `frames` frames through the render callback in buffers of at most
 // 512, and after each buffer checks what must always hold: the output in

@@ -77,7 +77,7 @@ std::vector<uint8_t> readBack(const std::string& path) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Loops loops;
   const std::string path = documents() + "/data";
-  engineAtLaunch();
+  resetEngine();
   saveMemory();
   std::vector<uint8_t> expected = readBack(path);  // the defaults, to be overlaid with the file's whole words
   require(expected.size() == kStoredBytes, "the defaults did not save", long(expected.size()));

@@ -73,7 +73,7 @@ void playWholeLoop(WavInfo* sample) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   writeWhole(home() + "/Zindle.app/fuzz.wav", data, size);
-  engineAtLaunch();
+  resetEngine();
   Verdict expected = expectedVerdict(data, size);
   WavInfo* sample = wavLoad("fuzz.wav");
   require((sample != nullptr) == expected.accepted, "verdict differs from the format", sample != nullptr);

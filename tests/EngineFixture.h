@@ -8,9 +8,8 @@
 #include <vector>
 
 #include "Classes/RhythmEngine.h"
+#include "EngineReset.h"
 
-// Everything back to its process-start zero, then the defaults of AudioInit.
-void resetEngine();
 
 // A loaded sample made by hand: values[0..frames] readable (one past the loop).
 struct HandSample {
