@@ -34,27 +34,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Its own runtime and home folders, so that it meets no other server and no
-# user's settings; CI runs as root, which PulseAudio allows outside --system
-# with a warning. Anonymous clients, since ours carry no cookie.
-export PULSE_RUNTIME_PATH="$run/runtime" XDG_RUNTIME_DIR="$run/xdg"
-mkdir -m 700 -p "$PULSE_RUNTIME_PATH" "$XDG_RUNTIME_DIR" "$run/home"
-HOME="$run/home" pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no \
-  --disable-shm=yes --log-target=file:"$run/pulse.log" \
-  --load="module-null-sink sink_name=zindle_null rate=44100 channels=2" \
-  --load="module-native-protocol-unix auth-anonymous=1 socket=$run/native" &
-pulse_pid=$!
-export PULSE_SERVER="unix:$run/native" SDL_AUDIODRIVER=pulseaudio
-for _ in $(seq 100); do
-  pactl info >/dev/null 2>&1 && break
-  kill -0 "$pulse_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if ! pactl info >/dev/null 2>&1; then
-  echo "SKIP: no PulseAudio server could be started here:"
-  tail -n 5 "$run/pulse.log" 2>/dev/null || true
-  exit 0
-fi
+# ---- A sound server with a null sink.
+source "$(dirname "$0")/pulse.sh"
+start_null_sink || exit 0
 echo "PulseAudio $(pactl info | sed -n 's/^Server Version: //p') with a null sink"
 
 # An idle null sink sleeps in two-second blocks and notices a new stream only

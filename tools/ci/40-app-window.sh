@@ -55,25 +55,9 @@ fi
 export DISPLAY=":$(cat "$run/display")"
 echo "Xvfb on $DISPLAY"
 
-# ---- A sound server with a null sink, as in the audio device stage.
-export PULSE_RUNTIME_PATH="$run/runtime" XDG_RUNTIME_DIR="$run/xdg"
-mkdir -m 700 -p "$PULSE_RUNTIME_PATH" "$XDG_RUNTIME_DIR" "$run/home"
-HOME="$run/home" pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no \
-  --disable-shm=yes --log-target=file:"$run/pulse.log" \
-  --load="module-null-sink sink_name=zindle_null rate=44100 channels=2" \
-  --load="module-native-protocol-unix auth-anonymous=1 socket=$run/native" &
-pulse_pid=$!
-export PULSE_SERVER="unix:$run/native" SDL_AUDIODRIVER=pulseaudio
-for _ in $(seq 100); do
-  pactl info >/dev/null 2>&1 && break
-  kill -0 "$pulse_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if ! pactl info >/dev/null 2>&1; then
-  echo "SKIP: no PulseAudio server could be started here:"
-  tail -n 5 "$run/pulse.log" 2>/dev/null || true
-  exit 0
-fi
+# ---- A sound server with a null sink.
+source "$(dirname "$0")/pulse.sh"
+start_null_sink || exit 0
 # An idle null sink sleeps in long blocks; a stream of zeros keeps them short.
 pacat --latency-msec=10 --format=s16le --rate=44100 --channels=2 --raw /dev/zero &
 keepalive_pid=$!
