@@ -10,6 +10,7 @@
 #include <fstream>
 #include <limits>
 
+#include "EngineReset.h"
 #include "Classes/EAGLView.h"
 #include "Classes/ZindleAppDelegate.h"
 #include "Platform/AudioQueue.h"
@@ -31,14 +32,7 @@ void AppTest::SetUp() {
 // What a process would leave to its end: the queue, the samples, the listener.
 void AppTest::TearDown() {
   app.unloadMainInterface();
-  if (aqc.queue) AudioQueueDispose(aqc.queue, true);
-  aqc = {};
-  AudioSetDevice(nullptr);
-  AudioSessionInitialize(nullptr, nullptr, nullptr, nullptr);
-  for (int v = 0; v < kVoices; ++v) {
-    std::free(sampleData[v]);
-    sampleData[v] = nullptr;
-  }
+  stopEngine();
 }
 
 EAGLView& AppTest::view() const { return *app.delegate()->glView; }

@@ -14,17 +14,6 @@ void startEngine(AudioDevice* device) {
   AudioSessionInitialize(nullptr, nullptr, interruptionListenerCallback, nullptr);
 }
 
-void stopEngine() {
-  AudioQueueDispose(aqc.queue, true);
-  aqc = {};
-  AudioSetDevice(nullptr);
-  AudioSessionInitialize(nullptr, nullptr, nullptr, nullptr);
-  for (int v = 0; v < kVoices; ++v) {
-    std::free(sampleData[v]);
-    sampleData[v] = nullptr;
-  }
-}
-
 void holdNote(float increment) {
   for (int v = 0; v < kVoices; ++v) wavout_snd_wavinfo[v].increment = increment;
   for (int v = 0; v < kVoices; ++v) wavPlay(v);

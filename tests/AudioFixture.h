@@ -7,13 +7,12 @@
 #include <vector>
 
 #include "Classes/RhythmEngine.h"
+#include "EngineReset.h"
 
 // Back to process-start state (an engine already started is stopped first),
 // then AudioInit over `device` (none: nullptr), with the interruption
 // listener registered as the app does at launch.
 void startEngine(AudioDevice* device);
-// Frees what startEngine made, so that the next test starts from nothing.
-void stopEngine();
 
 // What a touch does: one increment for all four voices, and all four triggered.
 void holdNote(float increment);

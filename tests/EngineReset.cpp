@@ -1,6 +1,9 @@
 #include "EngineReset.h"
 
+#include <cstdlib>
+
 #include "Classes/RhythmEngine.h"
+#include "Platform/AudioSession.h"
 
 void resetEngine() {
   for (int v = 0; v < kVoices; ++v) {
@@ -20,4 +23,15 @@ void resetEngine() {
   for (auto& d : delayBuffer) d = 0;
   alien = 0;
   engineDefaults();
+}
+
+void stopEngine() {
+  if (aqc.queue) AudioQueueDispose(aqc.queue, true);
+  aqc = {};
+  AudioSetDevice(nullptr);
+  AudioSessionInitialize(nullptr, nullptr, nullptr, nullptr);
+  for (int v = 0; v < kVoices; ++v) {
+    std::free(sampleData[v]);
+    sampleData[v] = nullptr;
+  }
 }

@@ -3,3 +3,7 @@
 
 // Everything back to its process-start zero, then the defaults of AudioInit.
 void resetEngine();
+
+// Frees what AudioInit made (the queue, the loaded samples) and forgets the
+// device and the interruption listener, so the next test starts from nothing.
+void stopEngine();
