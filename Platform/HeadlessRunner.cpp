@@ -79,7 +79,7 @@ void HeadlessRunner::launch() {
   application_.didFinishLaunching();
   application_.didBecomeActive();
   wholeFrames_ = framesAreWhole();
-  adoptRedrawTimer();
+  NSRunLoop::mainRunLoop()->setSkipAction([this](const NSTimer& timer) { return leaveOut(timer); });
 }
 
 void HeadlessRunner::deliver(const ScriptCommand& c) {
@@ -98,7 +98,6 @@ void HeadlessRunner::deliver(const ScriptCommand& c) {
     case ScriptAction::InterruptEnd: AudioSessionInterrupt(kAudioSessionEndInterruption); break;
     case ScriptAction::Screenshot: screenshot(c); break;
   }
-  adoptRedrawTimer();
 }
 
 void HeadlessRunner::finish(int64_t endNs) {
@@ -108,9 +107,7 @@ void HeadlessRunner::finish(int64_t endNs) {
   application_.willTerminate();
   // A buffer not played to its end is not part of the recording.
   pending_.clear();
-  // The timer goes back to the run loop, where the view expects it.
-  if (redrawTimer_ && redrawTimer_->isValid()) NSRunLoop::mainRunLoop()->addTimer(redrawTimer_);
-  redrawTimer_.reset();
+  NSRunLoop::mainRunLoop()->setSkipAction(nullptr);
 }
 
 // Everything due before `t`, in time order: buffer completions and redraw
@@ -134,7 +131,7 @@ void HeadlessRunner::advanceTo(int64_t t) {
       stopped_ = true;
       return;
     }
-    std::optional<double> tick = nextTick();
+    std::optional<double> tick = loop.nextFireDate();
     bool tickDue = tick && *tick < tSeconds;
     uint64_t boundary = (framesPlayed() / kFramesPerBuffer + 1) * kFramesPerBuffer;
     Wide boundaryAt = Wide(kNsPerUnit) * Wide(boundary);
@@ -148,7 +145,7 @@ void HeadlessRunner::advanceTo(int64_t t) {
     if (completionDue) {
       playTo(boundary);
     } else if (tickDue) {
-      this->tick(*tick);
+      loop.fireTimersDueBy(*tick);
     } else {
       break;
     }
@@ -183,49 +180,14 @@ void HeadlessRunner::record(const int16_t* frames, size_t count) {
 
 // ---- Redraw ticks ------------------------------------------------------------
 
-std::optional<double> HeadlessRunner::nextTick() const {
-  std::optional<double> next = NSRunLoop::mainRunLoop()->nextFireDate();
-  if (redrawTimer_) {
-    double own = redrawStart_ + double(redrawTicks_ + 1) * redrawTimer_->timeInterval();
-    if (!next || own < *next) next = own;
-  }
-  return next;
-}
-
-void HeadlessRunner::tick(double fireDate) {
-  NSRunLoop& loop = *NSRunLoop::mainRunLoop();
-  std::optional<double> loopDate = loop.nextFireDate();
-  if (loopDate && *loopDate <= fireDate) {
-    loop.fireTimersDueBy(fireDate);
-    return;
-  }
-  // The view's timer: re-armed first, as the run loop does, then its action.
-  loop.setVirtualTime(fireDate);
-  ++redrawTicks_;
-  if (drawEveryFrame_ || mayBeSeen(fireDate)) {
-    delegateView(application_)->drawView();
-    ++framesDrawn_;
-  } else {
-    ++framesLeftOut_;
-  }
-}
-
-// Takes the view's redraw timer off the run loop whenever the view has
-// started a new one, if its dates are the ones this runner computes.
-void HeadlessRunner::adoptRedrawTimer() {
-  if (!wholeFrames_ || drawEveryFrame_) return;
+// Asked by the run loop at each tick: the view's frames that no screenshot
+// will see are left out, where every frame is whole.
+bool HeadlessRunner::leaveOut(const NSTimer& timer) {
   EAGLView* view = delegateView(application_);
-  std::shared_ptr<NSTimer> timer = view ? view->animationTimer : nullptr;
-  if (timer == redrawTimer_) return;
-  redrawTimer_.reset();
-  NSRunLoop& loop = *NSRunLoop::mainRunLoop();
-  if (!timer || !timer->isValid() || !timer->repeats() || loop.timerCount() != 1) return;
-  const double start = loop.now();
-  if (start + timer->timeInterval() != timer->fireDate()) return;
-  loop.removeTimer(timer.get());
-  redrawTimer_ = timer;
-  redrawStart_ = start;
-  redrawTicks_ = 0;
+  if (!view || view->animationTimer.get() != &timer) return false;
+  bool unseen = !drawEveryFrame_ && wholeFrames_ && !mayBeSeen(NSRunLoop::mainRunLoop()->now(), timer.timeInterval());
+  ++(unseen ? framesLeftOut_ : framesDrawn_);
+  return unseen;
 }
 
 // Whether a frame drawn now depends on nothing but the state now.
@@ -240,9 +202,9 @@ bool HeadlessRunner::framesAreWhole() const {
 // A frame drawn at `fireDate` is seen if a screenshot comes before the next
 // tick replaces it. Counted safe only with half a period to spare, and only
 // if no event can move that next tick meanwhile.
-bool HeadlessRunner::mayBeSeen(double fireDate) const {
+bool HeadlessRunner::mayBeSeen(double fireDate, double period) const {
   if (!lookingAhead_) return true;
-  const double horizon = fireDate + 1.5 * redrawTimer_->timeInterval();
+  const double horizon = fireDate + 1.5 * period;
   const size_t k = std::min(nextCommand_, nextScreenshot_.size() - 1);
   if (nextScreenshot_[k] == std::numeric_limits<double>::infinity()) return false;
   return nextScreenshot_[k] <= horizon || nextTimerChange_[k] <= horizon;

@@ -21,9 +21,9 @@
 // any output only because every frame draws the whole screen afresh (the
 // grid is opaque and covers it), so a frame shows just the state at its own
 // tick and the next frame replaces it whole; where the grid is missing or
-// not opaque, every frame is drawn. To leave a tick's drawing out the runner
-// keeps the view's redraw timer itself, off the run loop, and calls its
-// action at the dates the run loop would: the start plus whole periods.
+// not opaque, every frame is drawn. The view's redraw timer stays on the run
+// loop and keeps its dates; the runner only asks the loop to leave out the
+// action of a tick whose frame would be unseen.
 // Leaves out: real time, the window, sound cards.
 #pragma once
 
@@ -76,11 +76,9 @@ class HeadlessRunner {
   bool stopRequested() const { return stop_ && *stop_; }
   void advanceTo(int64_t t);
   void playTo(uint64_t frames);
-  std::optional<double> nextTick() const;
-  void tick(double fireDate);
-  void adoptRedrawTimer();
+  bool leaveOut(const NSTimer& timer);
   bool framesAreWhole() const;
-  bool mayBeSeen(double fireDate) const;
+  bool mayBeSeen(double fireDate, double period) const;
   void lookAhead(const Script& script);
   void screenshot(const ScriptCommand& command);
   void record(const int16_t* frames, size_t count);
@@ -93,11 +91,6 @@ class HeadlessRunner {
   int64_t runNs_ = 0;  // virtual time during which the queue has run, up to nowNs_
   uint64_t framesBefore_ = 0;  // what the device had played before the launch
 
-  // The view's redraw timer while the runner keeps it: fired at
-  // redrawStart_ + (n + 1) periods for its n-th tick, as the run loop would.
-  std::shared_ptr<NSTimer> redrawTimer_;
-  double redrawStart_ = 0;
-  uint64_t redrawTicks_ = 0;
   bool drawEveryFrame_ = false;
   bool wholeFrames_ = false;
 

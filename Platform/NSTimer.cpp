@@ -97,7 +97,7 @@ int NSRunLoop::fireTimersDueBy(double t) {
       due->invalidate();
     }
     // The timer is re-armed first: its action may invalidate or replace it.
-    due->action_();
+    if (!skip_ || !skip_(*due)) due->action_();
     ++fired;
   }
   if (virtual_) setVirtualTime(t);

@@ -71,6 +71,10 @@ class NSRunLoop {
   int fireTimersDueBy(double t);
   int fireDueTimers() { return fireTimersDueBy(now()); }
   std::optional<double> nextFireDate() const;
+  // Asked at each firing, with the clock at its fire date: true re-arms the
+  // timer as usual but leaves its action out (an offline run skips drawing
+  // frames that nothing will see). None: every action runs.
+  void setSkipAction(std::function<bool(const NSTimer&)> skip) { skip_ = std::move(skip); }
   size_t timerCount() const { return timers_.size(); }
 
   void addTimer(std::shared_ptr<NSTimer> timer);
@@ -83,4 +87,5 @@ class NSRunLoop {
   double realStart_ = 0;
   uint64_t nextOrder_ = 0;
   std::vector<std::shared_ptr<NSTimer>> timers_;
+  std::function<bool(const NSTimer&)> skip_;
 };

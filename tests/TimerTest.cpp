@@ -36,6 +36,21 @@ TEST_F(Timers, FireInTimeOrderEachAtItsOwnTime) {
   EXPECT_EQ(loop->timerCount(), baseline);
 }
 
+TEST_F(Timers, ASkippedFiringKeepsTheDatesButNotTheAction) {
+  std::vector<double> ran, asked;
+  auto a = NSTimer::scheduledTimerWithTimeInterval(0.25, [&] { ran.push_back(loop->now()); }, nullptr, true);
+  loop->setSkipAction([&](const NSTimer& t) {
+    asked.push_back(loop->now());
+    return &t == a.get() && asked.size() % 2 == 1;  // every other one
+  });
+  EXPECT_EQ(loop->fireTimersDueBy(101.0), 4);
+  loop->setSkipAction(nullptr);
+  EXPECT_EQ(asked, (std::vector<double>{100.25, 100.5, 100.75, 101.0}));
+  EXPECT_EQ(ran, (std::vector<double>{100.5, 101.0}));
+  EXPECT_EQ(loop->nextFireDate(), 101.25);
+  a->invalidate();
+}
+
 TEST_F(Timers, ATimerMayInvalidateItselfOrScheduleAnother) {
   int firstCount = 0, secondCount = 0;
   std::shared_ptr<NSTimer> first, second;
