@@ -99,13 +99,38 @@ class WindowDisplay : public DisplayBackend {
 
 std::string sdlReason(const char* what) { return std::string(what) + ": " + SDL_GetError(); }
 
+bool isSet(const char* name) {
+  const char* v = SDL_getenv(name);
+  return v && *v;
+}
+
+// SDL falls back to drivers that show nothing (offscreen, dummy) when it
+// finds no display; unless one was asked for by name, that is no display.
+bool showsNothing(const char* driver) {
+  return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+         !isSet("SDL_VIDEODRIVER");
+}
+
 }  // namespace
 
 std::unique_ptr<DisplayBackend> makeWindowDisplay(int scale, std::string& reason) {
   // Each finger once: as touches, not again as the mouse events SDL makes of them.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  // With neither session named, trying them only adds the libraries' own
+  // complaints to ours (a console display can still be asked for by name).
+  if (!isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY") && !isSet("SDL_VIDEODRIVER")) {
+    reason = "no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    return nullptr;
+  }
+  // An X session alone: try no Wayland, whose library would complain on stderr.
+  if (!isSet("SDL_VIDEODRIVER") && !isSet("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     reason = sdlReason("no display to open a window on");
+    return nullptr;
+  }
+  if (showsNothing(SDL_GetCurrentVideoDriver())) {
+    reason = std::string("no display to open a window on (only SDL's ") + SDL_GetCurrentVideoDriver() + " driver)";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
   if (scale <= 0) {

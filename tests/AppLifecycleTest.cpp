@@ -213,6 +213,8 @@ TEST(ZindleExitStatus, TellsEachOutcomeApartWithOneLine) {
       {{"--headless", dir.file("good.txt"), "--record", dir.file("no/such/dir/x.wav"), docs, res}, {}, 2,
        "cannot record to"},
       {{docs, res}, {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11"}, 1, "--headless SCRIPT"},
+      {{docs, res}, {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="}, 1, "--headless SCRIPT"},
+      {{docs, res}, {"DISPLAY=:9999", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="}, 1, "--headless SCRIPT"},
   };
   for (const Case& c : cases) {
     ZindleRun run = runZindle(c.args, c.env);
