@@ -123,7 +123,9 @@ std::unique_ptr<DisplayBackend> makeWindowDisplay(int scale, std::string& reason
     return nullptr;
   }
   // An X session alone: try no Wayland, whose library would complain on stderr.
-  if (!isSet("SDL_VIDEODRIVER") && !isSet("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  // (Overriding an empty SDL_VIDEODRIVER too, which SDL would read as "any".)
+  if (!isSet("SDL_VIDEODRIVER") && !isSet("WAYLAND_DISPLAY"))
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     reason = sdlReason("no display to open a window on");
     return nullptr;

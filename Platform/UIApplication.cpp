@@ -283,6 +283,7 @@ int runWindow(const CommandLine& line) {
   std::string reason;
   if (!openWindowDisplay(line.scale, reason)) {
     say("cannot show the instrument: " + reason + "; to play a script without a display, use --headless SCRIPT");
+    SDL_Quit();  // a failed start may still have begun what SDL starts besides
     return kExitNoDisplay;
   }
   SDLAudioDevice audio;
