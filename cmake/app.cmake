@@ -70,6 +70,8 @@ install(FILES data/zindle.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applicati
 install(FILES ${CMAKE_BINARY_DIR}/zindle.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/128x128/apps)
 
 if(ZINDLE_TESTS)
+  add_test(NAME Golden.OutputsAreUnchanged
+           COMMAND bash ${CMAKE_SOURCE_DIR}/tests/golden-test.sh $<TARGET_FILE:zindle>)
   add_test(NAME AppInstall.TheInstalledBinaryFindsItsResources
            COMMAND bash ${CMAKE_SOURCE_DIR}/tests/install-test.sh ${CMAKE_BINARY_DIR})
 endif()
