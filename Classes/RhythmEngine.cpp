@@ -13,8 +13,8 @@
 #include <new>
 #include <string>
 
-#include "../Platform/AudioSession.h"
-#include "../Platform/Folders.h"
+#include "AudioSession.h"
+#include "Folders.h"
 #include "ExactMath.h"
 
 // ---- Engine globals, in static storage, zero until AudioInit --------------

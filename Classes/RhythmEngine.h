@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "../Platform/AudioQueue.h"
+#include "AudioQueue.h"
 #include "Shared.h"
 
 enum EnvelopeStage : int32_t { Off = 0, Attack = 1, Decay = 2, Sustain = 3, Release = 4 };

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Classes/RhythmEngine.h"
+#include "RhythmEngine.h"
 #include "tests/EngineReset.h"
 
 // A fresh folder for one fuzz target, on /dev/shm where there is one; it goes

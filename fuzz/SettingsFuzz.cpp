@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "Platform/Folders.h"
+#include "Folders.h"
 
 namespace {
 

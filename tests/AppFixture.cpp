@@ -11,13 +11,13 @@
 #include <limits>
 
 #include "EngineReset.h"
-#include "Classes/EAGLView.h"
-#include "Classes/ZindleAppDelegate.h"
-#include "Platform/AudioQueue.h"
-#include "Platform/AudioSession.h"
-#include "Platform/Folders.h"
-#include "Platform/NSTimer.h"
-#include "Platform/UIWindow.h"
+#include "EAGLView.h"
+#include "ZindleAppDelegate.h"
+#include "AudioQueue.h"
+#include "AudioSession.h"
+#include "Folders.h"
+#include "NSTimer.h"
+#include "UIWindow.h"
 
 void AppTest::SetUp() {
   resetEngine();
@@ -35,7 +35,8 @@ void AppTest::TearDown() {
   stopEngine();
 }
 
-EAGLView& AppTest::view() const { return *app.delegate()->glView; }
+ZindleAppDelegate& AppTest::delegate() const { return *static_cast<ZindleAppDelegate*>(app.delegate()); }
+EAGLView& AppTest::view() const { return *delegate().glView; }
 UIWindow& AppTest::window() const { return *app.window(); }
 
 namespace {

@@ -11,11 +11,12 @@
 #include <vector>
 
 #include "EngineFixture.h"
-#include "Platform/AudioOffline.h"
-#include "Platform/UIApplication.h"
+#include "AudioOffline.h"
+#include "UIApplication.h"
 
 class EAGLView;
 class UIWindow;
+class ZindleAppDelegate;
 
 // The resources folder the test main made: fixture art and the real waves.
 const std::string& appResources();
@@ -24,6 +25,7 @@ class AppTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+  ZindleAppDelegate& delegate() const;
   EAGLView& view() const;
   UIWindow& window() const;
   std::string settingsFile() const { return documents.file("data"); }

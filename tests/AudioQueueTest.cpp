@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "AudioFixture.h"
-#include "Platform/AudioOffline.h"
-#include "Platform/AudioSession.h"
+#include "AudioOffline.h"
+#include "AudioSession.h"
 #include "tools/PitchMeter.h"
 
 namespace {

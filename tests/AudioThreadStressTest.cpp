@@ -19,9 +19,9 @@
 #include <thread>
 
 #include "EngineFixture.h"
-#include "Platform/AudioOffline.h"
-#include "Platform/Display.h"
-#include "Platform/Folders.h"
+#include "AudioOffline.h"
+#include "Display.h"
+#include "Folders.h"
 #include "UIFixture.h"
 
 namespace {

@@ -11,11 +11,11 @@
 #include <memory>
 
 #include "AppFixture.h"
-#include "Classes/EAGLView.h"
-#include "Platform/AudioRecorder.h"
-#include "Platform/HeadlessRunner.h"
-#include "Platform/PNGFile.h"
-#include "Platform/Script.h"
+#include "EAGLView.h"
+#include "AudioRecorder.h"
+#include "HeadlessRunner.h"
+#include "PNGFile.h"
+#include "Script.h"
 #include "UIFixture.h"
 #include "tools/PitchMeter.h"
 

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "EngineFixture.h"
-#include "Platform/Folders.h"
+#include "Folders.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "EngineFixture.h"
-#include "Platform/Folders.h"
+#include "Folders.h"
 
 namespace {
 

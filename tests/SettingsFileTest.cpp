@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "EngineFixture.h"
-#include "Platform/Folders.h"
+#include "Folders.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "Platform/PNGFile.h"
+#include "PNGFile.h"
 
 namespace {
 

@@ -19,7 +19,7 @@ for tool in Xvfb xdotool import convert pulseaudio pactl parec pacat sox; do
   fi
 done
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${ZINDLE_CI_OPTIONS:-} >/dev/null
 cmake --build "$build" -j "$ZINDLE_JOBS" --target zindle zindle_xclose zindle_wavpitch
 
 run=$(mktemp -d /tmp/zindle-window-XXXXXX)
