@@ -9,6 +9,7 @@
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "AudioSession.h"
@@ -34,14 +35,32 @@ void quietenAlsa() {
   if (set) set(ignoreAlsaError);
 }
 
+// What the sound server shows for us: "Zindle", a stream named for what it
+// carries, the desktop icon, and the role of a program that makes music (the
+// usual policies cork or duck the music and video roles when a call comes,
+// and leave a performance alone). Set before the subsystem starts: the
+// PulseAudio driver names its client as it connects, and libpulse reads its
+// PULSE_PROP_* variables then. SDL's PulseAudio driver passes no role (its
+// PipeWire driver reads the hint), so the role goes to libpulse as well; the
+// server gives the client's properties to each of its streams. Hints and
+// variables alike yield to what the environment already says.
+constexpr const char* kStreamRole = "production";
+
+void nameStream() {
+  SDL_SetHint(SDL_HINT_APP_NAME, "Zindle");
+  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Voice");
+  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, kStreamRole);
+  setenv("PULSE_PROP_media.role", kStreamRole, 0);
+  setenv("PULSE_PROP_application.icon_name", ZINDLE_APP_ID, 0);
+}
+
 }  // namespace
 
 SDLAudioDevice::~SDLAudioDevice() { close(); }
 
 bool SDLAudioDevice::open() {
   if (device_) return true;
-  // Before the subsystem starts: the PulseAudio driver names its client as it connects.
-  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Zindle");
+  nameStream();
   if (!subsystemUp_) {
     quietenAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {

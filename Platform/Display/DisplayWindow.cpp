@@ -9,6 +9,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -110,6 +111,16 @@ bool showsNothing(const char* driver) {
          !isSet("SDL_VIDEODRIVER");
 }
 
+// A desktop ties a window to its menu entry and icon by the window's class
+// (WM_CLASS on X11, the app id on Wayland), which SDL takes from these
+// variables as its video starts, else from the program's file name. The entry
+// is named by the application ID, and so is the class, unless the user's
+// environment names another.
+void nameWindowClass() {
+  setenv("SDL_VIDEO_X11_WMCLASS", ZINDLE_APP_ID, 0);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", ZINDLE_APP_ID, 0);
+}
+
 }  // namespace
 
 std::unique_ptr<DisplayBackend> makeWindowDisplay(int scale, std::string& reason) {
@@ -125,6 +136,7 @@ std::unique_ptr<DisplayBackend> makeWindowDisplay(int scale, std::string& reason
   // (Overriding an empty SDL_VIDEODRIVER too, which SDL would read as "any".)
   if (!isSet("SDL_VIDEODRIVER") && !isSet("WAYLAND_DISPLAY"))
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+  nameWindowClass();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     reason = sdlReason("no display to open a window on");
     return nullptr;
