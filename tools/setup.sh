@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
   pulseaudio pulseaudio-utils sox xvfb xdotool imagemagick x11-utils
+  appstream desktop-file-utils lintian dpkg-dev man-db groff-base
 )
 
 sudo_cmd=()
