@@ -23,7 +23,7 @@ CFLAGS=$(dpkg-buildflags --get CFLAGS) CXXFLAGS=$(dpkg-buildflags --get CXXFLAGS
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
   -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
   -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
-  -DZINDLE_TESTS=OFF -DZINDLE_BENCHMARKS=OFF -DZINDLE_TOOLS=OFF >/dev/null
+  -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" --target zindle -j "${ZINDLE_JOBS:-$(nproc)}" >/dev/null
 rm -rf "$stage"
 DESTDIR=$stage cmake --install "$build" >/dev/null

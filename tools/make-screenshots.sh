@@ -8,7 +8,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-art"
 shots="$root/data/screenshots"
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DZINDLE_TESTS=OFF -DZINDLE_BENCHMARKS=OFF >/dev/null
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" --target zindle -j "$(nproc)"
 documents=$(mktemp -d "${TMPDIR:-/tmp}/zindle-shots-XXXXXX")
 trap 'rm -rf "$documents"' EXIT

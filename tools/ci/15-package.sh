@@ -19,7 +19,7 @@ fail() {
   exit 1
 }
 
-cmake -S . -B "$build" -DZINDLE_TESTS=OFF -DZINDLE_BENCHMARKS=OFF >/dev/null
+cmake -S . -B "$build" -DBUILD_TESTING=OFF >/dev/null
 entry=$(ls "$build"/*.desktop)
 metainfo=$(ls "$build"/*.metainfo.xml)
 
