@@ -6,7 +6,8 @@
 # those) and runs lintian on it. The tags that matter here are about what we
 # ship: the binary, the manual page, the desktop entry, the icons, the
 # metainfo; tags about the placeholders themselves are left out.
-#   tools/check-deb.sh [WORK-FOLDER]   (default: a fresh folder under $TMPDIR)
+#   tools/check-deb.sh [WORK-FOLDER]   (default: a fresh folder under $TMPDIR,
+#                                       left with the .deb in it to look at)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 work=${1:-$(mktemp -d "${TMPDIR:-/tmp}/zindle-deb-XXXXXX")}
@@ -17,13 +18,12 @@ for tool in dpkg-buildflags dpkg-shlibdeps dpkg-deb lintian; do
 done
 
 cd "$root"
+# Debian's flags, with every hardening option on.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-CFLAGS=$(dpkg-buildflags --get CFLAGS) CXXFLAGS=$(dpkg-buildflags --get CXXFLAGS) \
-  CPPFLAGS=$(dpkg-buildflags --get CPPFLAGS) LDFLAGS=$(dpkg-buildflags --get LDFLAGS) \
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
-  -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
-  -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
-  -DBUILD_TESTING=OFF >/dev/null
+flags() { dpkg-buildflags --get "$1"; }
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF \
+  -DCMAKE_C_FLAGS="$(flags CPPFLAGS) $(flags CFLAGS)" -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" \
+  -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" >/dev/null
 cmake --build "$build" --target zindle -j "${ZINDLE_JOBS:-$(nproc)}" >/dev/null
 rm -rf "$stage"
 DESTDIR=$stage cmake --install "$build" >/dev/null
