@@ -9,9 +9,11 @@
 #include <string>
 
 #include "CommandLine.h"
+#include "UITouch.h"
 
 class AudioDevice;
 class AudioRecorder;
+class TakeRecorder;
 class UIApplication;
 
 constexpr int kExitBadInput = 2;
@@ -25,15 +27,23 @@ class ApplicationRun {
   virtual int open() = 0;
   // The device the audio queue plays through; nullptr: it plays nothing.
   virtual AudioDevice* device() = 0;
-  // Launches the application and runs it to its end; `recorder`, if any, is
-  // open. Returns the exit status.
-  virtual int play(UIApplication& application, AudioRecorder* recorder) = 0;
+  // Launches the application (launchApplication) and runs it to its end;
+  // `recorder` and `take`, if any, are open. Returns the exit status.
+  virtual int play(UIApplication& application, AudioRecorder* recorder, TakeRecorder* take) = 0;
   // After the main interface is gone.
   virtual void close() = 0;
 };
 
 std::unique_ptr<ApplicationRun> makeWindowRun(const CommandLine& line);
 std::unique_ptr<ApplicationRun> makeHeadlessRun(const CommandLine& line);
+
+// The launch both runs make: finished launching, then active; a take keeps
+// the settings the launch read.
+void launchApplication(UIApplication& application, TakeRecorder* take);
+
+// A touch as a script writes it: "down X Y", "move X Y" or "up X Y", each
+// coordinate printed so that it reads back as the same float.
+std::string scriptTouch(UITouchPhase phase, CGPoint point);
 
 // One line on stderr, "zindle: " first.
 void say(const std::string& line);

@@ -53,6 +53,8 @@ const Option kOptions[] = {
     {"documents", nullptr, &CommandLine::documents, nullptr},
     {"record", nullptr, nullptr, takeRecording},
     {"headless", nullptr, &CommandLine::headless, nullptr},
+    {"record-script", nullptr, &CommandLine::recordScript, nullptr},
+    {"settings", nullptr, &CommandLine::settings, nullptr},
 };
 
 bool take(const Option& o, std::string_view value, CommandLine& out, std::string& error) {
@@ -124,6 +126,12 @@ std::string usageText() {
          "  --record FILE.wav  also write everything played to FILE.wav\n"
          "  --headless SCRIPT  play the timed touches of SCRIPT with no display and no\n"
          "                     sound card, faster than real time (use with --record)\n"
+         "  --record-script FILE.txt\n"
+         "                     also write the performance itself to FILE.txt, as a\n"
+         "                     script, with the starting settings in FILE.txt.data;\n"
+         "                     replay it with --headless FILE.txt --settings\n"
+         "                     FILE.txt.data --record OUT.wav\n"
+         "  --settings FILE    start from the settings in FILE and write none back\n"
          "  --version          print the version and exit\n"
          "  --help             print this and exit\n"
          "\n"

@@ -16,6 +16,8 @@ struct CommandLine {
   std::string documents;  // where the settings file lives; empty: the default
   std::string record;     // WAV file to write what is played; empty: none
   std::string headless;   // script to run without a display; empty: a window
+  std::string recordScript;  // file to write the take to, as a script; empty: none
+  std::string settings;      // settings file to start from, never written; empty: the user's
   bool help = false;
   bool version = false;
 };

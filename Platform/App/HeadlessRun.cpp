@@ -64,8 +64,9 @@ class HeadlessRun : public ApplicationRun {
 
   AudioDevice* device() override { return &device_; }
 
-  int play(UIApplication& application, AudioRecorder* recorder) override {
+  int play(UIApplication& application, AudioRecorder* recorder, TakeRecorder* take) override {
     HeadlessRunner runner(application, device_, recorder);
+    runner.setTake(take);
     runner.setStopFlag(&quitSignal);
     runner.setScriptName(line_.headless);
     return runner.run(script_) ? 0 : kExitFailed;

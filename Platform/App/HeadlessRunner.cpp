@@ -6,7 +6,10 @@
 
 #include "AudioOffline.h"
 #include "AudioQueue.h"
+#include "ScriptClock.h"
+#include "Take.h"
 #include "AudioRecorder.h"
+#include "ApplicationRun.h"
 #include "AudioSession.h"
 #include "Compositor.h"
 #include "NSTimer.h"
@@ -15,17 +18,11 @@
 
 namespace {
 
-// 44.1 frames a millisecond is 441 frames per 10^7 nanoseconds: in these
-// units every moment of the clock and every buffer boundary compares exactly.
-constexpr int64_t kNsPerUnit = 10000000;
-constexpr int64_t kFramesPerUnit = int64_t(kAudioDeviceSampleRate) * kNsPerUnit / HeadlessRunner::kNsPerSecond;
-static_assert(double(kFramesPerUnit) * HeadlessRunner::kNsPerSecond == kAudioDeviceSampleRate * kNsPerUnit,
-              "a whole number of frames per clock unit");
 constexpr intptr_t kScriptFinger = 1;
 
 using Wide = __int128;
 
-double seconds(int64_t ns) { return double(ns) / double(HeadlessRunner::kNsPerSecond); }
+double seconds(int64_t ns) { return double(ns) / double(kNsPerSecond); }
 
 }  // namespace
 
@@ -67,8 +64,7 @@ void HeadlessRunner::launch() {
   nowNs_ = runNs_ = 0;
   framesBefore_ = device_.framesPlayed();
   NSRunLoop::mainRunLoop()->useVirtualClock(0);
-  application_.didFinishLaunching();
-  application_.didBecomeActive();
+  launchApplication(application_, take_);
   // The queue exists from the launch on; its buffers set the boundaries.
   framesPerBuffer_ = AudioQueueBufferFrames(device_.queue());
   pending_.reserve(size_t(framesPerBuffer_) * 2);
@@ -80,24 +76,45 @@ void HeadlessRunner::deliver(const ScriptCommand& c) {
   advanceTo(c.timeNs);
   if (stopped_) return;
   UIWindow& window = *application_.window();
+  auto touch = [&](UITouchPhase phase) {
+    const CGPoint point{c.x, c.y};
+    act(scriptTouch(phase, point), [&] { return window.sendTouch(kScriptFinger, phase, point); });
+  };
+  auto lifecycle = [&](const char* event, void (UIApplication::*call)()) {
+    act(event, [&] { return (application_.*call)(), true; });
+  };
   switch (c.action) {
-    case ScriptAction::Down: window.sendTouch(kScriptFinger, UITouchPhase::Began, CGPoint{c.x, c.y}); break;
-    case ScriptAction::Move: window.sendTouch(kScriptFinger, UITouchPhase::Moved, CGPoint{c.x, c.y}); break;
-    case ScriptAction::Up: window.sendTouch(kScriptFinger, UITouchPhase::Ended, CGPoint{c.x, c.y}); break;
-    case ScriptAction::Resign: application_.willResignActive(); break;
-    case ScriptAction::Active: application_.didBecomeActive(); break;
-    case ScriptAction::Memory: application_.didReceiveMemoryWarning(); break;
-    case ScriptAction::Terminate: application_.willTerminate(); break;
-    case ScriptAction::InterruptBegin: AudioSessionInterrupt(kAudioSessionBeginInterruption); break;
-    case ScriptAction::InterruptEnd: AudioSessionInterrupt(kAudioSessionEndInterruption); break;
+    case ScriptAction::Down: touch(UITouchPhase::Began); break;
+    case ScriptAction::Move: touch(UITouchPhase::Moved); break;
+    case ScriptAction::Up: touch(UITouchPhase::Ended); break;
+    case ScriptAction::Resign: lifecycle("resign", &UIApplication::willResignActive); break;
+    case ScriptAction::Active: lifecycle("active", &UIApplication::didBecomeActive); break;
+    case ScriptAction::Memory: lifecycle("memory", &UIApplication::didReceiveMemoryWarning); break;
+    case ScriptAction::Terminate: lifecycle("terminate", &UIApplication::willTerminate); break;
+    case ScriptAction::InterruptBegin:
+      act("interrupt begin", [] { return AudioSessionInterrupt(kAudioSessionBeginInterruption), true; });
+      break;
+    case ScriptAction::InterruptEnd:
+      act("interrupt end", [] { return AudioSessionInterrupt(kAudioSessionEndInterruption), true; });
+      break;
     case ScriptAction::Screenshot: screenshot(c); break;
   }
+}
+
+// An event goes into the take, when there is one, as it is applied.
+void HeadlessRunner::act(const std::string& event, const std::function<bool()>& apply) {
+  if (take_)
+    take_->apply(event, apply);
+  else
+    apply();
 }
 
 void HeadlessRunner::finish(int64_t endNs) {
   if (!stopped_) advanceTo(endNs);
   if (stopped_)
     std::fprintf(stderr, "zindle: stopped by a signal at %.3f ms of %s\n", double(nowNs_) / 1e6, scriptName_.c_str());
+  // The end covers the buffers completed so far, as the recording does.
+  if (take_ && !take_->finish(false)) failed_ = true;
   application_.willTerminate();
   // A buffer not played to its end is not part of the recording.
   pending_.clear();

@@ -29,6 +29,7 @@
 #pragma once
 
 #include <csignal>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -41,10 +42,10 @@ class UIApplication;
 class OfflineAudioDevice;
 class AudioRecorder;
 class NSTimer;
+class TakeRecorder;
 
 class HeadlessRunner {
  public:
-  static constexpr int64_t kNsPerSecond = 1000000000;
 
   // The application's main interface must be loaded; it is not launched yet.
   // `recorder`, if any, must be open.
@@ -64,6 +65,8 @@ class HeadlessRunner {
   void setScriptName(std::string name) { scriptName_ = std::move(name); }
   // Draws every redraw tick, seen or not (to show that leaving them out changes nothing).
   void setDrawEveryFrame(bool all) { drawEveryFrame_ = all; }
+  // Writes what the run plays into a take (open) as it is delivered.
+  void setTake(TakeRecorder* take) { take_ = take; }
 
   int64_t nowNs() const { return nowNs_; }
   uint64_t framesPlayed() const;
@@ -78,6 +81,7 @@ class HeadlessRunner {
   void playTo(uint64_t frames);
   bool leaveOut(const NSTimer& timer);
   bool mayBeSeen(double fireDate, double period) const;
+  void act(const std::string& event, const std::function<bool()>& apply);
   void lookAhead(const Script& script);
   void screenshot(const ScriptCommand& command);
   void record(const int16_t* frames, size_t count);
@@ -85,6 +89,7 @@ class HeadlessRunner {
   UIApplication& application_;
   OfflineAudioDevice& device_;
   AudioRecorder* recorder_;
+  TakeRecorder* take_ = nullptr;
 
   uint32_t framesPerBuffer_ = 0;  // the queue's, known from the launch on
   int64_t nowNs_ = 0;  // the clock, after the events delivered so far

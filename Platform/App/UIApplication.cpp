@@ -4,13 +4,16 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "ApplicationRun.h"
 #include "AudioQueue.h"
 #include "AudioRecorder.h"
 #include "CommandLine.h"
 #include "Folders.h"
+#include "Take.h"
 
 // ---- The application object ------------------------------------------------
 
@@ -44,6 +47,20 @@ void UIApplication::willTerminate() {
 }
 
 // ---- Start-up -----------------------------------------------------------------
+
+void launchApplication(UIApplication& application, TakeRecorder* take) {
+  application.didFinishLaunching();
+  std::string reason;
+  if (take && !take->keepStartingSettings(settingsFilePath(), reason)) say(reason);
+  application.didBecomeActive();
+}
+
+std::string scriptTouch(UITouchPhase phase, CGPoint point) {
+  const char* verb = phase == UITouchPhase::Began ? "down" : phase == UITouchPhase::Moved ? "move" : "up";
+  char text[64];
+  std::snprintf(text, sizeof text, "%s %.9g %.9g", verb, double(point.x), double(point.y));
+  return text;
+}
 
 volatile std::sig_atomic_t quitSignal = 0;
 
@@ -100,6 +117,50 @@ bool chooseFolders(const CommandLine& line) {
   return true;
 }
 
+// --settings FILE: the run keeps its settings in a folder of its own that
+// starts with a copy of FILE and goes at the end, so nothing is written back.
+class ScratchSettings {
+ public:
+  ScratchSettings() = default;
+  ScratchSettings(const ScratchSettings&) = delete;
+  ScratchSettings& operator=(const ScratchSettings&) = delete;
+  ~ScratchSettings() {
+    std::error_code ignored;
+    if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
+  }
+
+  bool make(const CommandLine& line) {
+    if (line.settings.empty()) return true;
+    if (!line.documents.empty()) {
+      say("--settings and --documents cannot go together: --settings writes nothing back");
+      return false;
+    }
+    struct stat st;
+    if (stat(line.settings.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+      say("--settings " + line.settings + ": not a settings file");
+      return false;
+    }
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zindle-settings-XXXXXX";
+    if (!mkdtemp(pattern.data())) {
+      say("--settings: cannot make a folder for the run: " + std::string(std::strerror(errno)));
+      return false;
+    }
+    dir_ = pattern;
+    std::error_code error;
+    std::filesystem::copy_file(line.settings, dir_ + "/" + kSettingsFileName, error);
+    if (error) {
+      say("--settings " + line.settings + ": " + error.message());
+      return false;
+    }
+    setDocumentsDirectory(dir_);
+    return true;
+  }
+
+ private:
+  std::string dir_;
+};
+
 bool openRecording(const CommandLine& line, AudioRecorder& recorder) {
   if (line.record.empty()) return true;
   if (!recorder.open(line.record)) {
@@ -107,6 +168,13 @@ bool openRecording(const CommandLine& line, AudioRecorder& recorder) {
     return false;
   }
   return true;
+}
+
+bool openTake(const CommandLine& line, TakeRecorder& take) {
+  std::string reason;
+  if (line.recordScript.empty() || take.open(line.recordScript, reason)) return true;
+  say(reason);
+  return false;
 }
 
 bool closeRecording(AudioRecorder& recorder) {
@@ -136,14 +204,16 @@ int runApplication(const CommandLine& line, ApplicationRun& run) {
   {
     UIApplication application;
     AudioRecorder recorder;
+    TakeRecorder take;
     std::string reason;
     if (!application.loadMainInterface(reason)) {
       say(reason);
       status = kExitFailed;
-    } else if (!openRecording(line, recorder)) {
+    } else if (!openRecording(line, recorder) || !openTake(line, take)) {
       status = kExitBadInput;
     } else {
-      status = run.play(application, recorder.isOpen() ? &recorder : nullptr);
+      status = run.play(application, recorder.isOpen() ? &recorder : nullptr, take.isOpen() ? &take : nullptr);
+      if (!take.error().empty()) say(take.error());
       if (!closeRecording(recorder)) status = kExitFailed;
     }
   }
@@ -165,7 +235,8 @@ int UIApplicationMain(int argc, char* argv[], const char*, const char*) {
   }
   if (line.help) return printOrFail(usageText());
   if (line.version) return printOrFail(versionText());
-  if (!chooseFolders(line)) return kExitBadInput;
+  ScratchSettings scratch;
+  if (!chooseFolders(line) || !scratch.make(line)) return kExitBadInput;
   installQuitSignals();
   std::unique_ptr<ApplicationRun> run = line.headless.empty() ? makeWindowRun(line) : makeHeadlessRun(line);
   return runApplication(line, *run);

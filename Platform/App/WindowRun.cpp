@@ -11,6 +11,7 @@
 #include "EAGL.h"
 #include "NSTimer.h"
 #include "SDLInput.h"
+#include "Take.h"
 #include "UIApplication.h"
 #include "UIWindow.h"
 
@@ -52,18 +53,19 @@ class WindowRun : public ApplicationRun {
 
   AudioDevice* device() override { return sound_; }
 
-  int play(UIApplication& application, AudioRecorder* recorder) override {
+  int play(UIApplication& application, AudioRecorder* recorder, TakeRecorder* take) override {
     if (recorder) {
       audio_.setTap(&AudioRecorder::tap, recorder);
       recorder->startWriter();
     }
-    application.didFinishLaunching();
-    application.didBecomeActive();
+    take_ = take;
+    launchApplication(application, take);
     runLoop(application);
     application.willTerminate();
     // The termination paused the output, so the tap has seen its last block.
     audio_.setTap(nullptr, nullptr);
-    return 0;
+    // The device had played into the buffer after the last completion.
+    return take && !take->finish(true) ? kExitFailed : 0;
   }
 
   void close() override {
@@ -73,34 +75,56 @@ class WindowRun : public ApplicationRun {
   }
 
  private:
+  // Applies what one event does to the instrument, written into the take
+  // when there is one.
+  void act(const std::string& event, const std::function<bool()>& apply) {
+    if (take_)
+      take_->apply(event, apply);
+    else
+      apply();
+  }
+
+  void resign(UIApplication& application) {
+    if (application.isActive()) act("resign", [&] { return application.willResignActive(), true; });
+  }
+
+  void activate(UIApplication& application) {
+    if (!application.isActive()) act("active", [&] { return application.didBecomeActive(), true; });
+  }
+
+  void touch(const SDL_Event& event, UIWindow& window) {
+    bool taken = false;
+    std::optional<InputTouch> t = touchOf(event, window, displayScale(), taken);
+    if (!t) return;
+    act(scriptTouch(t->phase, t->point), [&] { return window.sendTouch(t->id, t->phase, t->point); });
+  }
+
   // One SDL event; true when it ends the run.
   bool handleEvent(const SDL_Event& event, UIApplication& application) {
     switch (event.type) {
       case SDL_QUIT:
       case SDL_APP_TERMINATING: return true;
-      case SDL_APP_LOWMEMORY: application.didReceiveMemoryWarning(); return false;
-      case SDL_APP_WILLENTERBACKGROUND:
-        if (application.isActive()) application.willResignActive();
+      case SDL_APP_LOWMEMORY:
+        act("memory", [&] { return application.didReceiveMemoryWarning(), true; });
         return false;
-      case SDL_APP_DIDENTERFOREGROUND:
-        if (!application.isActive()) application.didBecomeActive();
-        return false;
+      case SDL_APP_WILLENTERBACKGROUND: resign(application); return false;
+      case SDL_APP_DIDENTERFOREGROUND: activate(application); return false;
       case SDL_WINDOWEVENT:
         switch (event.window.event) {
           case SDL_WINDOWEVENT_CLOSE: return true;
-          case SDL_WINDOWEVENT_FOCUS_GAINED:
-            if (!application.isActive()) application.didBecomeActive();
-            return false;
+          case SDL_WINDOWEVENT_FOCUS_GAINED: activate(application); return false;
           case SDL_WINDOWEVENT_FOCUS_LOST:
-          case SDL_WINDOWEVENT_MINIMIZED:
-            if (application.isActive()) application.willResignActive();
-            return false;
+          case SDL_WINDOWEVENT_MINIMIZED: resign(application); return false;
           case SDL_WINDOWEVENT_EXPOSED: exposed_ = true; return false;
           default: return false;
         }
       default:
-        if (audio_.handleEvent(event)) return false;
-        if (UIWindow* window = application.window()) handleInputEvent(event, *window);
+        if (event.type == SDL_AUDIODEVICEREMOVED) {
+          // The loss of our output is an interruption of the audio session.
+          act("interrupt begin", [&] { return audio_.handleEvent(event); });
+          return false;
+        }
+        if (UIWindow* window = application.window()) touch(event, *window);
         return false;
     }
   }
@@ -130,6 +154,7 @@ class WindowRun : public ApplicationRun {
   }
 
   const CommandLine& line_;
+  TakeRecorder* take_ = nullptr;
   SDLAudioDevice audio_;
   AudioDevice* sound_ = nullptr;
   bool exposed_ = false;

@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <new>
+#include <thread>
 
 #include "ExactMath.h"
 
@@ -19,6 +21,7 @@ namespace {
 constexpr int kMaxBuffers = 8;  // the engine uses three; room for a few more
 
 AudioDevice* chosenDevice = nullptr;
+AudioQueueRef outputQueue = nullptr;
 
 // The one format the devices play: kAudioDeviceSampleRate, two interleaved channels of
 // packed signed 16-bit integers in host order (4 bytes a frame).
@@ -47,6 +50,9 @@ struct AudioQueue {
   std::atomic<uint32_t> tail{0};
   uint32_t playedBytes = 0;  // of the buffer at `head`, kept across a pause
 
+  // Two marks a callback made by the device's thread: odd while one runs.
+  std::atomic<uint64_t> marks{0};
+
   std::atomic<bool> running{false};
   std::atomic<float> volume{1.0f};
   std::atomic<int> volumeSets{0};
@@ -64,6 +70,7 @@ OSStatus AudioQueueNewOutput(const AudioStreamBasicDescription* format, AudioQue
   q->callback = callback;
   q->userData = userData;
   q->device = chosenDevice;
+  outputQueue = q;
   *outQueue = q;
   return noErr;
 }
@@ -117,6 +124,7 @@ OSStatus AudioQueueDispose(AudioQueueRef q, bool) {
   if (!q) return kAudioQueueErr_InvalidParameter;
   AudioQueuePause(q);  // the device stops pulling before the buffers go
   for (int i = 0; i < q->allocated; ++i) ::operator delete(q->buffers[i].mAudioData);
+  if (outputQueue == q) outputQueue = nullptr;
   delete q;
   return noErr;
 }
@@ -155,7 +163,14 @@ size_t AudioQueuePull(AudioQueueRef q, void* out, size_t bytes) {
     if (q->playedBytes >= size) {
       q->playedBytes = 0;
       q->head.store((h + 1) % (kMaxBuffers + 1), std::memory_order_release);
+      // The fence keeps the callback's reads of what the main thread writes
+      // after the odd mark, even on weakly ordered processors: a main thread
+      // that still sees the even mark after its writes knows this callback
+      // will see all of them.
+      q->marks.fetch_add(1, std::memory_order_relaxed);
+      std::atomic_thread_fence(std::memory_order_seq_cst);
       q->callback(q->userData, q, b);
+      q->marks.fetch_add(1, std::memory_order_release);
     }
   }
   std::memset(dst + done, 0, bytes - done);
@@ -165,6 +180,31 @@ size_t AudioQueuePull(AudioQueueRef q, void* out, size_t bytes) {
 bool AudioQueueIsRunning(AudioQueueRef q) { return q && q->running.load(std::memory_order_relaxed); }
 float AudioQueueVolume(AudioQueueRef q) { return q ? q->volume.load(std::memory_order_relaxed) : 0.0f; }
 int AudioQueueVolumeSetCount(AudioQueueRef q) { return q ? q->volumeSets.load(std::memory_order_relaxed) : 0; }
+
+AudioQueueRef AudioOutputQueue() { return outputQueue; }
+
+uint64_t AudioQueueCallbackMarks(AudioQueueRef q) { return q ? q->marks.load(std::memory_order_acquire) : 0; }
+
+CallbackGap AudioQueueApplyBetweenCallbacks(AudioQueueRef q, const std::function<void()>& apply, int64_t maxWaitNs) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point give_up = Clock::now() + std::chrono::nanoseconds(maxWaitNs);
+  uint64_t before = AudioQueueCallbackMarks(q);
+  bool waited = true;
+  while (before % 2 != 0) {
+    if (Clock::now() >= give_up) {
+      waited = false;
+      break;
+    }
+    std::this_thread::yield();
+    before = AudioQueueCallbackMarks(q);
+  }
+  apply();
+  // The other half of the fence in AudioQueuePull: the writes above are
+  // ordered before the second look at the marks.
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  const uint64_t after = q ? q->marks.load(std::memory_order_relaxed) : 0;
+  return CallbackGap{before / 2, waited && after == before};
+}
 
 uint32_t AudioQueueBufferFrames(AudioQueueRef q) {
   return q && q->allocated > 0 ? q->buffers[0].mAudioDataBytesCapacity / q->format.mBytesPerFrame : 0;

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 using OSStatus = int32_t;
 constexpr OSStatus noErr = 0;
@@ -90,6 +91,25 @@ size_t AudioQueuePull(AudioQueueRef queue, void* out, size_t bytes);
 
 // State a device or a test may look at.
 bool AudioQueueIsRunning(AudioQueueRef queue);
+// The queue made last (the engine makes one), nullptr when none is left.
+AudioQueueRef AudioOutputQueue();
+// Two marks for each buffer callback that AudioQueuePull has made: one as it
+// begins and one as it ends, so odd while one runs. Read with acquire order;
+// see AudioQueueApplyBetweenCallbacks for the use.
+uint64_t AudioQueueCallbackMarks(AudioQueueRef queue);
+
+// Main thread: runs `apply` between two buffer callbacks, waiting for a
+// running one to end (at most `maxWaitNs`: the audio thread never waits, so
+// a preempted one is not waited for without end). `callbacks` is how many
+// callbacks had completed when `apply` ran, and so the next callback is the
+// first that sees what it wrote; `exact` is false when that does not hold
+// (the wait ran out, or a callback began while `apply` ran).
+struct CallbackGap {
+  uint64_t callbacks = 0;
+  bool exact = true;
+};
+CallbackGap AudioQueueApplyBetweenCallbacks(AudioQueueRef queue, const std::function<void()>& apply,
+                                            int64_t maxWaitNs);
 // The frames each of the queue's buffers holds (the first one's capacity); 0 before any.
 uint32_t AudioQueueBufferFrames(AudioQueueRef queue);
 float AudioQueueVolume(AudioQueueRef queue);

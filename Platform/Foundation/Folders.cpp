@@ -80,3 +80,5 @@ std::string documentsDirectory() {
 }
 
 void setDocumentsDirectory(const std::string& dir) { documentsOverride = dir; }
+
+std::string settingsFilePath() { return documentsDirectory() + "/" + kSettingsFileName; }

@@ -18,3 +18,7 @@ void setHomeDirectory(const std::string& dir);
 // else ~/.local/share/zindle. Created (with its parents) when missing.
 std::string documentsDirectory();
 void setDocumentsDirectory(const std::string& dir);
+
+// The voice settings file, "data" in the Documents directory.
+constexpr const char* kSettingsFileName = "data";
+std::string settingsFilePath();
