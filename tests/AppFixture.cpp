@@ -68,7 +68,8 @@ float floatAt(const std::vector<unsigned char>& file, size_t offset) {
   return std::bit_cast<float>(v);
 }
 
-ZindleRun runZindle(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+ZindleRun runZindle(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                    const std::string& folder) {
   char pattern[] = "/tmp/zindle-stderr-XXXXXX";
   int errorsFd = mkstemp(pattern);
   ZindleRun run;
@@ -77,6 +78,7 @@ ZindleRun runZindle(const std::vector<std::string>& args, const std::vector<std:
     dup2(errorsFd, 2);
     int quiet = open("/dev/null", O_WRONLY);
     dup2(quiet, 1);
+    if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(126);
     for (const std::string& e : env) {
       size_t eq = e.find('=');
       std::string name = e.substr(0, eq), value = e.substr(eq + 1);

@@ -59,7 +59,9 @@ struct ZindleRun {
 };
 // Runs the zindle binary with `args`; `env` entries ("NAME=value", or "NAME="
 // to remove NAME) change its environment.
-ZindleRun runZindle(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
+// `folder`: where it runs (its screenshots land there); empty: here.
+ZindleRun runZindle(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+                    const std::string& folder = "");
 
 // A recording's frames, interleaved left/right (the 44-byte header checked).
 std::vector<int16_t> readRecording(const std::string& path);

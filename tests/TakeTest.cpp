@@ -21,7 +21,8 @@ TEST(Take, APerformanceAndTheReplayOfItsTakeRenderTheSameBytes) {
     TempDir dir;
     const std::string take = dir.file("take.txt"), again = dir.file("again.txt");
     ZindleRun played = runZindle({"--headless", golden(name), "--record", dir.file("played.wav"), "--documents",
-                                  dir.file("docs"), "--record-script", take});
+                                  dir.file("docs"), "--record-script", take},
+                                 {}, dir.path);
     ASSERT_EQ(played.status, 0) << played.errors;
 
     ZindleRun replayed = runZindle({"--headless", take, "--settings", take + ".data", "--record",
