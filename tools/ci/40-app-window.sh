@@ -41,21 +41,9 @@ fail() {
   exit 1
 }
 
-# ---- An X server: it picks a free display number and tells us.
-Xvfb -displayfd 3 -screen 0 800x1000x24 -nolisten tcp 3>"$run/display" 2>"$run/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$run/display" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if [ ! -s "$run/display" ]; then
-  echo "SKIP: Xvfb could not start here:"
-  tail -n 5 "$run/xvfb.log" || true
-  exit 0
-fi
-export DISPLAY=":$(cat "$run/display")"
-echo "Xvfb on $DISPLAY"
+# ---- An X server.
+source "$(dirname "$0")/xvfb.sh"
+start_xvfb 800x1000x24 || exit 0
 
 # ---- A sound server with a null sink.
 source "$(dirname "$0")/pulse.sh"
