@@ -87,3 +87,4 @@ cmp -n "$live" -i 44 "$run/live.wav" "$run/replay.wav" || fail "the replay diffe
 events=$(grep -c '^at ' "$run/take.txt")
 approximate=$(grep -c '^# approximate' "$run/take.txt" || true)
 echo "the replay holds the live recording exactly: $events events, $approximate marked approximate"
+grep -A1 "^# approximate" "$run/take.txt" || true
