@@ -1,20 +1,20 @@
 // The synthesis engine. See RhythmEngine.h for the shape of its state.
 #include "RhythmEngine.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <string>
 
 #include "../Platform/AudioSession.h"
 #include "../Platform/Folders.h"
+#include "../Platform/NSLog.h"
+#include "AtomicFile.h"
 #include "ExactMath.h"
 
 // ---- Engine globals, in static storage, zero until AudioInit --------------
@@ -434,15 +434,22 @@ bool settingsPath(char (&path)[256]) {
   return len >= 0 && size_t(len) < sizeof path;
 }
 
+// Said at the first save that fails, and not again in this run: one line
+// that the settings will not last, not one per deactivation.
+bool unsavedToldThisRun;
+
+void tellUnsaved(int error) {
+  if (unsavedToldThisRun) return;
+  unsavedToldThisRun = true;
+  NSLog("zindle: the settings cannot be saved in %s: %s; changes will be lost when the instrument quits",
+        documentsDirectory().c_str(), std::strerror(error));
+}
+
 }  // namespace
 
-// Writes beside the file and renames it over, so a save cut short by a crash
-// or a full disk leaves the previous complete file in place.
+// Replaced in one step (see AtomicFile.h): a save cut short by a kill, a crash
+// or a full disk, or racing another instance's, leaves a whole file in place.
 void saveMemory() {
-  char path[256];
-  if (!settingsPath(path)) return;
-  std::string temporary = std::string(path) + ".new";
-
   unsigned char bytes[kSettingsBytes];
   size_t at = 0;
   eachStored([&](auto& word) {
@@ -450,23 +457,9 @@ void saveMemory() {
     for (int i = 0; i < 4; ++i) bytes[at++] = uint8_t(b >> (8 * i));
   });
 
-  FILE* f = std::fopen(temporary.c_str(), "wb");
-  if (!f) return;
-  bool written = std::fwrite(bytes, 1, sizeof bytes, f) == sizeof bytes;
-  written = std::fflush(f) == 0 && written;
-  written = fsync(fileno(f)) == 0 && written;
-  written = std::fclose(f) == 0 && written;
-  if (!written || std::rename(temporary.c_str(), path) != 0) {
-    std::remove(temporary.c_str());
-    return;
-  }
-  // The rename itself lives in the folder: make it last through a power cut too.
-  std::string folder(path, std::strrchr(path, '/') - path);
-  int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
-  }
+  char path[256];
+  int error = settingsPath(path) ? replaceFile(path, bytes, sizeof bytes) : ENAMETOOLONG;
+  if (error != 0) tellUnsaved(error);
 }
 
 void loadMemory() {

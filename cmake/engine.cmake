@@ -5,8 +5,10 @@ add_library(zindle_engine STATIC
   Platform/AudioOffline.cpp
   Platform/AudioSession.cpp
   Platform/Folders.cpp
+  Platform/NSLog.cpp
+  Platform/Foundation/AtomicFile.cpp
 )
-target_include_directories(zindle_engine PUBLIC ${CMAKE_SOURCE_DIR})
+target_include_directories(zindle_engine PUBLIC ${CMAKE_SOURCE_DIR} PRIVATE ${CMAKE_SOURCE_DIR}/Platform/Foundation)
 target_compile_options(zindle_engine PRIVATE -ffp-contract=off -fno-fast-math)
 target_compile_definitions(zindle_engine PRIVATE
   ZINDLE_SOURCE_RESOURCES="${CMAKE_SOURCE_DIR}/Resources"

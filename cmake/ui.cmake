@@ -22,7 +22,6 @@ add_library(zindle_ui STATIC
   Platform/DisplayWindow.cpp
   Platform/Compositor.cpp
   Platform/NSTimer.cpp
-  Platform/NSLog.cpp
   Platform/SDLInput.cpp
   Classes/EAGLView.cpp
   Classes/PropertiesView.cpp

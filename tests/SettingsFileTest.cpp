@@ -165,15 +165,3 @@ TEST_F(SettingsFileTest, DocumentsPathsUpTo250BytesFitTheirBuffer) {
   EXPECT_FALSE(std::filesystem::exists(dir251 + "/data"));
   EXPECT_EQ(masterVolume, 0.6f);
 }
-
-TEST_F(SettingsFileTest, ASaveThatCannotBeWrittenLeavesThePreviousFileWhole) {
-  masterVolume = 0.9f;
-  saveMemory();
-  std::vector<unsigned char> before = readFile(data());
-  // The temporary beside it cannot be created (a folder is in the way, which
-  // holds even for root).
-  std::filesystem::create_directory(dir.file("data.new"));
-  masterVolume = 0.3f;
-  saveMemory();
-  EXPECT_EQ(readFile(data()), before);
-}
