@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -51,27 +52,36 @@ int32_t delayBuffer[kEchoRingSize];
 
 // ---- Defaults and triggering ----------------------------------------------
 
+namespace {
+
+// The parameters that the settings file keeps, in the file's order, each
+// with its default: its value at launch, and what a stored float that is no
+// finite number falls back to.
+template <typename Visit>
+void eachStored(Visit&& visit) {
+  for (int v = 0; v < kVoices; ++v) visit(sampleVolume[v], v == 2 ? 1.0f : 0.0f);  // only the sine is heard
+  for (auto& attack : sampleAttack) visit(attack, 1.1f);
+  for (auto& decay : sampleDecay) visit(decay, 0.0f);
+  for (auto& sustain : sampleSustain) visit(sustain, 0.0f);
+  for (auto& release : sampleRelease) visit(release, 1.01f);
+  visit(delayRate, int32_t(0));
+  visit(delayFeedback, 0.0f);
+  visit(masterVolume, 0.6f);
+  visit(base, 0.0f);
+  visit(range, 0.5f);
+  for (auto& ceiling : sampleDistortion) visit(ceiling, int32_t(65535));
+}
+
+}  // namespace
+
 void engineDefaults() {
   for (int v = 0; v < kVoices; ++v) {
     soundPlaying[v] = 0;
     sampleEnvelope[v] = Off;
     sampleCutoff[v] = 0.5f;
     sampleResonance[v] = 0.5f;
-    sampleAttack[v] = 1.1f;
-    sampleDecay[v] = 0.0f;
-    sampleSustain[v] = 0.0f;
-    sampleRelease[v] = 1.01f;
-    sampleDistortion[v] = 65535;
   }
-  sampleVolume[0] = 0.0f;
-  sampleVolume[1] = 0.0f;
-  sampleVolume[2] = 1.0f;
-  sampleVolume[3] = 0.0f;
-  masterVolume = 0.6f;
-  range = 0.5f;
-  base = 0.0f;
-  delayRate = 0;
-  delayFeedback = 0.0f;
+  eachStored([](auto& word, auto value) { word = value; });
   delayInput = 0;
   delayOutput = 0;
 }
@@ -404,28 +414,19 @@ namespace {
 
 constexpr size_t kSettingsBytes = 116;
 
-// The stored values, in file order. Each is copied as its raw bit pattern.
-template <typename T>
-void eachStored(T&& visit) {
-  for (auto* block : {sampleVolume, sampleAttack, sampleDecay, sampleSustain, sampleRelease})
-    for (int v = 0; v < kVoices; ++v) visit(block[v]);
-  visit(delayRate);
-  visit(delayFeedback);
-  visit(masterVolume);
-  visit(base);
-  visit(range);
-  for (int v = 0; v < kVoices; ++v) visit(sampleDistortion[v]);
-}
-
 template <typename T>
 uint32_t bitsOf(const Shared<T>& word) {
   return std::bit_cast<uint32_t>(T(word));
 }
 
-template <typename T>
-void setBits(Shared<T>& word, uint32_t bits) {
-  word = std::bit_cast<T>(bits);
+// A stored value, as its raw bit pattern; but a float that is not a finite
+// number takes its default: its thumb would lie off every track, no drag
+// could mend it and every save would write it back.
+float fromBits(uint32_t bits, float fallback) {
+  float value = std::bit_cast<float>(bits);
+  return std::isfinite(value) ? value : fallback;
 }
+int32_t fromBits(uint32_t bits, int32_t) { return int32_t(bits); }
 
 // "%s/data" in a 256-byte buffer, as the settings file has always been found;
 // false when the Documents path is too long for it.
@@ -452,7 +453,7 @@ void tellUnsaved(int error) {
 void saveMemory() {
   unsigned char bytes[kSettingsBytes];
   size_t at = 0;
-  eachStored([&](auto& word) {
+  eachStored([&](const auto& word, auto) {
     uint32_t b = bitsOf(word);
     for (int i = 0; i < 4; ++i) bytes[at++] = uint8_t(b >> (8 * i));
   });
@@ -484,8 +485,8 @@ void loadMemory() {
 
   // A short file restores the values it holds whole; the rest keep theirs.
   size_t at = 0;
-  eachStored([&](auto& word) {
-    if (at + 4 <= got) setBits(word, le32(bytes + at));
+  eachStored([&](auto& word, auto fallback) {
+    if (at + 4 <= got) word = fromBits(le32(bytes + at), fallback);
     at += 4;
   });
 }
