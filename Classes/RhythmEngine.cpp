@@ -142,6 +142,32 @@ void advancePhase(float& phase, int32_t& position, int32_t loopLength) { advance
 
 namespace {
 
+// The output counter counts the buffer's 16-bit values, left and right, so it
+// grows by 2 a frame, and the envelope steps at each multiple of 256 values:
+// every 128 frames (2.9 ms), on frames 0, 128, 256 and 384 of a 512-frame
+// buffer, so the steps keep their spacing from one buffer to the next.
+constexpr int32_t kValuesPerFrame = 2;
+constexpr int32_t kValuesPerEnvelopeStep = 256;
+
+// masterVolume holds the quiet slider's e + 0.1, and the gain is 0.2 less:
+// silent a tenth of the way along the track, quiet and inverted (down to
+// -0.1) left of that, 0.9 at the right end, 0.4 at the default 0.6. The float
+// is widened before the double is taken off, so 0.2f leaves a gain of about
+// 3e-9: silence for any sum below 300 million.
+constexpr double kGainBelowMasterVolume = 0.2;
+
+// The output is clamped symmetrically about 0, to +-32767: -32768, the one
+// 16-bit value without a positive twin, becomes -32767.
+constexpr int32_t kLoudest = 32767;
+
+// The trace is drawn in pixels either side of the screen's centre line: an
+// output / 256 is -127..127, inside the 160 points on each side.
+constexpr int32_t kScopeDivisor = 256;
+
+// The ring is 17 entries longer than delayRate: at delayRate 0 an echo comes
+// back after 17 frames (0.4 ms).
+constexpr int32_t kEchoRingBeyondRate = 16;
+
 // Steps the envelope of slot j and returns its amplitude.
 float stepEnvelope(int j) {
   float a = sampleAmp[j];
@@ -202,7 +228,7 @@ int32_t renderVoice(int j, int32_t counter) {
   slot.phase = phi + float(slot.increment);
 
   int32_t y = truncSat(float(x) * float(sampleVolume[v]));
-  float amp = (counter % 256 == 0) ? stepEnvelope(j) : sampleAmp[j];
+  float amp = (counter % kValuesPerEnvelopeStep == 0) ? stepEnvelope(j) : sampleAmp[j];
   int32_t z = truncSat(float(y) * amp);
   z = filter(j, z, f, q);
   int32_t ceiling = sampleDistortion[v];
@@ -210,9 +236,9 @@ int32_t renderVoice(int j, int32_t counter) {
   return z;
 }
 
-// The ring's last index: delayRate + 16, kept inside delayBuffer whatever it holds.
+// The ring's last index, kept inside delayBuffer whatever delayRate holds.
 int32_t echoLastIndex(int32_t rate) {
-  int64_t last = int64_t(rate) + 16;
+  int64_t last = int64_t(rate) + kEchoRingBeyondRate;
   if (last < 0) return 0;
   if (last > kEchoRingSize - 1) return kEchoRingSize - 1;
   return int32_t(last);
@@ -235,7 +261,7 @@ void AQBufferCallback(void* userData, AudioQueueRef queue, AudioQueueBufferRef b
   auto* out = static_cast<int16_t*>(buffer->mAudioData);
 
   for (uint32_t k = 0; k < n; ++k) {
-    int32_t counter = int32_t(2 * k);
+    int32_t counter = int32_t(kValuesPerFrame * k);
     int32_t dry = 0, send = 0;
 #pragma GCC unroll 4
     for (int j = 0; j < kVoices; ++j) {
@@ -247,15 +273,11 @@ void AQBufferCallback(void* userData, AudioQueueRef queue, AudioQueueBufferRef b
 
     int32_t readAt = echoIndex(delayOutput);
     int32_t r = delayBuffer[readAt];
-    int32_t o = truncSat(double(wrapAdd(dry, r)) * (double(float(masterVolume)) - 0.2));
-    if (o > 32767) {
-      o = 32767;
-    } else if (o <= -32768) {
-      o = -32767;
-    }
+    int32_t o = truncSat(double(wrapAdd(dry, r)) * (double(float(masterVolume)) - kGainBelowMasterVolume));
+    o = std::clamp(o, -kLoudest, kLoudest);
     out[2 * k] = int16_t(o);
     out[2 * k + 1] = int16_t(o);
-    scope[2 * k] = o / 256;
+    scope[2 * k] = o / kScopeDivisor;  // at the left value's place: the odd entries stay 0
 
     int32_t writeAt = echoIndex(delayInput);
     delayBuffer[writeAt] = truncSat(float(wrapSub(send, r)) * float(delayFeedback));
