@@ -188,8 +188,8 @@ TEST(SettingsDurabilityTest, TwoInstancesSavingAndKilledNeverLeaveAnEmptyOrShort
   std::printf("%d rounds of two instances, %d reads of the file\n", kRounds, reads);
 }
 
-// Whatever waits under the name of the old fixed temporary, or under one of
-// the new ones, is left as it is; a link there is never followed.
+// Whatever waits under the name the temporary file once had is left as it
+// is, and a link there is never followed.
 TEST(SettingsDurabilityTest, APlantedNewFileIsNeverWrittenThrough) {
   enum Planted { LinkToAFile, LinkToNothing, Folder };
   for (Planted planted : {LinkToAFile, LinkToNothing, Folder}) {
