@@ -11,6 +11,7 @@
 #include "Display.h"
 #include "Folders.h"
 #include "UIImage.h"
+#include "tests/ScratchFolder.h"
 #include "tests/UIFixture.h"
 
 static void drawViewAndCompose(benchmark::State& state) {
@@ -43,8 +44,7 @@ int main(int argc, char** argv) {
   // The real artwork if it is there, else the test art (same sizes).
   std::string fixture;
   if (!UIImage::imageNamed("ZindleGrid.png") || !UIImage::imageNamed("EnglishSettings.png")) {
-    char pattern[] = "/tmp/zindle-bench-XXXXXX";
-    fixture = mkdtemp(pattern);
+    fixture = makeScratchFolder("bench");
     writeFixtureArt(fixture);
     setHomeDirectory(fixture);
   }

@@ -16,6 +16,8 @@
 #include <fstream>
 #include <string>
 
+#include "tests/ScratchFolder.h"
+
 namespace {
 
 constexpr double kPerformanceSeconds = 60;
@@ -52,8 +54,7 @@ std::string performance() {
 }
 
 void headlessPerformance(benchmark::State& state) {
-  char pattern[] = "/tmp/zindle-bench-XXXXXX";
-  const std::string dir = mkdtemp(pattern);
+  const std::string dir = makeScratchFolder("bench");
   const std::string script = dir + "/performance.txt", take = dir + "/take.wav", docs = dir + "/docs";
   std::ofstream(script) << performance();
   double totalSeconds = 0, peakMB = 0;

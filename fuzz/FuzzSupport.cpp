@@ -21,8 +21,14 @@ void removeScratchFolders() {
 }  // namespace
 
 std::string scratchFolder(const char* name) {
+  // Memory-backed /dev/shm keeps a fuzz run's millions of writes off the disk.
+  const char* chosen = std::getenv("TMPDIR");
   struct stat st;
-  std::string base = stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? "/dev/shm" : "/tmp";
+  std::string base = "/tmp";
+  if (chosen && *chosen)
+    base = chosen;
+  else if (stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode))
+    base = "/dev/shm";
   std::string pattern = base + "/zindle-fuzz-" + name + "-XXXXXX";
   std::vector<char> path(pattern.begin(), pattern.end());
   path.push_back('\0');

@@ -10,8 +10,8 @@
 #include "RhythmEngine.h"
 #include "tests/EngineReset.h"
 
-// A fresh folder for one fuzz target, on /dev/shm where there is one; it goes
-// at exit.
+// A fresh folder for one fuzz target, under $TMPDIR if set, else on /dev/shm
+// where there is one; it goes at exit.
 std::string scratchFolder(const char* name);
 void writeWhole(const std::string& path, const uint8_t* data, size_t size);
 

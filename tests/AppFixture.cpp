@@ -17,6 +17,7 @@
 #include "AudioSession.h"
 #include "Folders.h"
 #include "NSTimer.h"
+#include "ScratchFolder.h"
 #include "UIWindow.h"
 
 void AppTest::SetUp() {
@@ -70,8 +71,8 @@ float floatAt(const std::vector<unsigned char>& file, size_t offset) {
 
 ZindleRun runZindle(const std::vector<std::string>& args, const std::vector<std::string>& env,
                     const std::string& folder) {
-  char pattern[] = "/tmp/zindle-stderr-XXXXXX";
-  int errorsFd = mkstemp(pattern);
+  std::string errorsPath = scratchPattern("stderr");
+  int errorsFd = mkstemp(errorsPath.data());
   ZindleRun run;
   pid_t child = fork();
   if (child == 0) {
@@ -97,9 +98,9 @@ ZindleRun runZindle(const std::vector<std::string>& args, const std::vector<std:
   waitpid(child, &status, 0);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   close(errorsFd);
-  std::ifstream in(pattern);
+  std::ifstream in(errorsPath);
   run.errors.assign(std::istreambuf_iterator<char>(in), {});
-  std::remove(pattern);
+  std::remove(errorsPath.c_str());
   return run;
 }
 

@@ -7,6 +7,7 @@
 
 #include "AppFixture.h"
 #include "Display.h"
+#include "ScratchFolder.h"
 #include "UIFixture.h"
 
 namespace {
@@ -22,8 +23,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "app_tests: no headless display: %s\n", reason.c_str());
     return 1;
   }
-  char pattern[] = "/tmp/zindle-app-XXXXXX";
-  resources = mkdtemp(pattern);
+  resources = makeScratchFolder("app");
   writeFixtureArt(resources);
   for (const char* wave : {"saw.wav", "square.wav", "sine.wav", "noise.wav"}) {
     std::filesystem::copy_file(std::string(ZINDLE_SOURCE_DIR) + "/Resources/Zindle.app/" + wave,

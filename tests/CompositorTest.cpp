@@ -6,6 +6,7 @@
 
 #include "Compositor.h"
 #include "PNGFile.h"
+#include "ScratchFolder.h"
 #include "UIImageView.h"
 #include "UIWindow.h"
 #include "UIFixture.h"
@@ -48,8 +49,7 @@ TEST(Compositor, ScreenshotHasTheWindowsPixels) {
   Instrument instrument;
   ASSERT_TRUE(instrument.made());
   instrument.view->drawView();
-  char pattern[] = "/tmp/zindle-shot-XXXXXX";
-  const std::string dir = mkdtemp(pattern);
+  const std::string dir = makeScratchFolder("shot");
   std::string reason;
   ASSERT_TRUE(writeScreenshot(*instrument.window, dir + "/shot.png", reason)) << reason;
   PNGPixels png;

@@ -10,6 +10,7 @@
 #include "Display.h"
 #include "Folders.h"
 #include "NSTimer.h"
+#include "ScratchFolder.h"
 #include "UIImage.h"
 #include "UIFixture.h"
 
@@ -196,9 +197,7 @@ TEST_F(ViewDraw, AnIncompleteFramebufferIsLoggedAndDrawingGoesOn) {
   Instrument instrument;
   ASSERT_TRUE(instrument.made());
   instrument.view->setFrame(CGRectMake(0, 0, 0, 0));
-  testing::internal::CaptureStderr();
-  instrument.window->layoutIfNeeded();
-  std::string log = testing::internal::GetCapturedStderr();
+  const std::string log = stderrOf([&] { instrument.window->layoutIfNeeded(); });
   char expected[80];
   std::snprintf(expected, sizeof expected, "failed to make complete framebuffer object %x\n",
                 unsigned(GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT_OES));
@@ -210,8 +209,7 @@ TEST_F(ViewDraw, AnIncompleteFramebufferIsLoggedAndDrawingGoesOn) {
 
 TEST_F(ViewDraw, AMissingImageSkipsOnlyItsOwnDrawing) {
   const std::string saved = homeDirectory();
-  char pattern[] = "/tmp/zindle-ui-missing-XXXXXX";
-  const std::string dir = mkdtemp(pattern);
+  const std::string dir = makeScratchFolder("ui-missing");
   writeFixtureArt(dir, "scope.png");
   setHomeDirectory(dir);
   {

@@ -1,9 +1,14 @@
 #include "EngineFixture.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+
+#include "ScratchFolder.h"
 
 HandSample::HandSample(std::vector<int16_t> loop) : values(std::move(loop)) {
   info.frames = int32_t(values.size()) - 1;
@@ -30,8 +35,7 @@ void EngineTest::play(int v, HandSample& sample, float increment) {
 }
 
 TempDir::TempDir() {
-  char pattern[] = "/tmp/zindle-test-XXXXXX";
-  path = mkdtemp(pattern);
+  path = makeScratchFolder("test");
 }
 
 TempDir::~TempDir() {
@@ -48,4 +52,20 @@ std::vector<unsigned char> readFile(const std::string& path) {
 void writeFile(const std::string& path, const std::vector<unsigned char>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+std::string stderrOf(const std::function<void()>& run) {
+  TempDir dir;
+  const std::string path = dir.file("stderr");
+  std::fflush(stderr);
+  const int saved = dup(2);
+  const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  dup2(file, 2);
+  close(file);
+  run();
+  std::fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  const std::vector<unsigned char> bytes = readFile(path);
+  return std::string(bytes.begin(), bytes.end());
 }

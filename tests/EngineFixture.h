@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,3 +42,6 @@ struct TempDir {
 
 std::vector<unsigned char> readFile(const std::string& path);
 void writeFile(const std::string& path, const std::vector<unsigned char>& bytes);
+// What `run` writes to the standard error, kept in a scratch file (GoogleTest's
+// own capture ignores TMPDIR).
+std::string stderrOf(const std::function<void()>& run);

@@ -8,6 +8,7 @@
 
 #include "Display.h"
 #include "Folders.h"
+#include "ScratchFolder.h"
 #include "UIFixture.h"
 
 int main(int argc, char** argv) {
@@ -17,8 +18,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "ui_tests: no headless display: %s\n", reason.c_str());
     return 1;
   }
-  char pattern[] = "/tmp/zindle-ui-XXXXXX";
-  const std::string resources = mkdtemp(pattern);
+  const std::string resources = makeScratchFolder("ui");
   writeFixtureArt(resources);
   setHomeDirectory(resources);
   int status = RUN_ALL_TESTS();

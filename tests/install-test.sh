@@ -6,7 +6,7 @@
 # wave (the one voice the defaults let through) emptied, and so plays silence.
 set -euo pipefail
 build=$1
-prefix=$(mktemp -d /tmp/zindle-install-XXXXXX)
+prefix=$(mktemp -d "${TMPDIR:-/tmp}/zindle-install-XXXXXX")
 trap 'rm -rf "$prefix"' EXIT
 
 cmake --install "$build" --prefix "$prefix" >/dev/null

@@ -20,7 +20,7 @@ fi
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${ZINDLE_CI_OPTIONS:-} >/dev/null
 cmake --build "$build" -j "$ZINDLE_JOBS" --target zindle_holdnote zindle_wavpitch audio_device_tests audio_latency_bench
 
-run=$(mktemp -d /tmp/zindle-pulse-XXXXXX)
+run=$(mktemp -d "${TMPDIR:-/tmp}/zindle-pulse-XXXXXX")
 pulse_pid=""
 keepalive_pid=""
 parec_pid=""

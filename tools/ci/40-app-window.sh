@@ -24,7 +24,7 @@ done
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${ZINDLE_CI_OPTIONS:-} >/dev/null
 cmake --build "$build" -j "$ZINDLE_JOBS" --target zindle zindle_xclose zindle_wavpitch
 
-run=$(mktemp -d /tmp/zindle-window-XXXXXX)
+run=$(mktemp -d "${TMPDIR:-/tmp}/zindle-window-XXXXXX")
 xvfb_pid="" pulse_pid="" keepalive_pid="" parec_pid="" app_pid=""
 cleanup() {
   for pid in $app_pid $parec_pid $keepalive_pid $pulse_pid $xvfb_pid; do

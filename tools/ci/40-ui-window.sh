@@ -17,7 +17,7 @@ done
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${ZINDLE_CI_OPTIONS:-} >/dev/null
 cmake --build "$build" -j "$ZINDLE_JOBS" --target zindle_uidemo
 
-run=$(mktemp -d /tmp/zindle-x-XXXXXX)
+run=$(mktemp -d "${TMPDIR:-/tmp}/zindle-x-XXXXXX")
 xvfb_pid=""
 demo_pid=""
 cleanup() {
