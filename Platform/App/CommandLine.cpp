@@ -140,7 +140,14 @@ std::string usageText() {
          "  at T resign | active | memory | terminate\n"
          "  at T interrupt begin | at T interrupt end\n"
          "  at T screenshot FILE.png\n"
-         "  end T\n";
+         "  end T\n"
+         "\n"
+         "Environment:\n"
+         "  ZINDLE_RESOURCES   the folder for --resources when it is not given\n"
+         "  ZINDLE_DOCUMENTS   the folder for --documents when it is not given\n"
+         "  SDL_AUDIODRIVER    the sound system to play through (pulseaudio, pipewire,\n"
+         "                     alsa, ...)\n"
+         "Settings file: $XDG_CONFIG_HOME/zindle/data (default ~/.config/zindle/data)\n";
 }
 
 std::string versionText() { return std::string("zindle ") + ZINDLE_VERSION + "\n"; }
