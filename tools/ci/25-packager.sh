@@ -4,9 +4,11 @@
 # stress tests), built by the invoking user, then plain ctest as an
 # unprivileged user (zindle-packager, made when missing) with a clean
 # environment (no DISPLAY, no sound server, a home that does not exist), no
-# network and, where a mount namespace can be made, an empty read-only /tmp
-# (every scratch file must go under $TMPDIR) and no /dev/dri or /dev/snd.
-# Every test must pass, or skip saying why.
+# network and, where a mount namespace can be made, no /dev/dri or /dev/snd
+# and an empty read-only /tmp: every scratch file must go under $TMPDIR.
+# GoogleTest alone may not honour it (it captures an output in a file it
+# always makes in /tmp): a test that failed only for that runs again with a
+# writable /tmp. Every test must pass, or skip saying why.
 set -euo pipefail
 build=build-packager
 user=zindle-packager
@@ -19,12 +21,37 @@ cmake --build "$build" -j "$jobs" >"$log" 2>&1 || { cat "$log"; exit 1; }
 rm -rf "$build/tmp" "$build/Testing"
 mkdir -p "$build/tmp"
 
-# What the tests run with: no variable of this shell reaches them.
-tests=(env -i PATH=/usr/local/bin:/usr/bin:/bin HOME=/nonexistent LC_ALL=C.UTF-8 TMPDIR="$PWD/$build/tmp"
-  ctest --test-dir "$PWD/$build" -j "$jobs" --timeout 120 --no-tests=error --output-on-failure
-  --output-junit junit.xml)
+# No variable of this shell reaches the tests.
+ctest=(env -i PATH=/usr/local/bin:/usr/bin:/bin HOME=/nonexistent LC_ALL=C.UTF-8 TMPDIR="$PWD/$build/tmp"
+  ctest --test-dir "$PWD/$build" -j "$jobs" --timeout 120 --no-tests=error --output-on-failure)
 
-if [ "$(id -u)" -eq 0 ]; then
+# The tests of a JUnit file that failed for any reason but GoogleTest's capture in /tmp.
+failed_not_for_capture() {
+  awk '
+    /<testcase / { name = $0; sub(/.*<testcase name="/, "", name); sub(/(  #|").*/, "", name); failed = 0; capture = 0 }
+    /<failure/ { failed = 1 }
+    /Failed to create tmp file \/tmp\/gtest_captured_stream/ { capture = 1 }
+    /<\/testcase>/ && failed && !capture { print name }
+  ' "$1"
+}
+
+# ctest as the user, in mount and network namespaces made as root (so that no
+# user namespace is needed), after the MOUNTS (shell commands) are made there.
+as_packager() {  # MOUNTS CTEST-ARGUMENTS...
+  local mounts=$1
+  shift
+  unshare --mount --net sh -c "$mounts && exec \"\$@\"" sh runuser -u "$user" -- "${ctest[@]}" "$@"
+}
+
+if [ "$(id -u)" -ne 0 ]; then
+  if unshare --user --net true 2>/dev/null; then
+    echo "NOTE: not root: ctest runs as $(id -un), with the usual /tmp and devices"
+    unshare --user --net "${ctest[@]}" --output-junit junit.xml
+  else
+    echo "NOTE: not root and no user namespace here: ctest runs as $(id -un), with the network"
+    "${ctest[@]}" --output-junit junit.xml
+  fi
+else
   id "$user" >/dev/null 2>&1 ||
     useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$user"
   runuser -u "$user" -- test -r "$PWD/CMakeLists.txt" ||
@@ -32,26 +59,26 @@ if [ "$(id -u)" -eq 0 ]; then
   owner="$(id -u):$(id -g)"
   chown -R "$user:" "$build"
   trap 'chown -R "$owner" "$build"; rm -f "$log"' EXIT
-  # The namespaces are made as root, so that no user namespace is needed.
-  case "$(realpath "$PWD")/" in
-    /tmp/*) hide="echo 'NOTE: the tree is under /tmp, which stays writable'" ;;
-    *) hide="mount -t tmpfs -o ro,size=4k zindle-packager /tmp" ;;
-  esac
-  for dev in /dev/dri /dev/snd; do
-    [ ! -d "$dev" ] || hide="$hide && mount -t tmpfs -o ro,size=4k zindle-packager $dev"
-  done
-  if unshare --mount --net true 2>/dev/null; then
-    unshare --mount --net sh -c "$hide && exec \"\$@\"" sh runuser -u "$user" -- "${tests[@]}"
-  else
+  if ! unshare --mount --net true 2>/dev/null; then
     echo "NOTE: no mount or network namespace here: ctest runs with the network and the usual /tmp"
-    runuser -u "$user" -- "${tests[@]}"
+    runuser -u "$user" -- "${ctest[@]}" --output-junit junit.xml
+  else
+    no_devices=true
+    for dev in /dev/dri /dev/snd; do
+      [ ! -d "$dev" ] || no_devices="$no_devices && mount -t tmpfs -o ro,size=4k zindle-packager $dev"
+    done
+    readonly_tmp="mount -t tmpfs -o ro,size=4k zindle-packager /tmp"
+    writable_tmp="mount -t tmpfs -o mode=1777,size=256m zindle-packager /tmp"
+    case "$(realpath "$PWD")/" in
+      /tmp/*) echo "NOTE: the tree is under /tmp, which stays as it is"; readonly_tmp=true writable_tmp=true ;;
+    esac
+    if ! as_packager "$no_devices && $readonly_tmp" --output-junit junit.xml; then
+      left=$(failed_not_for_capture "$build/junit.xml")
+      [ -z "$left" ] || { sed 's/^/FAIL: /' <<<"$left"; exit 1; }
+      echo "NOTE: again with a writable /tmp, the tests above that failed as GoogleTest could not capture there"
+      as_packager "$no_devices && $writable_tmp" --rerun-failed
+    fi
   fi
-elif unshare --user --net true 2>/dev/null; then
-  echo "NOTE: not root: ctest runs as $(id -un), with the usual /tmp and devices"
-  unshare --user --net "${tests[@]}"
-else
-  echo "NOTE: not root and no user namespace here: ctest runs as $(id -un), with the network"
-  "${tests[@]}"
 fi
 
 # Every skip says why: GoogleTest's reason follows its "Skipped" line; a
