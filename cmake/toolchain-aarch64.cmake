@@ -14,5 +14,9 @@ set(CMAKE_LIBRARY_ARCHITECTURE aarch64-linux-gnu)
 # Reads the .pc files of the arm64 libraries, never the build machine's.
 set(PKG_CONFIG_EXECUTABLE aarch64-linux-gnu-pkg-config CACHE FILEPATH "")
 
-# How ctest and the test discovery run an arm64 program on this machine.
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /usr/aarch64-linux-gnu)
+# How ctest and the test discovery run an arm64 program on this machine. No
+# -L /usr/aarch64-linux-gnu: that loader would meet the multiarch libc.so.6
+# (a later build of the same glibc) through ld.so.cache, and a mismatched
+# loader and libc hang in the first pthread_create. The multiarch loader in
+# /lib (libc6:arm64) belongs with the libraries we link.
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64)

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The same bytes on a second architecture. The engine's tests and the
-# instrument are cross-built for aarch64 (Debian's cross compiler, the arm64
-# libraries of a multiarch install) and run under qemu-user: the tests must
-# pass, and headless renders of sound-only scripts (touches, glides, every
+# The same bytes on a second architecture. The engine's, the sound output's,
+# the views' and the script parser's tests and the instrument are cross-built
+# for aarch64 (Debian's cross compiler, the arm64 libraries of a multiarch
+# install) and run under qemu-user: the tests must pass, and headless renders of sound-only scripts (touches, glides, every
 # overlay slider, lifecycle events, runs that start from a saved settings
 # file) must give, byte for byte, the recordings and settings files that the
 # x86-64 build gives. aarch64 compilers fuse a*b+c into one fma by default,
@@ -12,7 +12,6 @@ set -euo pipefail
 native=${ZINDLE_BUILD:-build}
 cross=${ZINDLE_CROSS_BUILD:-build-aarch64}
 jobs=${ZINDLE_JOBS:-$(nproc)}
-sysroot=/usr/aarch64-linux-gnu
 
 for tool in aarch64-linux-gnu-g++ aarch64-linux-gnu-objdump qemu-aarch64; do
   if ! command -v "$tool" >/dev/null; then
@@ -25,7 +24,8 @@ cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$native" -j "$jobs" --target zindle
 cmake -S . -B "$cross" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-aarch64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DZINDLE_BENCHMARKS=OFF -DZINDLE_TOOLS=OFF >/dev/null
-cmake --build "$cross" -j "$jobs" --target zindle engine_tests
+tests=(engine_tests audio_tests ui_tests script_tests)
+cmake --build "$cross" -j "$jobs" --target zindle "${tests[@]}"
 
 # Rounding as written, everywhere: every compile without contraction, and
 # not one fused multiply-add (scalar or vector) in the instrument.
@@ -42,16 +42,16 @@ if [ "$fused" -ne 0 ]; then
 fi
 echo "no contraction: every compile has -ffp-contract=off, no fused instruction in zindle"
 
-arm() { qemu-aarch64 -L "$sysroot" "$@"; }
-
-arm "$cross/engine_tests" --gtest_brief=1
+# The arm64 programs load the multiarch libraries and their own loader
+# (/lib/ld-linux-aarch64.so.1): see cmake/toolchain-aarch64.cmake.
+for test in "${tests[@]}"; do
+  echo "$test under qemu-aarch64:"
+  qemu-aarch64 "$cross/$test" --gtest_brief=1
+done
 
 run=$(mktemp -d "${TMPDIR:-/tmp}/zindle-aarch64-XXXXXX")
 trap 'rm -rf "$run"' EXIT
 
-# A run that takes no screenshot shows nothing; while the display is still
-# made at start, softpipe spares it llvmpipe's code generator, which takes
-# minutes under qemu. Nothing drawn reaches the sound or the settings.
 render() {  # machine name script [settings]
   local machine=$1 name=$2 script=$3 settings=${4:-}
   local out=$run/$machine
@@ -59,7 +59,7 @@ render() {  # machine name script [settings]
   [ -z "$settings" ] || cp "$out/docs-$settings/data" "$out/docs-$name/data"
   grep -v screenshot "$script" >"$out/$name.txt"
   local zindle=("$native/zindle")
-  [ "$machine" = native ] || zindle=(env GALLIUM_DRIVER=softpipe qemu-aarch64 -L "$sysroot" "$cross/zindle")
+  [ "$machine" = native ] || zindle=(qemu-aarch64 "$cross/zindle")
   "${zindle[@]}" --headless "$out/$name.txt" --record "$out/$name.wav" --documents "$out/docs-$name" \
     --resources Resources
 }
