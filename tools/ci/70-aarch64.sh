@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# The same bytes on a second architecture. The engine's, the sound output's,
-# the views' and the script parser's tests and the instrument are cross-built
-# for aarch64 (Debian's cross compiler, the arm64 libraries of a multiarch
-# install) and run under qemu-user: the tests must pass, and headless renders of sound-only scripts (touches, glides, every
-# overlay slider, lifecycle events, runs that start from a saved settings
-# file) must give, byte for byte, the recordings and settings files that the
-# x86-64 build gives. aarch64 compilers fuse a*b+c into one fma by default,
-# so the build must also hold no fused instruction at all.
+# The same bytes on a second architecture. The instrument and the tests of
+# the engine, the sound output, the views and the script parser are
+# cross-built for aarch64 (Debian's cross compiler, the arm64 libraries of a
+# multiarch install) and run under qemu-user: the tests must pass, and
+# headless renders of sound-only scripts (touches, glides, every overlay
+# slider, lifecycle events, runs that start from a saved settings file) must
+# give, byte for byte, the recordings and settings files that the x86-64
+# build gives. aarch64 compilers fuse a*b+c into one fma by default, so the
+# build must also hold no fused instruction at all.
 set -euo pipefail
 
 native=${ZINDLE_BUILD:-build}
@@ -29,9 +30,9 @@ cmake --build "$cross" -j "$jobs" --target zindle "${tests[@]}"
 
 # Rounding as written, everywhere: every compile without contraction, and
 # not one fused multiply-add (scalar or vector) in the instrument.
-unfused=$(grep '"command"' "$cross/compile_commands.json" | grep -vc -- '-ffp-contract=off' || true)
-if [ "$unfused" -ne 0 ]; then
-  echo "FAIL: $unfused compiles in the cross build are without -ffp-contract=off"
+contracting=$(grep '"command"' "$cross/compile_commands.json" | grep -vc -- '-ffp-contract=off' || true)
+if [ "$contracting" -ne 0 ]; then
+  echo "FAIL: $contracting compiles in the cross build are without -ffp-contract=off"
   exit 1
 fi
 fused=$(aarch64-linux-gnu-objdump -d --no-show-raw-insn "$cross/zindle" |
