@@ -1,5 +1,5 @@
 // Process entry: everything else happens inside UIApplicationMain.
-#include "Platform/UIApplication.h"
+#include "UIApplication.h"
 
 int main(int argc, char* argv[]) {
   // The phone's autorelease pool has no counterpart here: every object is

@@ -1,9 +1,9 @@
 #include "EAGLView.h"
 
-#include "../Platform/NSLog.h"
-#include "../Platform/UIImage.h"
-#include "../Platform/UIScreen.h"
-#include "../Platform/UITouch.h"
+#include "NSLog.h"
+#include "UIImage.h"
+#include "UIScreen.h"
+#include "UITouch.h"
 #include "ExactMath.h"
 #include "PropertiesView.h"
 #include "RhythmEngine.h"

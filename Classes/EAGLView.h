@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "../Platform/EAGL.h"
-#include "../Platform/GLES.h"
-#include "../Platform/ImageTexture.h"
-#include "../Platform/NSTimer.h"
-#include "../Platform/UIView.h"
+#include "EAGL.h"
+#include "GLES.h"
+#include "ImageTexture.h"
+#include "NSTimer.h"
+#include "UIView.h"
 
 class PropertiesView;
 

@@ -1,7 +1,7 @@
 #include "PropertiesView.h"
 
-#include "../Platform/UIImage.h"
-#include "../Platform/UITouch.h"
+#include "UIImage.h"
+#include "UITouch.h"
 #include "ExactMath.h"
 #include "RhythmEngine.h"
 
@@ -43,6 +43,10 @@ constexpr CGFloat kPlanetRow = 408, kSurfaceRow = 440;
 
 // The track runs from x 60 (value 0) to x 260 (value 1).
 constexpr CGFloat kTrackLeft = 60, kTrackRight = 260;
+constexpr double kTrackStart = kTrackLeft, kTrackLength = kTrackRight - kTrackLeft;
+
+// Where on the track a thumb lies for `fraction` of its length, in double.
+float trackX(double fraction) { return float(kTrackStart + kTrackLength * fraction); }
 
 // Thumb positions are worked in double and rounded once.
 double wide(const Shared<float>& v) { return double(float(v)); }
@@ -76,18 +80,19 @@ void PropertiesView::updateScreen() {
     alienBackgroundImageView->setCenter(CGPointMake(160, 240));
   }
 
-  quietImageView->setCenter(CGPointMake(float(60.0 + 200.0 * (wide(masterVolume) - 0.1)), kQuietRow));
-  genderImageView->setCenter(CGPointMake(float(60.0 + 200.0 * wide(base)), kGenderRow));
-  weightImageView->setCenter(CGPointMake(float(60.0 + 200.0 * wide(sampleVolume[1])), kWeightRow));
-  ageImageView->setCenter(CGPointMake(float(60.0 + wide(sampleVolume[3]) * 400.0), kAgeRow));
-  stableImageView->setCenter(CGPointMake(float(60.0 + 200.0 * wide(range)), kStableRow));
+  quietImageView->setCenter(CGPointMake(trackX(wide(masterVolume) - 0.1), kQuietRow));
+  genderImageView->setCenter(CGPointMake(trackX(wide(base)), kGenderRow));
+  weightImageView->setCenter(CGPointMake(trackX(wide(sampleVolume[1])), kWeightRow));
+  ageImageView->setCenter(CGPointMake(trackX(wide(sampleVolume[3]) * 2.0), kAgeRow));
+  stableImageView->setCenter(CGPointMake(trackX(wide(range)), kStableRow));
   brokenImageView->setCenter(
-      CGPointMake(float(60.0 + (200.0 + (wide(sampleDistortion[0]) * (-1.0 / 65536.0)) * 200.0)), kBrokenRow));
-  whisperImageView->setCenter(CGPointMake(float(60.0 + 200.0 * (1.1 - wide(sampleAttack[0]))), kWhisperRow));
-  speedImageView->setCenter(CGPointMake(float(60.0 + (wide(sampleDecay[0]) * 8.0) * 200.0), kSpeedRow));
-  singImageView->setCenter(CGPointMake(float(60.0 + 200.0 * (wide(sampleRelease[0]) - 0.01)), kSingRow));
-  planetImageView->setCenter(CGPointMake(float(60.0 + 200.0 * (wide(delayRate) / 44100.0)), kPlanetRow));
-  surfaceImageView->setCenter(CGPointMake(float(60.0 + 200.0 * (1.5 * wide(delayFeedback))), kSurfaceRow));
+      CGPointMake(float(kTrackStart + (kTrackLength + (wide(sampleDistortion[0]) * (-1.0 / 65536.0)) * kTrackLength)),
+                  kBrokenRow));
+  whisperImageView->setCenter(CGPointMake(trackX(1.1 - wide(sampleAttack[0])), kWhisperRow));
+  speedImageView->setCenter(CGPointMake(trackX(wide(sampleDecay[0]) * 8.0), kSpeedRow));
+  singImageView->setCenter(CGPointMake(trackX(wide(sampleRelease[0]) - 0.01), kSingRow));
+  planetImageView->setCenter(CGPointMake(trackX(wide(delayRate) / 44100.0), kPlanetRow));
+  surfaceImageView->setCenter(CGPointMake(trackX(1.5 * wide(delayFeedback)), kSurfaceRow));
 }
 
 void PropertiesView::touchesMoved(const NSSet&, UIEvent* event) {
@@ -96,7 +101,7 @@ void PropertiesView::touchesMoved(const NSSet&, UIEvent* event) {
   CGFloat x = touch->locationInView(this).x;
   if (x > kTrackRight) x = kTrackRight;
   if (x < kTrackLeft) x = kTrackLeft;
-  const float e = float((double(x) - 60.0) / 200.0);
+  const float e = float((double(x) - kTrackStart) / kTrackLength);
   const UIView* began = touch->view();
 
   if (began == quietImageView.get()) {

@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "../Platform/UIImageView.h"
-#include "../Platform/UIView.h"
+#include "UIImageView.h"
+#include "UIView.h"
 
 class PropertiesView : public UIView {
  public:

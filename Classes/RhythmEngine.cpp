@@ -1,20 +1,21 @@
 // The synthesis engine. See RhythmEngine.h for the shape of its state.
 #include "RhythmEngine.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <string>
 
-#include "../Platform/AudioSession.h"
-#include "../Platform/Folders.h"
+#include "AtomicFile.h"
+#include "AudioSession.h"
+#include "Folders.h"
+#include "NSLog.h"
 #include "ExactMath.h"
 
 // ---- Engine globals, in static storage, zero until AudioInit --------------
@@ -51,27 +52,36 @@ int32_t delayBuffer[kEchoRingSize];
 
 // ---- Defaults and triggering ----------------------------------------------
 
+namespace {
+
+// The parameters that the settings file keeps, in the file's order, each
+// with its default: its value at launch, and what a stored float that is no
+// finite number falls back to.
+template <typename Visit>
+void eachStored(Visit&& visit) {
+  for (int v = 0; v < kVoices; ++v) visit(sampleVolume[v], v == 2 ? 1.0f : 0.0f);  // only the sine is heard
+  for (auto& attack : sampleAttack) visit(attack, 1.1f);
+  for (auto& decay : sampleDecay) visit(decay, 0.0f);
+  for (auto& sustain : sampleSustain) visit(sustain, 0.0f);
+  for (auto& release : sampleRelease) visit(release, 1.01f);
+  visit(delayRate, int32_t(0));
+  visit(delayFeedback, 0.0f);
+  visit(masterVolume, 0.6f);
+  visit(base, 0.0f);
+  visit(range, 0.5f);
+  for (auto& ceiling : sampleDistortion) visit(ceiling, int32_t(65535));
+}
+
+}  // namespace
+
 void engineDefaults() {
   for (int v = 0; v < kVoices; ++v) {
     soundPlaying[v] = 0;
     sampleEnvelope[v] = Off;
     sampleCutoff[v] = 0.5f;
     sampleResonance[v] = 0.5f;
-    sampleAttack[v] = 1.1f;
-    sampleDecay[v] = 0.0f;
-    sampleSustain[v] = 0.0f;
-    sampleRelease[v] = 1.01f;
-    sampleDistortion[v] = 65535;
   }
-  sampleVolume[0] = 0.0f;
-  sampleVolume[1] = 0.0f;
-  sampleVolume[2] = 1.0f;
-  sampleVolume[3] = 0.0f;
-  masterVolume = 0.6f;
-  range = 0.5f;
-  base = 0.0f;
-  delayRate = 0;
-  delayFeedback = 0.0f;
+  eachStored([](auto& word, auto value) { word = value; });
   delayInput = 0;
   delayOutput = 0;
 }
@@ -131,6 +141,32 @@ inline void advance(float& phase, int32_t& position, int32_t loopLength) {
 void advancePhase(float& phase, int32_t& position, int32_t loopLength) { advance(phase, position, loopLength); }
 
 namespace {
+
+// The output counter counts the buffer's 16-bit values, left and right, so it
+// grows by 2 a frame, and the envelope steps at each multiple of 256 values:
+// every 128 frames (2.9 ms), on frames 0, 128, 256 and 384 of a 512-frame
+// buffer, so the steps keep their spacing from one buffer to the next.
+constexpr int32_t kValuesPerFrame = 2;
+constexpr int32_t kValuesPerEnvelopeStep = 256;
+
+// masterVolume holds the quiet slider's e + 0.1, and the gain is 0.2 less:
+// silent a tenth of the way along the track, quiet and inverted (down to
+// -0.1) left of that, 0.9 at the right end, 0.4 at the default 0.6. The float
+// is widened before the double is taken off, so 0.2f leaves a gain of about
+// 3e-9: silence for any sum below 300 million.
+constexpr double kGainBelowMasterVolume = 0.2;
+
+// The output is clamped symmetrically about 0, to +-32767: -32768, the one
+// 16-bit value without a positive twin, becomes -32767.
+constexpr int32_t kLoudest = 32767;
+
+// The trace is drawn in pixels either side of the screen's centre line: an
+// output / 256 is -127..127, inside the 160 points on each side.
+constexpr int32_t kScopeDivisor = 256;
+
+// The ring is 17 entries longer than delayRate: at delayRate 0 an echo comes
+// back after 17 frames (0.4 ms).
+constexpr int32_t kEchoRingBeyondRate = 16;
 
 // Steps the envelope of slot j and returns its amplitude.
 float stepEnvelope(int j) {
@@ -192,7 +228,7 @@ int32_t renderVoice(int j, int32_t counter) {
   slot.phase = phi + float(slot.increment);
 
   int32_t y = truncSat(float(x) * float(sampleVolume[v]));
-  float amp = (counter % 256 == 0) ? stepEnvelope(j) : sampleAmp[j];
+  float amp = (counter % kValuesPerEnvelopeStep == 0) ? stepEnvelope(j) : sampleAmp[j];
   int32_t z = truncSat(float(y) * amp);
   z = filter(j, z, f, q);
   int32_t ceiling = sampleDistortion[v];
@@ -200,9 +236,9 @@ int32_t renderVoice(int j, int32_t counter) {
   return z;
 }
 
-// The ring's last index: delayRate + 16, kept inside delayBuffer whatever it holds.
+// The ring's last index, kept inside delayBuffer whatever delayRate holds.
 int32_t echoLastIndex(int32_t rate) {
-  int64_t last = int64_t(rate) + 16;
+  int64_t last = int64_t(rate) + kEchoRingBeyondRate;
   if (last < 0) return 0;
   if (last > kEchoRingSize - 1) return kEchoRingSize - 1;
   return int32_t(last);
@@ -225,7 +261,7 @@ void AQBufferCallback(void* userData, AudioQueueRef queue, AudioQueueBufferRef b
   auto* out = static_cast<int16_t*>(buffer->mAudioData);
 
   for (uint32_t k = 0; k < n; ++k) {
-    int32_t counter = int32_t(2 * k);
+    int32_t counter = int32_t(kValuesPerFrame * k);
     int32_t dry = 0, send = 0;
 #pragma GCC unroll 4
     for (int j = 0; j < kVoices; ++j) {
@@ -237,15 +273,11 @@ void AQBufferCallback(void* userData, AudioQueueRef queue, AudioQueueBufferRef b
 
     int32_t readAt = echoIndex(delayOutput);
     int32_t r = delayBuffer[readAt];
-    int32_t o = truncSat(double(wrapAdd(dry, r)) * (double(float(masterVolume)) - 0.2));
-    if (o > 32767) {
-      o = 32767;
-    } else if (o <= -32768) {
-      o = -32767;
-    }
+    int32_t o = truncSat(double(wrapAdd(dry, r)) * (double(float(masterVolume)) - kGainBelowMasterVolume));
+    o = std::clamp(o, -kLoudest, kLoudest);
     out[2 * k] = int16_t(o);
     out[2 * k + 1] = int16_t(o);
-    scope[2 * k] = o / 256;
+    scope[2 * k] = o / kScopeDivisor;  // at the left value's place: the odd entries stay 0
 
     int32_t writeAt = echoIndex(delayInput);
     delayBuffer[writeAt] = truncSat(float(wrapSub(send, r)) * float(delayFeedback));
@@ -404,28 +436,19 @@ namespace {
 
 constexpr size_t kSettingsBytes = 116;
 
-// The stored values, in file order. Each is copied as its raw bit pattern.
-template <typename T>
-void eachStored(T&& visit) {
-  for (auto* block : {sampleVolume, sampleAttack, sampleDecay, sampleSustain, sampleRelease})
-    for (int v = 0; v < kVoices; ++v) visit(block[v]);
-  visit(delayRate);
-  visit(delayFeedback);
-  visit(masterVolume);
-  visit(base);
-  visit(range);
-  for (int v = 0; v < kVoices; ++v) visit(sampleDistortion[v]);
-}
-
 template <typename T>
 uint32_t bitsOf(const Shared<T>& word) {
   return std::bit_cast<uint32_t>(T(word));
 }
 
-template <typename T>
-void setBits(Shared<T>& word, uint32_t bits) {
-  word = std::bit_cast<T>(bits);
+// A stored value, as its raw bit pattern; but a float that is not a finite
+// number takes its default: its thumb would lie off every track, no drag
+// could mend it and every save would write it back.
+float fromBits(uint32_t bits, float fallback) {
+  float value = std::bit_cast<float>(bits);
+  return std::isfinite(value) ? value : fallback;
 }
+int32_t fromBits(uint32_t bits, int32_t) { return int32_t(bits); }
 
 // "%s/data" in a 256-byte buffer, as the settings file has always been found;
 // false when the Documents path is too long for it.
@@ -434,39 +457,32 @@ bool settingsPath(char (&path)[256]) {
   return len >= 0 && size_t(len) < sizeof path;
 }
 
+// Said at the first save that fails, and not again in this run: one line
+// that the settings will not last, not one per deactivation.
+bool unsavedToldThisRun;
+
+void tellUnsaved(int error) {
+  if (unsavedToldThisRun) return;
+  unsavedToldThisRun = true;
+  NSLog("zindle: the settings cannot be saved in %s: %s; changes will be lost when the instrument quits",
+        documentsDirectory().c_str(), std::strerror(error));
+}
+
 }  // namespace
 
-// Writes beside the file and renames it over, so a save cut short by a crash
-// or a full disk leaves the previous complete file in place.
+// Replaced in one step (see AtomicFile.h): a save cut short by a kill, a crash
+// or a full disk, or racing another instance's, leaves a whole file in place.
 void saveMemory() {
-  char path[256];
-  if (!settingsPath(path)) return;
-  std::string temporary = std::string(path) + ".new";
-
   unsigned char bytes[kSettingsBytes];
   size_t at = 0;
-  eachStored([&](auto& word) {
+  eachStored([&](const auto& word, auto) {
     uint32_t b = bitsOf(word);
     for (int i = 0; i < 4; ++i) bytes[at++] = uint8_t(b >> (8 * i));
   });
 
-  FILE* f = std::fopen(temporary.c_str(), "wb");
-  if (!f) return;
-  bool written = std::fwrite(bytes, 1, sizeof bytes, f) == sizeof bytes;
-  written = std::fflush(f) == 0 && written;
-  written = fsync(fileno(f)) == 0 && written;
-  written = std::fclose(f) == 0 && written;
-  if (!written || std::rename(temporary.c_str(), path) != 0) {
-    std::remove(temporary.c_str());
-    return;
-  }
-  // The rename itself lives in the folder: make it last through a power cut too.
-  std::string folder(path, std::strrchr(path, '/') - path);
-  int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
-  }
+  char path[256];
+  int error = settingsPath(path) ? replaceFile(path, bytes, sizeof bytes) : ENAMETOOLONG;
+  if (error != 0) tellUnsaved(error);
 }
 
 void loadMemory() {
@@ -491,8 +507,8 @@ void loadMemory() {
 
   // A short file restores the values it holds whole; the rest keep theirs.
   size_t at = 0;
-  eachStored([&](auto& word) {
-    if (at + 4 <= got) setBits(word, le32(bytes + at));
+  eachStored([&](auto& word, auto fallback) {
+    if (at + 4 <= got) word = fromBits(le32(bytes + at), fallback);
     at += 4;
   });
 }

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "../Platform/AudioQueue.h"
+#include "AudioQueue.h"
 #include "Shared.h"
 
 enum EnvelopeStage : int32_t { Off = 0, Attack = 1, Decay = 2, Sustain = 3, Release = 4 };
@@ -28,9 +28,9 @@ struct WavInfo {
 constexpr int kVoices = 4;
 constexpr int kBuffers = 3;
 constexpr uint32_t kFramesPerBuffer = 512;
-constexpr int kScopeSize = 1024;
+constexpr int kScopeSize = 1024;  // one per output value of a buffer, left and right
 constexpr int kEchoRingSize = 176400;  // four seconds at 44 100 Hz
-constexpr int32_t kMaxDelayRate = 44100;
+constexpr int32_t kMaxDelayRate = 44100;  // the longest echo the overlay sets: one second
 
 struct QueueControl {
   AudioQueueRef queue;
@@ -40,36 +40,37 @@ struct QueueControl {
 };
 
 // Per-voice parameters and state, indexed by voice number (0 saw, 1 square, 2 sine, 3 noise).
-extern Shared<int32_t> soundPlaying[kVoices];
-extern Shared<EnvelopeStage> sampleEnvelope[kVoices];
-extern Shared<float> sampleVolume[kVoices];
-extern Shared<float> sampleAttack[kVoices];
-extern Shared<float> sampleDecay[kVoices];
-extern Shared<float> sampleSustain[kVoices];
-extern Shared<float> sampleRelease[kVoices];
-extern Shared<float> sampleCutoff[kVoices];
-extern Shared<float> sampleResonance[kVoices];
-extern Shared<int32_t> sampleDistortion[kVoices];
+// An envelope step comes every 128 frames; sample units are those of the 16-bit waves.
+extern Shared<int32_t> soundPlaying[kVoices];          // 1 while the voice is rendered, 0 while it is skipped
+extern Shared<EnvelopeStage> sampleEnvelope[kVoices];  // the envelope's stage, Off to Release
+extern Shared<float> sampleVolume[kVoices];            // level, a factor on the wave: 0-1 (the noise 0-0.5)
+extern Shared<float> sampleAttack[kVoices];            // attack rate: a tenth of it added per envelope step, 0.1-1.1
+extern Shared<float> sampleDecay[kVoices];             // decay rate: a tenth of it taken off per step, 0-0.125
+extern Shared<float> sampleSustain[kVoices];           // amplitude at which the decay stops, 0-1; only a file sets it
+extern Shared<float> sampleRelease[kVoices];           // release rate: a tenth of it taken off per step, 0.01-1.01
+extern Shared<float> sampleCutoff[kVoices];            // filter coefficient, 0 (frozen) to 0.8 (x / 400 over the screen)
+extern Shared<float> sampleResonance[kVoices];         // filter damping, 0.5 down to 0 (rings on forever)
+extern Shared<int32_t> sampleDistortion[kVoices];      // clip ceiling in sample units, 0-65536; negatives pass
 
-extern Shared<float> masterVolume;
-extern Shared<float> base;
-extern Shared<float> range;
-extern Shared<int32_t> delayRate;
-extern Shared<float> delayFeedback;
-extern Shared<int32_t> delayInput;
-extern Shared<int32_t> delayOutput;
-extern Shared<int32_t> alien;
+extern Shared<float> masterVolume;   // output gain + 0.2: 0.1-1.1, silent at 0.2, inverted below
+extern Shared<float> base;           // pitch increment at the bottom edge, 0-1 (1.0: one wave value per frame)
+extern Shared<float> range;          // pitch spread: every 20 points up add range + 0.1 to the increment, 0-1
+extern Shared<int32_t> delayRate;    // echo time in frames, 0-44100 (up to 1 s); the ring is delayRate + 17 long
+extern Shared<float> delayFeedback;  // echo feedback coefficient, 0-2/3
+extern Shared<int32_t> delayInput;   // echo write index, 0 to delayRate + 16 (+ delayRate / 2 when the echo is set)
+extern Shared<int32_t> delayOutput;  // echo read index, 0 to delayRate + 16
+extern Shared<int32_t> alien;        // the overlay's label art: 0 English, 1 alien
 
-extern WavInfo* sampleData[kVoices];
-extern WavInfo wavout_snd_wavinfo[kVoices];
-extern Shared<int32_t> scope[kScopeSize];
-extern QueueControl aqc;
+extern WavInfo* sampleData[kVoices];         // the loaded waves; null where a file did not load
+extern WavInfo wavout_snd_wavinfo[kVoices];  // the voice slots: where each voice stands in its loop, and its pitch
+extern Shared<int32_t> scope[kScopeSize];    // the trace of the latest buffer: frame k's output / 256 at 2k
+extern QueueControl aqc;                     // the output queue, its buffers and its format
 
 // The render callback's own state.
-extern float sampleAmp[kVoices];
-extern float sampleFilterLow[kVoices];
-extern float sampleFilterMid[kVoices];
-extern int32_t delayBuffer[kEchoRingSize];
+extern float sampleAmp[kVoices];            // envelope amplitude, a factor: 0 to about 1.1 (an attack overshoots 1.0)
+extern float sampleFilterLow[kVoices];      // the filter's low-pass state, in sample units
+extern float sampleFilterMid[kVoices];      // the filter's band-pass state, in sample units
+extern int32_t delayBuffer[kEchoRingSize];  // the echo ring, in sample units; delayRate + 17 entries in use
 
 void engineDefaults();  // the first step of AudioInit
 void wavPlay(int32_t v);

@@ -1,7 +1,7 @@
 #include "ZindleAppDelegate.h"
 
-#include "../Platform/AudioSession.h"
-#include "../Platform/UIWindow.h"
+#include "AudioSession.h"
+#include "UIWindow.h"
 #include "EAGLView.h"
 #include "RhythmEngine.h"
 

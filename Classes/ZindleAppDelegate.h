@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "../Platform/UIApplication.h"
+#include "UIApplication.h"
 
 class UIWindow;
 class EAGLView;

@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "Classes/RhythmEngine.h"
-#include "Platform/AudioSDL.h"
-#include "Platform/AudioSession.h"
+#include "RhythmEngine.h"
+#include "AudioSDL.h"
+#include "AudioSession.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "Classes/RhythmEngine.h"
-#include "Platform/Compositor.h"
-#include "Platform/Display.h"
-#include "Platform/Folders.h"
-#include "Platform/UIImage.h"
+#include "RhythmEngine.h"
+#include "Compositor.h"
+#include "Display.h"
+#include "Folders.h"
+#include "UIImage.h"
 #include "tests/UIFixture.h"
 
 static void drawViewAndCompose(benchmark::State& state) {

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "Classes/RhythmEngine.h"
-#include "Platform/Folders.h"
+#include "RhythmEngine.h"
+#include "Folders.h"
 
 namespace {
 

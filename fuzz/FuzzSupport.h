@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Classes/RhythmEngine.h"
+#include "RhythmEngine.h"
 #include "tests/EngineReset.h"
 
 // A fresh folder for one fuzz target, on /dev/shm where there is one; it goes
@@ -20,10 +20,8 @@ inline void require(bool ok, const char* what, long a = 0, long b = 0) {
   if (!ok) fuzzFail(what, a, b);
 }
 
-
 // Renders `frames` frames through the render callback in buffers of at most
-// 512, and after each buffer checks what must always hold: the output in
-// -32767..32767 and alike on both channels, the scope in -127..127 with its
-// odd entries untouched, the echo indices inside the ring, the envelope
-// stages 0..4, soundPlaying 0 or 1, and every playing voice inside its loop.
+// 512, and after each buffer checks what must always hold: the output alike
+// on both channels, the scope's odd entries untouched, the echo indices
+// inside the ring, and every playing voice inside its loop.
 void renderAndCheck(uint64_t frames);

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "FuzzSupport.h"
-#include "Platform/Script.h"
+#include "Script.h"
 
 namespace {
 

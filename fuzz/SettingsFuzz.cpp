@@ -2,7 +2,9 @@
 // instrument plays all four voices through several buffers and lets them
 // go: nothing may index outside the echo ring or the scope, no value (NaN,
 // infinity, huge) may lead to undefined behaviour, and a save right after
-// must give back what was loaded, bit for bit.
+// must give back what was loaded, bit for bit: the file's whole words, but
+// the echo length limited and a float that is no finite number at its
+// default.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -13,12 +15,13 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "Platform/Folders.h"
+#include "Folders.h"
 
 namespace {
 
 constexpr size_t kStoredBytes = 116;
 constexpr size_t kDelayRateAt = 80;
+constexpr size_t kDistortionAt = 100;  // the integers from here on
 
 const std::string& documents() {
   static const std::string dir = [] {
@@ -81,7 +84,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   saveMemory();
   std::vector<uint8_t> expected = readBack(path);  // the defaults, to be overlaid with the file's whole words
   require(expected.size() == kStoredBytes, "the defaults did not save", long(expected.size()));
-  for (size_t at = 0; at + 4 <= std::min(size, kStoredBytes); at += 4) std::memcpy(&expected[at], data + at, 4);
+  for (size_t at = 0; at + 4 <= std::min(size, kStoredBytes); at += 4) {
+    bool isFloat = at != kDelayRateAt && at < kDistortionAt;
+    if (isFloat && !std::isfinite(std::bit_cast<float>(word(data + at)))) continue;
+    std::memcpy(&expected[at], data + at, 4);
+  }
   int32_t rate = int32_t(word(&expected[kDelayRateAt]));
   rate = std::clamp(rate, 0, kMaxDelayRate);  // the one value a load limits
   for (int i = 0; i < 4; ++i) expected[kDelayRateAt + size_t(i)] = uint8_t(uint32_t(rate) >> (8 * i));

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "Platform/Folders.h"
+#include "Folders.h"
 
 namespace {
 

@@ -11,13 +11,13 @@
 #include <limits>
 
 #include "EngineReset.h"
-#include "Classes/EAGLView.h"
-#include "Classes/ZindleAppDelegate.h"
-#include "Platform/AudioQueue.h"
-#include "Platform/AudioSession.h"
-#include "Platform/Folders.h"
-#include "Platform/NSTimer.h"
-#include "Platform/UIWindow.h"
+#include "EAGLView.h"
+#include "ZindleAppDelegate.h"
+#include "AudioQueue.h"
+#include "AudioSession.h"
+#include "Folders.h"
+#include "NSTimer.h"
+#include "UIWindow.h"
 
 void AppTest::SetUp() {
   resetEngine();
@@ -35,7 +35,8 @@ void AppTest::TearDown() {
   stopEngine();
 }
 
-EAGLView& AppTest::view() const { return *app.delegate()->glView; }
+ZindleAppDelegate& AppTest::delegate() const { return *static_cast<ZindleAppDelegate*>(app.delegate()); }
+EAGLView& AppTest::view() const { return *delegate().glView; }
 UIWindow& AppTest::window() const { return *app.window(); }
 
 namespace {
@@ -67,7 +68,8 @@ float floatAt(const std::vector<unsigned char>& file, size_t offset) {
   return std::bit_cast<float>(v);
 }
 
-ZindleRun runZindle(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+ZindleRun runZindle(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                    const std::string& folder) {
   char pattern[] = "/tmp/zindle-stderr-XXXXXX";
   int errorsFd = mkstemp(pattern);
   ZindleRun run;
@@ -76,6 +78,7 @@ ZindleRun runZindle(const std::vector<std::string>& args, const std::vector<std:
     dup2(errorsFd, 2);
     int quiet = open("/dev/null", O_WRONLY);
     dup2(quiet, 1);
+    if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(126);
     for (const std::string& e : env) {
       size_t eq = e.find('=');
       std::string name = e.substr(0, eq), value = e.substr(eq + 1);

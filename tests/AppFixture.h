@@ -11,11 +11,12 @@
 #include <vector>
 
 #include "EngineFixture.h"
-#include "Platform/AudioOffline.h"
-#include "Platform/UIApplication.h"
+#include "AudioOffline.h"
+#include "UIApplication.h"
 
 class EAGLView;
 class UIWindow;
+class ZindleAppDelegate;
 
 // The resources folder the test main made: fixture art and the real waves.
 const std::string& appResources();
@@ -24,6 +25,7 @@ class AppTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+  ZindleAppDelegate& delegate() const;
   EAGLView& view() const;
   UIWindow& window() const;
   std::string settingsFile() const { return documents.file("data"); }
@@ -57,7 +59,9 @@ struct ZindleRun {
 };
 // Runs the zindle binary with `args`; `env` entries ("NAME=value", or "NAME="
 // to remove NAME) change its environment.
-ZindleRun runZindle(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
+// `folder`: where it runs (its screenshots land there); empty: here.
+ZindleRun runZindle(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+                    const std::string& folder = "");
 
 // A recording's frames, interleaved left/right (the 44-byte header checked).
 std::vector<int16_t> readRecording(const std::string& path);

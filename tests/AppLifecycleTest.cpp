@@ -6,11 +6,11 @@
 #include <filesystem>
 
 #include "AppFixture.h"
-#include "Classes/EAGLView.h"
-#include "Classes/ZindleAppDelegate.h"
-#include "Platform/AudioSession.h"
-#include "Platform/NSTimer.h"
-#include "Platform/UIWindow.h"
+#include "EAGLView.h"
+#include "ZindleAppDelegate.h"
+#include "AudioSession.h"
+#include "NSTimer.h"
+#include "UIWindow.h"
 
 namespace {
 
@@ -176,8 +176,8 @@ TEST_F(AppLifecycleTest, AfterAMemoryWarningTouchesBendThePitchInSilenceUntilThe
 }
 
 TEST_F(AppLifecycleTest, TheDelegateLetsGoOfTheWindowAndTheView) {
-  std::weak_ptr<UIWindow> window = app.delegate()->window;
-  std::weak_ptr<EAGLView> glView = app.delegate()->glView;
+  std::weak_ptr<UIWindow> window = delegate().window;
+  std::weak_ptr<EAGLView> glView = delegate().glView;
   ASSERT_TRUE(glView.lock()->isDescendantOfView(window.lock().get()));
   EXPECT_EQ(UIWindow::keyWindow(), window.lock().get()) << "visible at launch";
   app.unloadMainInterface();

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "AppFixture.h"
-#include "Platform/Display.h"
+#include "Display.h"
 #include "UIFixture.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "EngineFixture.h"
-#include "Platform/AudioOffline.h"
-#include "Platform/AudioSession.h"
+#include "AudioOffline.h"
+#include "AudioSession.h"
 
 void startEngine(AudioDevice* device) {
   stopEngine();

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Classes/RhythmEngine.h"
+#include "RhythmEngine.h"
 #include "EngineReset.h"
 
 // Back to process-start state (an engine already started is stopped first),

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "AudioFixture.h"
-#include "Platform/AudioOffline.h"
-#include "Platform/AudioSession.h"
+#include "AudioOffline.h"
+#include "AudioSession.h"
 #include "tools/PitchMeter.h"
 
 namespace {
@@ -231,6 +234,72 @@ TEST(AudioQueueFormat, RefusesFormatsNoDeviceCanPlay) {
               kAudioFormatUnsupportedDataFormatError);
     EXPECT_EQ(none, nullptr);
   }
+}
+
+// A take relies on this: an event applied between callbacks, as reported, is
+// seen first by the next callback and by no earlier one. A real thread pulls
+// while the main thread applies; each callback notes the last event it saw.
+TEST(AudioQueueCallbacks, AnEventAppliedBetweenCallbacksIsSeenFirstByTheNextOne) {
+  constexpr uint32_t kFrames = 64;
+  constexpr int kEvents = 3000;
+  static std::atomic<int> lastEvent{0};
+  static std::vector<int> seenBy(size_t(kEvents) * 64, -1);  // by callback number, from 1
+  static std::atomic<size_t> calls{0};
+  lastEvent = 0;
+  calls = 0;
+  auto callback = [](void*, AudioQueueRef q, AudioQueueBufferRef b) {
+    const size_t n = ++calls;
+    if (n < seenBy.size()) seenBy[n] = lastEvent.load(std::memory_order_relaxed);
+    // As long as a render takes, so that events often arrive while one runs.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(20);
+    while (std::chrono::steady_clock::now() < until) {
+    }
+    b->mAudioDataByteSize = b->mAudioDataBytesCapacity;
+    AudioQueueEnqueueBuffer(q, b, 0, nullptr);
+  };
+  AudioStreamBasicDescription format{44100.0, kAudioFormatLinearPCM, 12, 4, 1, 4, 2, 16, 0};
+  AudioQueueRef queue = nullptr;
+  ASSERT_EQ(AudioQueueNewOutput(&format, callback, nullptr, nullptr, nullptr, 0, &queue), noErr);
+  for (int i = 0; i < 2; ++i) {
+    AudioQueueBufferRef b = nullptr;
+    ASSERT_EQ(AudioQueueAllocateBuffer(queue, kFrames * 4, &b), noErr);
+    b->mAudioDataByteSize = kFrames * 4;
+    AudioQueueEnqueueBuffer(queue, b, 0, nullptr);
+  }
+  std::atomic<bool> stop{false};
+  std::thread audio([&] {
+    int16_t out[2 * 48];
+    // Paced like a device: a block, then a wait for the next.
+    while (!stop && calls < seenBy.size() - 2) {
+      AudioQueuePull(queue, out, sizeof out);
+      std::this_thread::sleep_for(std::chrono::microseconds(20));
+    }
+  });
+  std::vector<CallbackGap> gaps;
+  for (int k = 1; k <= kEvents && calls < seenBy.size() / 2; ++k) {
+    gaps.push_back(AudioQueueApplyBetweenCallbacks(queue, [k] { lastEvent.store(k, std::memory_order_relaxed); },
+                                                   5000000));
+    std::this_thread::sleep_for(std::chrono::microseconds(7));
+  }
+  // Let the callback after the last event run too.
+  const size_t last = calls + 2;
+  while (calls < last) std::this_thread::yield();
+  stop = true;
+  audio.join();
+  int exact = 0;
+  for (size_t i = 0; i < gaps.size(); ++i) {
+    const int k = int(i) + 1;
+    const size_t next = gaps[i].callbacks + 1;
+    if (!gaps[i].exact) continue;
+    ++exact;
+    ASSERT_LT(next, seenBy.size());
+    EXPECT_GE(seenBy[next], k) << "callback " << next << " missed event " << k;
+    if (next > 1) {
+      EXPECT_LT(seenBy[next - 1], k) << "callback " << next - 1 << " saw event " << k << " early";
+    }
+  }
+  EXPECT_GT(exact, int(gaps.size()) / 2) << "nearly every event lands between callbacks";
+  AudioQueueDispose(queue, true);
 }
 
 }  // namespace

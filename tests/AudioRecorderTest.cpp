@@ -8,8 +8,8 @@
 
 #include "AudioFixture.h"
 #include "EngineFixture.h"
-#include "Platform/AudioOffline.h"
-#include "Platform/AudioRecorder.h"
+#include "AudioOffline.h"
+#include "AudioRecorder.h"
 
 namespace {
 

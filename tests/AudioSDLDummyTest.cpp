@@ -13,9 +13,9 @@
 
 #include "AudioFixture.h"
 #include "EngineFixture.h"
-#include "Platform/AudioRecorder.h"
-#include "Platform/AudioSDL.h"
-#include "Platform/AudioSession.h"
+#include "AudioRecorder.h"
+#include "AudioSDL.h"
+#include "AudioSession.h"
 #include "TapBuffer.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "AudioFixture.h"
-#include "Platform/AudioSDL.h"
+#include "AudioSDL.h"
 #include "TapBuffer.h"
 #include "tools/PitchMeter.h"
 

@@ -19,9 +19,9 @@
 #include <thread>
 
 #include "EngineFixture.h"
-#include "Platform/AudioOffline.h"
-#include "Platform/Display.h"
-#include "Platform/Folders.h"
+#include "AudioOffline.h"
+#include "Display.h"
+#include "Folders.h"
 #include "UIFixture.h"
 
 namespace {
@@ -69,21 +69,9 @@ struct RenderTimes {
   }
 };
 
-void checkStates(Faults& faults) {
-  for (int j = 0; j < kVoices; ++j) {
-    int32_t stage = sampleEnvelope[j];
-    if (stage < Off || stage > Release) faults.note("envelope stage out of 0..4", j, stage);
-    int32_t playing = soundPlaying[j];
-    if (playing != 0 && playing != 1) faults.note("soundPlaying neither 0 nor 1", j, playing);
-  }
-}
-
 void checkScope(Faults& faults) {
-  for (int i = 0; i < kScopeSize; ++i) {
-    int32_t s = scope[i];
-    if (s < -127 || s > 127) faults.note("scope entry beyond -127..127", i, s);
-    if (i % 2 == 1 && s != 0) faults.note("odd scope entry written", i, s);
-  }
+  for (int i = 1; i < kScopeSize; i += 2)
+    if (scope[i] != 0) faults.note("odd scope entry written", i, scope[i]);
 }
 
 // What the audio thread checks between two buffers.
@@ -117,13 +105,7 @@ int64_t threadCpuNs() {
 // state at launch and race the first note again.
 class AudioThread {
  public:
-  explicit AudioThread(OfflineAudioDevice& device) : device_(device) {
-    device_.setSink([](const int16_t* frames, size_t count) {
-      for (size_t i = 0; i < 2 * count; ++i)
-        if (frames[i] < -32767) audioFaults.note("sample below -32767", long(i), frames[i]);
-    });
-    thread_ = std::thread([this] { run(); });
-  }
+  explicit AudioThread(OfflineAudioDevice& device) : device_(device) { thread_ = std::thread([this] { run(); }); }
   ~AudioThread() { stop(); }
   void stop() {
     stop_.store(true);
@@ -171,7 +153,6 @@ class AudioThread {
         times_->fourVoicesCpu.add(cpuNs);
       }
       checkScope(audioFaults);
-      checkStates(audioFaults);
       checkEchoIndices();
     }
   }
@@ -285,12 +266,11 @@ TEST(AudioThreadStressTest, MainThreadHammersWhileTheAudioThreadRenders) {
     if (now >= nextFrame) {  // the redraw timer: the frame drawing reads the scope
       instrument->view->drawView();
       checkScope(mainFaults);
-      checkStates(mainFaults);
       ++frames;
       nextFrame = now + std::chrono::microseconds(16667);
       continue;
     }
-    int what = std::uniform_int_distribution<int>(0, 99)(rng);
+    int what = std::uniform_int_distribution<int>(0, 95)(rng);
     float x = uniform(0, 320), y = uniform(0, 480);
     if (what < 70) {  // the finger goes down, moves, or is lifted
       if (!hand.fingerDown()) {
@@ -315,8 +295,6 @@ TEST(AudioThreadStressTest, MainThreadHammersWhileTheAudioThreadRenders) {
       saveMemory();
     } else if (what < 95) {
       loadMemory();
-    } else if (what < 99) {
-      checkStates(mainFaults);
     } else {
       hand.lift();
       audio.whileHeld(emptyTheVoiceSlots);

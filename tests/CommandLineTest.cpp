@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Platform/CommandLine.h"
+#include "CommandLine.h"
 
 namespace {
 
@@ -32,6 +32,10 @@ TEST(CommandLineTest, ReadsEveryOptionInBothSpellings) {
   ASSERT_TRUE(parse({}, bare, error));
   EXPECT_EQ(bare.scale, 0) << "no --scale: the largest that fits";
   EXPECT_TRUE(bare.headless.empty());
+
+  CommandLine shortened;
+  ASSERT_TRUE(parse({"--sca", "2", "--"}, shortened, error)) << error;
+  EXPECT_EQ(shortened.scale, 2) << "a unique abbreviation, and -- closing the options";
 
   CommandLine asks;
   ASSERT_TRUE(parse({"--version", "--help"}, asks, error));
@@ -60,6 +64,7 @@ TEST(CommandLineTest, RefusesMistakesWithOneLine) {
       {{"--record", "--headless", "p.txt"}, "--record needs a value"},
       {{"--headless"}, "--headless needs a value"},
       {{"--documents", ""}, "--documents needs a value"},
+      {{"--", "--scale", "2"}, "unexpected argument '--scale'"},
   };
   for (const Case& c : cases) {
     CommandLine line;

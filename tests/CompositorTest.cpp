@@ -4,10 +4,10 @@
 
 #include <filesystem>
 
-#include "Platform/Compositor.h"
-#include "Platform/PNGFile.h"
-#include "Platform/UIImageView.h"
-#include "Platform/UIWindow.h"
+#include "Compositor.h"
+#include "PNGFile.h"
+#include "UIImageView.h"
+#include "UIWindow.h"
 #include "UIFixture.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <set>
 
 #include "EngineFixture.h"
-#include "Platform/Display.h"
-#include "Platform/Folders.h"
-#include "Platform/NSTimer.h"
-#include "Platform/UIImage.h"
+#include "Display.h"
+#include "Folders.h"
+#include "NSTimer.h"
+#include "UIImage.h"
 #include "UIFixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Classes/RhythmEngine.h"
+#include "RhythmEngine.h"
 #include "EngineReset.h"
 
 

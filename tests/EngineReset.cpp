@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "Classes/RhythmEngine.h"
-#include "Platform/AudioSession.h"
+#include "RhythmEngine.h"
+#include "AudioSession.h"
 
 void resetEngine() {
   for (int v = 0; v < kVoices; ++v) {

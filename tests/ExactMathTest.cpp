@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "Classes/ExactMath.h"
+#include "ExactMath.h"
 
 TEST(ExactMathTest, TruncationTowardZeroSaturatesAndMapsNaNToZero) {
   constexpr float inf = std::numeric_limits<float>::infinity();

@@ -6,16 +6,15 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <limits>
 #include <map>
 #include <memory>
 
 #include "AppFixture.h"
-#include "Classes/EAGLView.h"
-#include "Platform/AudioRecorder.h"
-#include "Platform/HeadlessRunner.h"
-#include "Platform/PNGFile.h"
-#include "Platform/Script.h"
+#include "EAGLView.h"
+#include "AudioRecorder.h"
+#include "HeadlessRunner.h"
+#include "PNGFile.h"
+#include "Script.h"
 #include "UIFixture.h"
 #include "tools/PitchMeter.h"
 
@@ -149,14 +148,14 @@ TEST(HeadlessRun, APerformanceRendersTheSameBytesEveryTimeAtThePitchesPlayed) {
   EXPECT_EQ(closed.at(160, 240), kGridColour);
 }
 
-// A settings file whose `base` is +inf or 1e30 (no value is range-tested on
-// load): the run goes on rendering to its end, a touch neither hangs nor
+// A settings file whose `base` is -1e30 or 1e30 (no finite value is
+// range-tested on load): the run goes on rendering to its end, a touch neither hangs nor
 // stops it, and the overlay still opens and closes. The gender thumb, which
 // sets `base`, is then placed far beyond the screen, as a value outside a
 // slider's range places it; a drag along its row begins on the label art
 // and so changes nothing, and the damaged value stays.
 TEST(HeadlessRun, ADamagedPitchBaseInTheSettingsKeepsTheInstrumentRunning) {
-  for (float damaged : {std::numeric_limits<float>::infinity(), 1e30f}) {
+  for (float damaged : {-1e30f, 1e30f}) {
     SCOPED_TRACE(damaged);
     TempDir dir;
     Settings saved;

@@ -5,9 +5,9 @@
 
 #include <array>
 
-#include "Platform/EAGL.h"
-#include "Platform/ImageTexture.h"
-#include "Platform/UIImage.h"
+#include "EAGL.h"
+#include "ImageTexture.h"
+#include "UIImage.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "EngineFixture.h"
-#include "Platform/Compositor.h"
+#include "Compositor.h"
 #include "UIFixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "EngineFixture.h"
-#include "Platform/Folders.h"
+#include "Folders.h"
 
 namespace {
 
@@ -489,8 +489,8 @@ TEST_F(RenderCallbackTest, StageChangesNeedStrictlyPassingTheirLevel) {
 namespace {
 
 // A settings file of defaults, all four voices at full level, with `pitchBase`
-// as its stored base.
-std::vector<unsigned char> damagedSettings(float pitchBase) {
+// and `pitchRange` as its stored base and range.
+std::vector<unsigned char> damagedSettings(float pitchBase, float pitchRange = 0.5f) {
   std::vector<unsigned char> b;
   auto word = [&](uint32_t v) {
     for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
@@ -504,7 +504,7 @@ std::vector<unsigned char> damagedSettings(float pitchBase) {
   real(0.0f);
   real(0.6f);
   real(pitchBase);
-  real(0.5f);
+  real(pitchRange);
   for (int i = 0; i < 4; ++i) word(65535);
   return b;
 }
@@ -539,25 +539,27 @@ TEST_F(RenderCallbackTest, AHugePitchFromADamagedSettingsFileRendersAsSteppingWo
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
 
-TEST_F(RenderCallbackTest, AnEndlessPitchKeepsTheAudioRunningUntilTheBaseIsSetAgain) {
+TEST_F(RenderCallbackTest, AnEndlessPitchKeepsTheAudioRunningUntilThePitchIsSetAgain) {
   static HandSample loop(noiseLoop(1000, 21));
-  for (float damaged : {std::numeric_limits<float>::infinity(), 1e30f}) {
-    SCOPED_TRACE(damaged);
+  // The largest floats as base and range make the increment infinite.
+  constexpr float kMax = std::numeric_limits<float>::max();
+  for (auto [damagedBase, damagedRange] : {std::pair{kMax, kMax}, std::pair{1e30f, 0.5f}}) {
+    SCOPED_TRACE(damagedBase);
     resetEngine();
     TempDir dir;
     setDocumentsDirectory(dir.path);
-    writeFile(dir.file("data"), damagedSettings(damaged));
+    writeFile(dir.file("data"), damagedSettings(damagedBase, damagedRange));
     loadMemory();
     play(2, loop, touchIncrement(100.0f));
+    ASSERT_GE(wavout_snd_wavinfo[2].increment, 16777216.0f) << "a pitch past stepping (2^24)";
     int32_t stuckAt = wavout_snd_wavinfo[2].position;
     auto start = std::chrono::steady_clock::now();
-    for (int b = 0; b < 87; ++b) {
-      for (int16_t v : render()) ASSERT_GE(v, -32767);
-    }
+    for (int b = 0; b < 87; ++b) render();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     EXPECT_EQ(wavout_snd_wavinfo[2].position, stuckAt) << "a phase past stepping holds the voice still";
 
-    base = 0.5f;  // the gender slider's store, at its middle
+    base = 0.5f;  // the gender and stable sliders' stores, at their middles
+    range = 0.5f;
     play(2, loop, touchIncrement(100.0f));
     render(1);  // the phase left endless drops to 0 in the next frame
     int32_t before = wavout_snd_wavinfo[2].position;

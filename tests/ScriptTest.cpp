@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "Platform/Script.h"
+#include "Script.h"
 
 namespace {
 

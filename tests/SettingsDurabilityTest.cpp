@@ -1,12 +1,14 @@
-// The settings file is never lost: a process killed at any moment of a save
-// leaves one whole save on disk, and a Documents folder that refuses the
-// save (read-only, or a full disk) keeps the last good file while the
-// instrument plays on.
+// The settings file is never lost: a process killed at any moment of a save,
+// or two instances saving at once, leave one whole save on disk; nothing
+// planted beside the file is written through; and a Documents folder that
+// refuses the save (read-only, a full disk, a folder named like the file)
+// keeps the last good file while the instrument plays on, and says so once.
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,7 +20,7 @@
 #include <thread>
 
 #include "EngineFixture.h"
-#include "Platform/Folders.h"
+#include "Folders.h"
 
 namespace {
 
@@ -76,7 +78,8 @@ bool exists(const std::string& path) {
 }
 
 // The child: picks up from the file, as the instrument does at launch, then
-// saves new values in a loop and reports each finished save down the pipe.
+// saves new values in a loop and reports each finished save down the pipe
+// (if it has one).
 [[noreturn]] void saveForever(const std::string& documents, int reportFd) {
   setDocumentsDirectory(documents);
   setSaveNumber(0);
@@ -85,7 +88,7 @@ bool exists(const std::string& path) {
   for (;;) {
     setSaveNumber(++n);
     saveMemory();
-    if (write(reportFd, &n, sizeof n) != sizeof n) _exit(1);
+    if (reportFd >= 0 && write(reportFd, &n, sizeof n) != sizeof n) _exit(1);
   }
 }
 
@@ -141,6 +144,123 @@ TEST(SettingsDurabilityTest, KillAtAnyMomentLeavesOneWholeSave) {
   std::printf("%d kills, %u saves, %d kills after a rename but before its report\n", kKills, onDisk, killedMidSave);
 }
 
+// Two instances, as when the instrument is started twice: both save as fast
+// as they can while this process reads the file again and again, and both
+// are killed at a random moment. The file is at every moment one whole save.
+TEST(SettingsDurabilityTest, TwoInstancesSavingAndKilledNeverLeaveAnEmptyOrShortFile) {
+  constexpr int kRounds = 150;
+  constexpr int kLongestRoundMicroseconds = 4000;
+  TempDir documents;
+  const std::string data = documents.file("data");
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> roundLength(0, kLongestRoundMicroseconds);
+
+  int reads = 0, bad = 0;
+  std::string firstBad;
+  auto look = [&](const char* when) {
+    int fd = open(data.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;  // not saved yet
+    std::vector<unsigned char> file(2 * kFileBytes);
+    ssize_t got = read(fd, file.data(), file.size());
+    close(fd);
+    file.resize(size_t(std::max<ssize_t>(got, 0)));
+    ++reads;
+    if (file.size() == kFileBytes && file == fileOfSave(saveNumberOf(file))) return;
+    if (bad++ == 0) firstBad = std::string(when) + ": " + std::to_string(file.size()) + " bytes";
+  };
+  for (int round = 0; round < kRounds; ++round) {
+    pid_t children[2];
+    for (pid_t& child : children) {
+      child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) saveForever(documents.path, -1);
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(roundLength(rng));
+    while (std::chrono::steady_clock::now() < end) look("while saving");
+    for (pid_t child : children) ::kill(child, SIGKILL);
+    for (pid_t child : children) ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    look("after the kill");
+  }
+  EXPECT_EQ(bad, 0) << "of " << reads << " reads; the first: " << firstBad;
+  EXPECT_TRUE(exists(data));
+  std::printf("%d rounds of two instances, %d reads of the file\n", kRounds, reads);
+}
+
+// Whatever waits under the name the temporary file once had is left as it
+// is, and a link there is never followed.
+TEST(SettingsDurabilityTest, APlantedNewFileIsNeverWrittenThrough) {
+  enum Planted { LinkToAFile, LinkToNothing, Folder };
+  for (Planted planted : {LinkToAFile, LinkToNothing, Folder}) {
+    SCOPED_TRACE(planted);
+    TempDir documents, elsewhere;
+    const std::string target = elsewhere.file("precious");
+    const std::vector<unsigned char> precious = {'k', 'e', 'e', 'p'};
+    if (planted == LinkToAFile) writeFile(target, precious);
+    if (planted == Folder) {
+      ASSERT_EQ(mkdir(documents.file("data.new").c_str(), 0755), 0);
+    } else {
+      ASSERT_EQ(symlink(target.c_str(), documents.file("data.new").c_str()), 0);
+    }
+    setDocumentsDirectory(documents.path);
+    setSaveNumber(3);
+    saveMemory();
+
+    EXPECT_EQ(readFile(documents.file("data")), fileOfSave(3));
+    struct stat st;
+    ASSERT_EQ(lstat(documents.file("data").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << "the file itself, not a link";
+    if (planted == LinkToAFile) {
+      EXPECT_EQ(readFile(target), precious);
+    } else {
+      EXPECT_FALSE(exists(target));
+    }
+    ASSERT_EQ(lstat(documents.file("data.new").c_str(), &st), 0);
+    EXPECT_EQ(S_ISDIR(st.st_mode), planted == Folder) << "what was planted is still there";
+  }
+}
+
+// Sets the last change of `path` (of a link itself, not its target) `seconds` ago.
+void age(const std::string& path, int seconds) {
+  timespec when[2];
+  clock_gettime(CLOCK_REALTIME, &when[0]);
+  when[0].tv_sec -= seconds;
+  when[1] = when[0];
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), when, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+// A kill in the middle of a save leaves its new file behind. Such a file is
+// never read; once it is an hour old it is cleared away, but a younger one
+// may be another instance's save in progress, and stays.
+TEST(SettingsDurabilityTest, NewFilesLeftByAKillAreIgnoredAndClearedOnceOld) {
+  TempDir documents, elsewhere;
+  setDocumentsDirectory(documents.path);
+  const std::string old = documents.file("data.new.4242-00000000000000aa");
+  const std::string young = documents.file("data.new.4243-00000000000000bb");
+  const std::string oldLink = documents.file("data.new.4244-00000000000000cc");
+  writeFile(old, {1, 2, 3});
+  age(old, 2 * 60 * 60);
+  writeFile(young, {4, 5, 6});
+  age(young, 50 * 60);
+  writeFile(elsewhere.file("precious"), {7});
+  ASSERT_EQ(symlink(elsewhere.file("precious").c_str(), oldLink.c_str()), 0);
+  age(oldLink, 2 * 60 * 60);
+
+  setSaveNumber(5);
+  saveMemory();
+  EXPECT_EQ(readFile(documents.file("data")), fileOfSave(5));
+  EXPECT_FALSE(exists(old)) << "left two hours ago: a killed save";
+  EXPECT_EQ(readFile(young), std::vector<unsigned char>({4, 5, 6})) << "may still be another instance's";
+  struct stat st;
+  EXPECT_EQ(lstat(oldLink.c_str(), &st), 0) << "not a file of ours";
+  EXPECT_EQ(readFile(elsewhere.file("precious")), std::vector<unsigned char>({7}));
+
+  setSaveNumber(6);
+  loadMemory();  // what was left over is never read
+  EXPECT_EQ(int32_t(sampleDistortion[0]), 5);
+}
+
 // ---- Documents folders that refuse the save ----------------------------------
 
 // Mounts made by this process stay in a mount namespace of its own, so they
@@ -180,7 +300,7 @@ struct TinyDisk {
   }
 };
 
-enum class Refusal { ReadOnly, FullDisk };
+enum class Refusal { ReadOnly, FullDisk, DataIsAFolder };
 
 class RefusingDocumentsTest : public EngineTest, public ::testing::WithParamInterface<Refusal> {
  protected:
@@ -192,6 +312,10 @@ class RefusingDocumentsTest : public EngineTest, public ::testing::WithParamInte
   // Turns the Documents folder into one that refuses writes; false, with a
   // reason, where this machine cannot make one.
   bool refuse(std::string& why) {
+    if (GetParam() == Refusal::DataIsAFolder) {
+      std::filesystem::remove(documents.file("data"));
+      return std::filesystem::create_directory(documents.file("data"));
+    }
     if (GetParam() == Refusal::ReadOnly) {
       if (geteuid() != 0) return chmod(documents.path.c_str(), 0555) == 0;
       if (!disk || !disk->mounted) return (why = "cannot mount a read-only tmpfs here"), false;
@@ -252,9 +376,56 @@ TEST_P(RefusingDocumentsTest, FirstLaunchWithoutAFileKeepsTheDefaults) {
   EXPECT_TRUE(playsOn());
 }
 
+std::string refusalName(const ::testing::TestParamInfo<Refusal>& info) {
+  const char* names[] = {"ReadOnly", "FullDisk", "DataIsAFolder"};
+  return names[int(info.param)];
+}
+
 INSTANTIATE_TEST_SUITE_P(Folders, RefusingDocumentsTest, ::testing::Values(Refusal::ReadOnly, Refusal::FullDisk),
-                         [](const auto& info) {
-                           return std::string(info.param == Refusal::ReadOnly ? "ReadOnly" : "FullDisk");
-                         });
+                         refusalName);
+
+// What stands at `path`: a file's bytes, or a word for anything else.
+std::string whatIsAt(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return "nothing";
+  if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? "a folder" : "something else";
+  std::vector<unsigned char> bytes = readFile(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+class UnsavedSettingsMessageTest : public RefusingDocumentsTest {
+ protected:
+  // The death test's child: saves three times, then leaves without the
+  // fixture's teardown, so it cleans up itself.
+  [[noreturn]] void saveThriceAndExit(const std::string& before) {
+    setSaveNumber(2);
+    for (int attempt = 0; attempt < 3; ++attempt) saveMemory();
+    bool kept = whatIsAt(documents.file("data")) == before;
+    disk.reset();
+    chmod(documents.path.c_str(), 0755);
+    std::error_code ignored;
+    std::filesystem::remove_all(documents.path, ignored);
+    _exit(kept ? 0 : 1);
+  }
+};
+
+TEST_P(UnsavedSettingsMessageTest, SaysOnceARunThatTheSettingsCannotBeSaved) {
+  setSaveNumber(1);
+  saveMemory();
+  std::string why;
+  if (!refuse(why)) GTEST_SKIP() << why;
+  const std::string before = whatIsAt(documents.file("data"));
+
+  // A run of its own: the child starts this test afresh, so no earlier
+  // failure of this process has been told already.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(saveThriceAndExit(before), ::testing::ExitedWithCode(0),
+              "^zindle: [^\n]*settings cannot be saved in [^\n]*\n$")
+      << "one line for three failed saves, and what was there stays";
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, UnsavedSettingsMessageTest,
+                         ::testing::Values(Refusal::ReadOnly, Refusal::FullDisk, Refusal::DataIsAFolder),
+                         refusalName);
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "Platform/AudioRecorder.h"
+#include "AudioRecorder.h"
 
 class TapBuffer {
  public:

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "Platform/NSTimer.h"
+#include "NSTimer.h"
 #include "UIFixture.h"
 
 namespace {

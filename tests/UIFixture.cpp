@@ -2,9 +2,9 @@
 
 #include <sys/stat.h>
 
-#include "Platform/Compositor.h"
-#include "Platform/PNGFile.h"
-#include "Platform/UIScreen.h"
+#include "Compositor.h"
+#include "PNGFile.h"
+#include "UIScreen.h"
 
 void writeFlatPNG(const std::string& path, int width, int height, Rgb colour, uint8_t alpha) {
   std::vector<uint8_t> rgba(size_t(width) * size_t(height) * 4);

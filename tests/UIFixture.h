@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "Classes/EAGLView.h"
-#include "Classes/PropertiesView.h"
-#include "Platform/UIWindow.h"
+#include "EAGLView.h"
+#include "PropertiesView.h"
+#include "UIWindow.h"
 
 struct Rgb {
   uint8_t r, g, b;

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "Platform/Display.h"
-#include "Platform/Folders.h"
+#include "Display.h"
+#include "Folders.h"
 #include "UIFixture.h"
 
 int main(int argc, char** argv) {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "Platform/SDLInput.h"
-#include "Platform/UIImageView.h"
-#include "Platform/UIWindow.h"
+#include "SDLInput.h"
+#include "UIImageView.h"
+#include "UIWindow.h"
 
 namespace {
 

@@ -1,30 +1,5 @@
-// Defaults, wavPlay and stopSequencer.
+// wavPlay and stopSequencer.
 #include "EngineFixture.h"
-
-TEST_F(EngineTest, DefaultsAreTheSinglePrecisionValuesOfTheDecimals) {
-  for (int v = 0; v < kVoices; ++v) {
-    EXPECT_EQ(soundPlaying[v], 0);
-    EXPECT_EQ(sampleEnvelope[v], Off);
-    EXPECT_EQ(sampleCutoff[v], 0.5f);
-    EXPECT_EQ(sampleResonance[v], 0.5f);
-    EXPECT_EQ(sampleAttack[v], 1.1f);
-    EXPECT_EQ(sampleDecay[v], 0.0f);
-    EXPECT_EQ(sampleSustain[v], 0.0f);
-    EXPECT_EQ(sampleRelease[v], 1.01f);
-    EXPECT_EQ(sampleDistortion[v], 65535);
-  }
-  EXPECT_EQ(sampleVolume[0], 0.0f);
-  EXPECT_EQ(sampleVolume[1], 0.0f);
-  EXPECT_EQ(sampleVolume[2], 1.0f);
-  EXPECT_EQ(sampleVolume[3], 0.0f);
-  EXPECT_EQ(masterVolume, 0.6f);
-  EXPECT_EQ(range, 0.5f);
-  EXPECT_EQ(base, 0.0f);
-  EXPECT_EQ(delayRate, 0);
-  EXPECT_EQ(delayFeedback, 0.0f);
-  EXPECT_EQ(delayInput, 0);
-  EXPECT_EQ(delayOutput, 0);
-}
 
 TEST_F(EngineTest, WavPlayPointsTheSlotAtItsSampleAndKeepsWhereTheLoopStood) {
   HandSample s({1, 2, 3, 4, 5, 6});

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "EngineFixture.h"
-#include "Platform/Folders.h"
+#include "Folders.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs into a fresh prefix and runs the installed binary with no options
-# and no ZINDLE_* variables: it must find its own resources beside it. To
+# Installs into a fresh prefix, checks that everything a desktop reads is
+# there under the application ID, and runs the installed binary with no
+# options and no ZINDLE_* variables: it must find its own resources beside it. To
 # tell those apart from the source tree's, the second run finds its sine
 # wave (the one voice the defaults let through) emptied, and so plays silence.
 set -euo pipefail
@@ -9,12 +10,30 @@ prefix=$(mktemp -d /tmp/zindle-install-XXXXXX)
 trap 'rm -rf "$prefix"' EXIT
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
+# The application ID is the desktop entry's name; the icons and the metainfo carry it too.
+entries=("$prefix"/share/applications/*.desktop)
+[ ${#entries[@]} -eq 1 ] && [ -f "${entries[0]}" ] || { echo "FAIL: not one desktop entry: ${entries[*]}"; exit 1; }
+id=$(basename "${entries[0]}" .desktop)
 for f in bin/zindle share/zindle/Zindle.app/sine.wav share/zindle/Zindle.app/ZindleGrid.png \
-  share/applications/zindle.desktop share/icons/hicolor/128x128/apps/zindle.png; do
+  share/metainfo/$id.metainfo.xml share/icons/hicolor/scalable/apps/$id.svg share/man/man1/zindle.1 \
+  share/doc/zindle/README.md share/doc/zindle/LICENSE share/doc/zindle/NEWS.md; do
   [ -f "$prefix/$f" ] || { echo "FAIL: $f was not installed"; exit 1; }
 done
-grep -qx 'Exec=zindle' "$prefix/share/applications/zindle.desktop"
-grep -qx 'Icon=zindle' "$prefix/share/applications/zindle.desktop"
+for size in 16 32 48 64 128 256; do
+  icon=share/icons/hicolor/${size}x$size/apps/$id.png
+  [ -f "$prefix/$icon" ] || { echo "FAIL: $icon was not installed"; exit 1; }
+  # A PNG's width and height are the big-endian words at bytes 16 and 20.
+  [ "$(od -An -tx1 -j16 -N8 "$prefix/$icon" | tr -d ' \n')" = "$(printf '%08x%08x' "$size" "$size")" ] ||
+    { echo "FAIL: $icon is not $size x $size"; exit 1; }
+done
+holds() {  # grep-flags file text...: every text is in the file, else says which is not
+  local flags=$1 file=$2
+  shift 2
+  for text; do grep -q "$flags" -- "$text" "$file" || { echo "FAIL: ${file#"$prefix"/} has no '$text'"; exit 1; }; done
+}
+holds -xF "${entries[0]}" 'Exec=zindle' "Icon=$id" "StartupWMClass=$id"
+holds -F "$prefix/share/metainfo/$id.metainfo.xml" "<id>$id</id>" \
+  "<launchable type=\"desktop-id\">$id.desktop</launchable>" '<binary>zindle</binary>'
 
 printf 'at 100 down 160 240\nat 600 up 160 240\nend 800\n' >"$prefix/touch.txt"
 mkdir -p "$prefix/home"

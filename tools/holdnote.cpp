@@ -18,10 +18,10 @@
 #include <string>
 #include <thread>
 
-#include "Classes/RhythmEngine.h"
-#include "Platform/AudioRecorder.h"
-#include "Platform/AudioSDL.h"
-#include "Platform/AudioSession.h"
+#include "RhythmEngine.h"
+#include "AudioRecorder.h"
+#include "AudioSDL.h"
+#include "AudioSession.h"
 
 namespace {
 

@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# Builds the two resource generators in build-art/ and regenerates the four
-# wave files and six images the instrument ships, into Resources/Zindle.app/.
+# Builds the resource generators in build-art/ and regenerates the four wave
+# files and six images the instrument ships, into Resources/Zindle.app/, and
+# the desktop icons (an SVG and PNGs from 16 to 256 pixels), into data/icons/.
 # The output is the same on every run; commit it when a generator changes.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-art"
 out="$root/Resources/Zindle.app"
+icons="$root/data/icons"
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DZINDLE_TESTS=OFF -DZINDLE_BENCHMARKS=OFF >/dev/null
-cmake --build "$build" --target makewaves makeart -j "$(nproc)"
-mkdir -p "$out"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DZINDLE_DEV_TOOLS=ON >/dev/null
+cmake --build "$build" --target makewaves makeart makeicons -j "$(nproc)"
+mkdir -p "$out" "$icons"
 "$build/makewaves" "$out"
 "$build/makeart" "$out"
-echo "make-resources: wrote $(ls "$out" | wc -l) files to $out"
+"$build/makeicons" "$icons"
+echo "make-resources: wrote $(ls "$out" | wc -l) files to $out and $(ls "$icons" | wc -l) to $icons"

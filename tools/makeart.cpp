@@ -5,20 +5,15 @@
 // Everything is drawn here from shapes and our own bitmap lettering: no fonts
 // or pictures are read. The output is 8-bit RGBA PNG with straight alpha and
 // is the same on every run.
-#include <png.h>
-
-#include <cerrno>
 #include <cmath>
-#include <csetjmp>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "art/AlienScript.h"
 #include "art/Canvas.h"
 #include "art/PixelFont.h"
+#include "art/PngWrite.h"
 
 using namespace art;
 
@@ -26,38 +21,6 @@ namespace {
 
 // The screen in points; one point is one pixel of these images.
 constexpr int kScreenW = 320, kScreenH = 480;
-
-// ---------------------------------------------------------------- PNG out
-
-bool writePng(const Canvas& image, const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    std::fprintf(stderr, "makeart: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
-    return false;
-  }
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  std::vector<png_byte> row(static_cast<size_t>(image.width()) * 4);
-  bool ok = png && info;
-  if (ok && setjmp(png_jmpbuf(png)) == 0) {
-    png_init_io(png, f);
-    png_set_compression_level(png, 9);
-    png_set_IHDR(png, info, image.width(), image.height(), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < image.height(); ++y) {
-      for (int x = 0; x < image.width(); ++x) image.straight8(x, y, &row[static_cast<size_t>(x) * 4]);
-      png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-  } else {
-    ok = false;
-  }
-  png_destroy_write_struct(&png, &info);
-  ok = (std::fclose(f) == 0) && ok;
-  if (!ok) std::fprintf(stderr, "makeart: cannot write %s\n", path.c_str());
-  return ok;
-}
 
 // ---------------------------------------------------------------- lettering
 
@@ -323,6 +286,6 @@ int main(int argc, char** argv) {
       {"EnglishSettings.png", englishSettings}, {"AlienSettings.png", alienSettings}, {"slider.png", slider},
   };
   for (const Named& image : images)
-    if (!writePng(image.draw(), dir + "/" + image.name)) return 1;
+    if (!writePng(image.draw(), dir + "/" + image.name, "makeart")) return 1;
   return 0;
 }

@@ -17,14 +17,14 @@
 #include <string>
 #include <thread>
 
-#include "Classes/EAGLView.h"
-#include "Classes/RhythmEngine.h"
-#include "Platform/Compositor.h"
-#include "Platform/Display.h"
-#include "Platform/NSTimer.h"
-#include "Platform/SDLInput.h"
-#include "Platform/UIScreen.h"
-#include "Platform/UIWindow.h"
+#include "EAGLView.h"
+#include "RhythmEngine.h"
+#include "Compositor.h"
+#include "Display.h"
+#include "NSTimer.h"
+#include "SDLInput.h"
+#include "UIScreen.h"
+#include "UIWindow.h"
 
 static bool exists(const std::string& path) {
   struct stat st;
@@ -63,6 +63,7 @@ int main(int argc, char** argv) {
 
   NSRunLoop* loop = NSRunLoop::mainRunLoop();
   int shot = 0;
+  uint64_t shown = 0;
   for (bool quit = false; !quit;) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
@@ -80,6 +81,12 @@ int main(int argc, char** argv) {
       view->drawView();
       const std::string path = shots + "/shot-" + std::to_string(++shot) + ".png";
       if (!writeScreenshot(*window, path, reason)) std::fprintf(stderr, "zindle_uidemo: %s\n", reason.c_str());
+    }
+    // As the application's run loop does: the window shown once a pass, when
+    // anything in it was presented.
+    if (EAGLContext::presentCount() != shown) {
+      shown = EAGLContext::presentCount();
+      presentWindow(*window);
     }
     auto next = loop->nextFireDate();
     double wait = next ? *next - loop->now() : 0.01;

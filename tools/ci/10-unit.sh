@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The plain build (warnings on) and every unit test.
 set -euo pipefail
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo ${ZINDLE_CI_OPTIONS:-} >/dev/null
 cmake --build build -j "$ZINDLE_JOBS"
 ctest --test-dir build --output-on-failure -j "$ZINDLE_JOBS" -LE 'device|stress'

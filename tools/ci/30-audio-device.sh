@@ -17,7 +17,7 @@ if ! command -v pulseaudio >/dev/null || ! command -v parec >/dev/null; then
   exit 0
 fi
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${ZINDLE_CI_OPTIONS:-} >/dev/null
 cmake --build "$build" -j "$ZINDLE_JOBS" --target zindle_holdnote zindle_wavpitch audio_device_tests audio_latency_bench
 
 run=$(mktemp -d /tmp/zindle-pulse-XXXXXX)

@@ -4,7 +4,9 @@
 # releases in the window while parec records the sink: the recording must hold
 # both notes at the pitches their heights give, a screenshot must show the
 # trace, and closing the window (as a window manager's close button does)
-# must end the run with status 0 and leave a 116-byte settings file. A second
+# must end the run with status 0 and leave a 116-byte settings file; the
+# window's class and the sound stream's name, icon and role must be what the
+# desktop entry and the sound server expect. A second
 # run ends by SIGTERM and must save the settings the same way; a third finds
 # no sound output and must say so in one line and run silent.
 # Skips (with a message) only where Xvfb or PulseAudio cannot start.
@@ -19,7 +21,7 @@ for tool in Xvfb xdotool import convert pulseaudio pactl parec pacat sox; do
   fi
 done
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${ZINDLE_CI_OPTIONS:-} >/dev/null
 cmake --build "$build" -j "$ZINDLE_JOBS" --target zindle zindle_xclose zindle_wavpitch
 
 run=$(mktemp -d /tmp/zindle-window-XXXXXX)
@@ -39,21 +41,9 @@ fail() {
   exit 1
 }
 
-# ---- An X server: it picks a free display number and tells us.
-Xvfb -displayfd 3 -screen 0 800x1000x24 -nolisten tcp 3>"$run/display" 2>"$run/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$run/display" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if [ ! -s "$run/display" ]; then
-  echo "SKIP: Xvfb could not start here:"
-  tail -n 5 "$run/xvfb.log" || true
-  exit 0
-fi
-export DISPLAY=":$(cat "$run/display")"
-echo "Xvfb on $DISPLAY"
+# ---- An X server.
+source "$(dirname "$0")/xvfb.sh"
+start_xvfb 800x1000x24 || exit 0
 
 # ---- A sound server with a null sink.
 source "$(dirname "$0")/pulse.sh"
@@ -80,6 +70,22 @@ start_app() {  # log file
 start_app app.log
 eval "$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {print "wx=" $4} /Absolute upper-left Y/ {print "wy=" $4}')"
 echo "window $window at ($wx, $wy)"
+
+# ---- What the desktop and the sound server are told: the window's class is
+# the desktop entry's StartupWMClass; the instrument's stream carries a name,
+# the entry's icon and a media role.
+wm_class=$(sed -n 's/^StartupWMClass=//p' "$build"/*.desktop)
+icon=$(sed -n 's/^Icon=//p' "$build"/*.desktop)
+xprop -id "$window" WM_CLASS | grep -qxF "WM_CLASS(STRING) = \"$wm_class\", \"$wm_class\"" ||
+  fail "the window's class is not the desktop entry's $wm_class: $(xprop -id "$window" WM_CLASS)"
+stream=$(pactl list sink-inputs | awk -v pid="application.process.id = \"$app_pid\"" '
+  /^Sink Input #/ { if (mine) print block; block = ""; mine = 0 }
+  { block = block $0 "\n"; if (index($0, pid)) mine = 1 }
+  END { if (mine) print block }')
+for property in 'media.name = "Voice"' "application.icon_name = \"$icon\"" 'media.role = "production"'; do
+  grep -qF "$property" <<<"$stream" || fail "the sound stream lacks $property: $stream"
+done
+echo "window class $wm_class; stream named, with icon and role"
 
 parec --latency-msec=20 -d zindle_null.monitor --format=s16le --rate=44100 --channels=2 \
   --file-format=wav "$run/heard.wav" &

@@ -14,7 +14,7 @@ for tool in Xvfb xdotool import compare convert; do
   fi
 done
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${ZINDLE_CI_OPTIONS:-} >/dev/null
 cmake --build "$build" -j "$ZINDLE_JOBS" --target zindle_uidemo
 
 run=$(mktemp -d /tmp/zindle-x-XXXXXX)

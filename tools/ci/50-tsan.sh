@@ -11,7 +11,10 @@ seconds=${ZINDLE_STRESS_SECONDS:-5}
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZINDLE_SANITIZE=thread -DZINDLE_BENCHMARKS=OFF >/dev/null
 cmake --build build-tsan -j "$ZINDLE_JOBS" --target audio_thread_stress_test
 echo "--- ThreadSanitizer, ${tsanSeconds} s"
-TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1" ZINDLE_STRESS_SECONDS=$tsanSeconds \
+# Mesa's software rasteriser draws on the main thread alone (LP_NUM_THREADS=0):
+# its worker threads are not ours, and they synchronise in ways TSan cannot
+# see into an uninstrumented library.
+LP_NUM_THREADS=0 TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1" ZINDLE_STRESS_SECONDS=$tsanSeconds \
   build-tsan/audio_thread_stress_test
 
 cmake -S . -B build-harden -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZINDLE_BENCHMARKS=OFF >/dev/null

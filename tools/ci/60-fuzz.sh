@@ -12,7 +12,7 @@ if ! command -v "$compiler" >/dev/null; then
 fi
 
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$compiler" \
-  -DCMAKE_C_COMPILER="${compiler/++/}" -DZINDLE_FUZZ=ON -DZINDLE_TESTS=OFF -DZINDLE_BENCHMARKS=OFF >/dev/null
+  -DCMAKE_C_COMPILER="${compiler/++/}" -DZINDLE_FUZZ=ON -DBUILD_TESTING=OFF -DZINDLE_BENCHMARKS=OFF >/dev/null
 cmake --build build-fuzz -j "$ZINDLE_JOBS" --target WavLoadFuzz SettingsFuzz ScriptFuzz
 
 declare -A maxLength=([WavLoadFuzz]=70000 [SettingsFuzz]=256 [ScriptFuzz]=4096)

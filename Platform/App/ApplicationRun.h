@@ -1,0 +1,53 @@
+// The two ways of running the application, behind one start-up: in a window
+// with the real sound device, or headless on the offline device with a
+// script. UIApplicationMain opens the run, loads the main interface and the
+// recording, has the run play, and closes everything in reverse order.
+#pragma once
+
+#include <csignal>
+#include <memory>
+#include <string>
+
+#include "CommandLine.h"
+#include "UITouch.h"
+
+class AudioDevice;
+class AudioRecorder;
+class TakeRecorder;
+class UIApplication;
+
+constexpr int kExitBadInput = 2;
+constexpr int kExitFailed = 1;
+
+class ApplicationRun {
+ public:
+  virtual ~ApplicationRun() = default;
+  // Opens what the run needs before the main interface: its input, the
+  // display, the sound device. 0, or the exit status (having said why).
+  virtual int open() = 0;
+  // The device the audio queue plays through; nullptr: it plays nothing.
+  virtual AudioDevice* device() = 0;
+  // Launches the application (launchApplication) and runs it to its end;
+  // `recorder` and `take`, if any, are open. Returns the exit status.
+  virtual int play(UIApplication& application, AudioRecorder* recorder, TakeRecorder* take) = 0;
+  // After the main interface is gone.
+  virtual void close() = 0;
+};
+
+std::unique_ptr<ApplicationRun> makeWindowRun(const CommandLine& line);
+std::unique_ptr<ApplicationRun> makeHeadlessRun(const CommandLine& line);
+
+// The launch both runs make: finished launching, then active; a take keeps
+// the settings the launch read.
+void launchApplication(UIApplication& application, TakeRecorder* take);
+
+// A touch as a script writes it: "down X Y", "move X Y" or "up X Y", each
+// coordinate printed so that it reads back as the same float.
+std::string scriptTouch(UITouchPhase phase, CGPoint point);
+
+// One line on stderr, "zindle: " first.
+void say(const std::string& line);
+
+// Set by SIGINT, SIGTERM or SIGHUP (the handler does nothing else); a run
+// ends as if its window were closed when it sees it.
+extern volatile std::sig_atomic_t quitSignal;

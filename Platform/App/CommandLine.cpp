@@ -1,0 +1,146 @@
+#include "CommandLine.h"
+
+#include <getopt.h>
+
+#include <charconv>
+#include <string_view>
+#include <vector>
+
+#ifndef ZINDLE_VERSION
+#define ZINDLE_VERSION "unknown"
+#endif
+
+namespace {
+
+bool endsWith(std::string_view s, std::string_view tail) {
+  return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
+bool takeScale(std::string_view value, CommandLine& out, std::string& error) {
+  int v = 0;
+  auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
+  if (ec != std::errc() || end != value.data() + value.size() || v < 1 || v > kMaxScale) {
+    error = "--scale takes a whole number from 1 to " + std::to_string(kMaxScale) + ", not '" + std::string(value) +
+            "'";
+    return false;
+  }
+  out.scale = v;
+  return true;
+}
+
+bool takeRecording(std::string_view value, CommandLine& out, std::string& error) {
+  if (!endsWith(value, ".wav") && !endsWith(value, ".WAV")) {
+    error = "--record writes a WAV file: give it a name ending in .wav, not '" + std::string(value) + "'";
+    return false;
+  }
+  out.record = value;
+  return true;
+}
+
+// One long option: a flag, a word kept as given, or a value checked by `take`.
+struct Option {
+  const char* name;
+  bool CommandLine::*flag;
+  std::string CommandLine::*word;
+  bool (*take)(std::string_view value, CommandLine& out, std::string& error);
+};
+
+const Option kOptions[] = {
+    {"help", &CommandLine::help, nullptr, nullptr},
+    {"version", &CommandLine::version, nullptr, nullptr},
+    {"scale", nullptr, nullptr, takeScale},
+    {"resources", nullptr, &CommandLine::resources, nullptr},
+    {"documents", nullptr, &CommandLine::documents, nullptr},
+    {"record", nullptr, nullptr, takeRecording},
+    {"headless", nullptr, &CommandLine::headless, nullptr},
+    {"record-script", nullptr, &CommandLine::recordScript, nullptr},
+    {"settings", nullptr, &CommandLine::settings, nullptr},
+};
+
+bool take(const Option& o, std::string_view value, CommandLine& out, std::string& error) {
+  if (o.flag) {
+    out.*o.flag = true;
+    return true;
+  }
+  if (o.word) {
+    out.*o.word = value;
+    return true;
+  }
+  return o.take(value, out, error);
+}
+
+}  // namespace
+
+bool parseCommandLine(int argc, const char* const argv[], CommandLine& out, std::string& error) {
+  std::vector<option> table;
+  for (const Option& o : kOptions) table.push_back({o.name, o.flag ? no_argument : required_argument, nullptr, 0});
+  table.push_back({nullptr, 0, nullptr, 0});
+  // Our own messages, not getopt's; optind 0 starts a fresh scan.
+  opterr = 0;
+  optind = 0;
+  char* const* words = const_cast<char* const*>(argv);
+  for (;;) {
+    int index = -1;
+    const int c = getopt_long(argc, words, "+:h", table.data(), &index);
+    if (c == -1) break;
+    if (c == 'h') {
+      out.help = true;
+      continue;
+    }
+    const std::string word = argv[optind - 1];
+    const std::string name = word.substr(0, word.find('='));
+    if (c == '?') {
+      error = (word.rfind("--", 0) == 0 ? "unknown option '" : "unexpected argument '") + name + "' (try --help)";
+      return false;
+    }
+    if (c == ':') {
+      error = name + " needs a value";
+      return false;
+    }
+    std::string_view value = optarg ? optarg : "";
+    // "--record --headless x" is a forgotten value, not a file named "--headless".
+    const bool separate = optarg && optarg == argv[optind - 1];
+    if (optarg && (value.empty() || (separate && value.rfind("--", 0) == 0))) {
+      error = "--" + std::string(kOptions[index].name) + " needs a value";
+      return false;
+    }
+    if (!take(kOptions[index], value, out, error)) return false;
+  }
+  if (optind < argc) {
+    error = "unexpected argument '" + std::string(argv[optind]) + "' (try --help)";
+    return false;
+  }
+  return true;
+}
+
+std::string usageText() {
+  return "usage: zindle [options]\n"
+         "A touch-played voice synthesizer: the finger's height sets the pitch, its\n"
+         "horizontal position the filter; tap the top-right or bottom-right corner\n"
+         "for the voice settings.\n"
+         "\n"
+         "  --scale N          show each point as N x N pixels (default: the largest\n"
+         "                     that fits the screen)\n"
+         "  --resources DIR    the folder that holds Zindle.app/ (the sounds and images)\n"
+         "  --documents DIR    where the voice settings file 'data' is kept\n"
+         "  --record FILE.wav  also write everything played to FILE.wav\n"
+         "  --headless SCRIPT  play the timed touches of SCRIPT with no display and no\n"
+         "                     sound card, faster than real time (use with --record)\n"
+         "  --record-script FILE.txt\n"
+         "                     also write the performance itself to FILE.txt, as a\n"
+         "                     script, with the starting settings in FILE.txt.data;\n"
+         "                     replay it with --headless FILE.txt --settings\n"
+         "                     FILE.txt.data --record OUT.wav\n"
+         "  --settings FILE    start from the settings in FILE and write none back\n"
+         "  --version          print the version and exit\n"
+         "  --help             print this and exit\n"
+         "\n"
+         "A script has one command a line, times in milliseconds, '#' comments:\n"
+         "  at T down X Y | at T move X Y | at T up X Y     (points, 320 x 480 screen)\n"
+         "  at T resign | active | memory | terminate\n"
+         "  at T interrupt begin | at T interrupt end\n"
+         "  at T screenshot FILE.png\n"
+         "  end T\n";
+}
+
+std::string versionText() { return std::string("zindle ") + ZINDLE_VERSION + "\n"; }

@@ -1,0 +1,31 @@
+// The command line: what a user may ask of the instrument when starting it.
+//
+// Implements: --scale N, --resources DIR, --documents DIR, --record FILE.wav,
+// --headless SCRIPT, --version and --help (-h), the usual GNU forms through
+// getopt_long: --name=value, a unique abbreviation, "--" ending the options.
+// Only the form of the words is checked here; whether the folders and files
+// are usable is for start-up to find out.
+// Leaves out: short options but -h, configuration files.
+#pragma once
+
+#include <string>
+
+struct CommandLine {
+  int scale = 0;          // window pixels a point; 0: the largest whole factor that fits
+  std::string resources;  // the folder holding Zindle.app/; empty: the default
+  std::string documents;  // where the settings file lives; empty: the default
+  std::string record;     // WAV file to write what is played; empty: none
+  std::string headless;   // script to run without a display; empty: a window
+  std::string recordScript;  // file to write the take to, as a script; empty: none
+  std::string settings;      // settings file to start from, never written; empty: the user's
+  bool help = false;
+  bool version = false;
+};
+
+constexpr int kMaxScale = 16;
+
+// false with a one-line `error` (no program name, no newline) on bad input.
+bool parseCommandLine(int argc, const char* const argv[], CommandLine& out, std::string& error);
+
+std::string usageText();    // what --help prints
+std::string versionText();  // what --version prints

@@ -1,0 +1,118 @@
+// The scripted headless runner: plays a script's timed events into the whole
+// application on one virtual clock, with the offline audio device, so that
+// the same script gives the same sound and pictures on every run.
+//
+// Implements the clock exactly:
+// - launch at T = 0 (AudioInit primes three buffers and starts the queue),
+//   then the application becomes active;
+// - while the queue runs the device plays 44.1 frames a millisecond, and
+//   nothing while it is paused; P counts the frames played;
+// - buffer k completes (AQBufferCallback refills it) when P reaches k times
+//   the queue's buffer size;
+// - an event at T comes before every completion at or after T and after
+//   every completion before T; redraw ticks come at their own times, after
+//   the events and completions of the same moment; a screenshot composes the
+//   screen as it stands at its moment;
+// - the recording holds what the device played, in order, whole buffers only;
+// - end T runs the termination sequence and closes the recording.
+// A buffer that completes exactly at a moment of the script completes after
+// that moment's events, so one that completes exactly at end T is not in
+// the recording.
+// Frames that no screenshot can see are not drawn. That changes no byte of
+// any output only because every frame draws the whole screen afresh (the
+// grid is opaque and covers it), so a frame shows just the state at its own
+// tick and the next frame replaces it whole; where the grid is missing or
+// not opaque, every frame is drawn. The view's redraw timer stays on the run
+// loop and keeps its dates; the runner only asks the loop to leave out the
+// action of a tick whose frame would be unseen.
+// Leaves out: real time, the window, sound cards.
+#pragma once
+
+#include <csignal>
+#include <functional>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Script.h"
+
+class UIApplication;
+class OfflineAudioDevice;
+class AudioRecorder;
+class NSTimer;
+class TakeRecorder;
+
+class HeadlessRunner {
+ public:
+
+  // The application's main interface must be loaded; it is not launched yet.
+  // `recorder`, if any, must be open.
+  HeadlessRunner(UIApplication& application, OfflineAudioDevice& device, AudioRecorder* recorder);
+
+  // The whole script: launch, every command, finish. false if a screenshot
+  // could not be written (said on stderr; the run goes on to its end).
+  bool run(const Script& script);
+
+  // The same in steps, for tests that look in between.
+  void launch();
+  void deliver(const ScriptCommand& command);
+  void finish(int64_t endNs);
+
+  // A set flag (SIGINT, SIGTERM) ends the run early, as if `end` came now.
+  void setStopFlag(volatile std::sig_atomic_t* flag) { stop_ = flag; }
+  void setScriptName(std::string name) { scriptName_ = std::move(name); }
+  // Draws every redraw tick, seen or not (to show that leaving them out changes nothing).
+  void setDrawEveryFrame(bool all) { drawEveryFrame_ = all; }
+  // Writes what the run plays into a take (open) as it is delivered.
+  void setTake(TakeRecorder* take) { take_ = take; }
+
+  int64_t nowNs() const { return nowNs_; }
+  uint64_t framesPlayed() const;
+  uint64_t framesRecorded() const { return framesRecorded_; }
+  uint64_t framesDrawn() const { return framesDrawn_; }
+  uint64_t framesLeftOut() const { return framesLeftOut_; }
+  bool stopped() const { return stopped_; }
+
+ private:
+  bool stopRequested() const { return stop_ && *stop_; }
+  void advanceTo(int64_t t);
+  void playTo(uint64_t frames);
+  bool leaveOut(const NSTimer& timer);
+  bool mayBeSeen(double fireDate, double period) const;
+  void act(const std::string& event, const std::function<bool()>& apply);
+  void lookAhead(const Script& script);
+  void screenshot(const ScriptCommand& command);
+  void record(const int16_t* frames, size_t count);
+
+  UIApplication& application_;
+  OfflineAudioDevice& device_;
+  AudioRecorder* recorder_;
+  TakeRecorder* take_ = nullptr;
+
+  uint32_t framesPerBuffer_ = 0;  // the queue's, known from the launch on
+  int64_t nowNs_ = 0;  // the clock, after the events delivered so far
+  int64_t runNs_ = 0;  // virtual time during which the queue has run, up to nowNs_
+  uint64_t framesBefore_ = 0;  // what the device had played before the launch
+
+  bool drawEveryFrame_ = false;
+  bool wholeFrames_ = false;
+
+  // Looking ahead in the script: from command k on, the first screenshot and
+  // the first event that may restart the redraw timer (seconds; none: +inf).
+  std::vector<double> nextScreenshot_;
+  std::vector<double> nextTimerChange_;
+  size_t nextCommand_ = 0;  // the command being delivered; past the end while finishing
+  bool lookingAhead_ = false;
+
+  std::vector<int16_t> pending_;  // the frames of the buffer now playing, not yet whole
+  uint64_t framesRecorded_ = 0;
+  uint64_t framesDrawn_ = 0;
+  uint64_t framesLeftOut_ = 0;
+
+  volatile std::sig_atomic_t* stop_ = nullptr;
+  bool stopped_ = false;
+  bool failed_ = false;
+  std::string scriptName_ = "script";
+};

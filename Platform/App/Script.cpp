@@ -1,0 +1,220 @@
+// The headless script parser (see Script.h). Every check that can be made
+// from the text alone is made here, so that a run never stops half-way
+// through on a typing mistake.
+#include "Script.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+
+#include "UIScreen.h"
+
+namespace {
+
+constexpr float kScreenWidth = UIScreen::kWidth;
+constexpr float kScreenHeight = UIScreen::kHeight;
+constexpr int kMaxDecimals = 6;  // nanoseconds: the finest the virtual clock counts
+
+std::vector<std::string_view> words(std::string_view line) {
+  std::vector<std::string_view> out;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+    size_t start = i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
+    if (i > start) out.push_back(line.substr(start, i - start));
+  }
+  return out;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Milliseconds as written ("12", "12.5", ".5") to whole nanoseconds, exactly.
+std::optional<int64_t> parseTime(std::string_view text, std::string& error) {
+  size_t dot = text.find('.');
+  std::string_view whole = text.substr(0, dot);
+  std::string_view fraction = dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
+  bool digitsOnly = !text.empty() && (!whole.empty() || !fraction.empty());
+  for (char c : whole) digitsOnly = digitsOnly && isDigit(c);
+  for (char c : fraction) digitsOnly = digitsOnly && isDigit(c);
+  if (!digitsOnly || text == ".") {
+    error = "'" + std::string(text) + "' is not a time in milliseconds";
+    if (!text.empty() && text[0] == '-') error = "a time cannot be negative";
+    return std::nullopt;
+  }
+  if (fraction.size() > size_t(kMaxDecimals)) {
+    error = "time '" + std::string(text) + "' has more than six decimal places";
+    return std::nullopt;
+  }
+  constexpr int64_t kNsPerMs = 1000000;
+  constexpr int64_t kMaxMs = kMaxScriptNs / kNsPerMs;
+  int64_t ms = 0;
+  for (char c : whole) {
+    ms = ms * 10 + (c - '0');
+    if (ms > kMaxMs) {
+      error = "time '" + std::string(text) + "' is beyond a billion milliseconds";
+      return std::nullopt;
+    }
+  }
+  int64_t ns = 0, scale = kNsPerMs;
+  for (char c : fraction) {
+    scale /= 10;
+    ns += (c - '0') * scale;
+  }
+  int64_t total = ms * kNsPerMs + ns;
+  if (total > kMaxScriptNs) {
+    error = "time '" + std::string(text) + "' is beyond a billion milliseconds";
+    return std::nullopt;
+  }
+  return total;
+}
+
+std::optional<float> parseCoordinate(std::string_view text) {
+  float v = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+std::string formatPoint(float x, float y) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "(%g, %g)", double(x), double(y));
+  return buffer;
+}
+
+bool endsWithPng(std::string_view name) {
+  if (name.size() <= 4) return false;
+  std::string_view tail = name.substr(name.size() - 4);
+  return tail == ".png" || tail == ".PNG";
+}
+
+struct Parser {
+  ScriptResult result;
+  int64_t lastNs = 0;
+  bool ended = false;
+  int touchLine = 0;  // the line of the touch-down still in force, 0 when none
+
+  bool fail(int line, std::string reason) {
+    result.errorLine = line;
+    result.error = std::move(reason);
+    return false;
+  }
+
+  bool timeAt(int line, std::string_view text, int64_t& ns) {
+    std::string error;
+    std::optional<int64_t> t = parseTime(text, error);
+    if (!t) return fail(line, error);
+    if (*t < lastNs) return fail(line, "time " + std::string(text) + " is earlier than the command before it");
+    ns = lastNs = *t;
+    return true;
+  }
+
+  bool touch(int line, ScriptCommand& c, const std::vector<std::string_view>& w) {
+    std::string_view verb = w[2];
+    if (w.size() != 5)
+      return fail(line, "'" + std::string(verb) + "' takes a point: at T " + std::string(verb) + " X Y");
+    std::optional<float> x = parseCoordinate(w[3]), y = parseCoordinate(w[4]);
+    if (!x || !y) return fail(line, "'" + std::string(x ? w[4] : w[3]) + "' is not a coordinate in points");
+    // A finger goes down on the screen; it may then slide to its very edge.
+    bool onScreen = c.action == ScriptAction::Down ? *x >= 0 && *x < kScreenWidth && *y >= 0 && *y < kScreenHeight
+                                                   : *x >= 0 && *x <= kScreenWidth && *y >= 0 && *y <= kScreenHeight;
+    if (!onScreen) return fail(line, "point " + formatPoint(*x, *y) + " is off the 320 x 480 screen");
+    if (c.action == ScriptAction::Down && touchLine)
+      return fail(line, "a finger is already down (since line " + std::to_string(touchLine) + "); lift it first");
+    if (c.action != ScriptAction::Down && !touchLine)
+      return fail(line, "'" + std::string(verb) + "' with no finger down");
+    touchLine = c.action == ScriptAction::Up ? 0 : (c.action == ScriptAction::Down ? line : touchLine);
+    c.x = *x;
+    c.y = *y;
+    return true;
+  }
+
+  bool event(int line, const std::vector<std::string_view>& w) {
+    ScriptCommand c;
+    c.line = line;
+    if (w.size() < 3) return fail(line, "'at T' needs an event after the time");
+    if (!timeAt(line, w[1], c.timeNs)) return false;
+    std::string_view verb = w[2];
+    auto alone = [&](ScriptAction a) {
+      c.action = a;
+      if (w.size() != 3) return fail(line, "unexpected '" + std::string(w[3]) + "' after '" + std::string(verb) + "'");
+      return true;
+    };
+    bool good;
+    if (verb == "down" || verb == "move" || verb == "up") {
+      c.action = verb == "down" ? ScriptAction::Down : verb == "move" ? ScriptAction::Move : ScriptAction::Up;
+      good = touch(line, c, w);
+    } else if (verb == "resign") {
+      good = alone(ScriptAction::Resign);
+    } else if (verb == "active") {
+      good = alone(ScriptAction::Active);
+    } else if (verb == "memory") {
+      good = alone(ScriptAction::Memory);
+    } else if (verb == "terminate") {
+      good = alone(ScriptAction::Terminate);
+    } else if (verb == "interrupt") {
+      if (w.size() != 4 || (w[3] != "begin" && w[3] != "end")) return fail(line, "'interrupt' takes 'begin' or 'end'");
+      c.action = w[3] == "begin" ? ScriptAction::InterruptBegin : ScriptAction::InterruptEnd;
+      good = true;
+    } else if (verb == "screenshot") {
+      if (w.size() != 4 || !endsWithPng(w[3])) return fail(line, "'screenshot' takes one file name ending in .png");
+      c.action = ScriptAction::Screenshot;
+      c.file = std::string(w[3]);
+      good = true;
+    } else {
+      return fail(line, "unknown event '" + std::string(verb) +
+                            "' (down, move, up, resign, active, memory, terminate, interrupt, screenshot)");
+    }
+    if (good) result.script.commands.push_back(std::move(c));
+    return good;
+  }
+
+  bool line(int number, std::string_view text) {
+    size_t hash = text.find('#');
+    if (hash != std::string_view::npos) text = text.substr(0, hash);
+    std::vector<std::string_view> w = words(text);
+    if (w.empty()) return true;
+    if (ended) return fail(number, "nothing may follow 'end'");
+    if (w[0] == "at") {
+      if (w.size() < 2) return fail(number, "'at' needs a time");
+      return event(number, w);
+    }
+    if (w[0] == "end") {
+      if (w.size() != 2) return fail(number, "'end' takes one time: end T");
+      ended = true;
+      return timeAt(number, w[1], result.script.endNs);
+    }
+    return fail(number, "expected 'at T ...' or 'end T', found '" + std::string(w[0]) + "'");
+  }
+};
+
+}  // namespace
+
+ScriptResult parseScript(std::string_view text) {
+  Parser p;
+  int number = 0;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t newline = text.find('\n', start);
+    std::string_view one =
+        text.substr(start, newline == std::string_view::npos ? text.size() - start : newline - start);
+    ++number;
+    if (one.find('\0') != std::string_view::npos) {
+      p.fail(number, "the script is not text (it holds a NUL byte)");
+      p.result.script = Script{};
+      return std::move(p.result);
+    }
+    if (!p.line(number, one)) {
+      p.result.script = Script{};
+      return std::move(p.result);
+    }
+    if (newline == std::string_view::npos) break;
+    start = newline + 1;
+  }
+  if (!p.ended) {
+    p.fail(number > 0 ? number : 1, "the script ends without 'end T'");
+    p.result.script = Script{};
+  }
+  return std::move(p.result);
+}

@@ -1,0 +1,104 @@
+#include "Take.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+
+#include "NSTimer.h"
+#include "ScriptClock.h"
+
+namespace {
+
+// A callback renders in tens of microseconds; one still running after this
+// long has been preempted, and the event goes in without waiting further.
+constexpr int64_t kMaxWaitNs = 5000000;
+
+std::string milliseconds(int64_t ns) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%lld.%06lld", static_cast<long long>(ns / 1000000),
+                static_cast<long long>(ns % 1000000));
+  return text;
+}
+
+}  // namespace
+
+TakeRecorder::~TakeRecorder() {
+  if (file_) std::fclose(file_);
+}
+
+bool TakeRecorder::open(const std::string& path, std::string& reason) {
+  file_ = std::fopen(path.c_str(), "w");
+  if (!file_) {
+    reason = "cannot write the take to " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  path_ = path;
+  write("# A take: replay it with zindle --headless TAKE --settings TAKE.data --record OUT.wav", false);
+  return true;
+}
+
+bool TakeRecorder::keepStartingSettings(const std::string& settingsFile, std::string& reason) {
+  std::ifstream in(settingsFile, std::ios::binary);
+  std::ofstream out(path_ + ".data", std::ios::binary | std::ios::trunc);
+  if (in && out) out << in.rdbuf();
+  if (!in || !out || !out.flush()) {
+    reason = "cannot keep the take's starting settings in " + path_ + ".data";
+    return false;
+  }
+  return true;
+}
+
+// The run loop's clock: real in a window, virtual in a headless run.
+int64_t TakeRecorder::nowNs() { return int64_t(std::llround(NSRunLoop::mainRunLoop()->now() * 1e9)); }
+
+void TakeRecorder::apply(const std::string& event, const std::function<bool()>& act) {
+  AudioQueueRef queue = AudioOutputQueue();
+  bool taken = false;
+  CallbackGap gap = AudioQueueApplyBetweenCallbacks(queue, [&] { taken = act(); }, kMaxWaitNs);
+  if (!file_ || !taken) return;
+  // Where the runner's clock stands: past the completion the callbacks so
+  // far made while the queue runs; on by the time passed while it stands.
+  const int64_t now = nowNs();
+  if (paused_) {
+    pausedNs_ += now - pausedSince_;
+    pausedSince_ = now;
+  } else {
+    const int64_t after = runNsJustAfter(gap.callbacks * AudioQueueBufferFrames(queue));
+    if (after > runNs_) runNs_ = after;
+  }
+  if (!gap.exact) {
+    ++approximate_;
+    write("# approximate: the audio thread was rendering when this was applied", false);
+  }
+  const bool nowPaused = !AudioQueueIsRunning(queue);
+  if (nowPaused && !paused_) pausedSince_ = now;
+  const bool lifecycle = nowPaused != paused_;
+  paused_ = nowPaused;
+  write("at " + milliseconds(runNs_ + pausedNs_) + " " + event, lifecycle);
+}
+
+bool TakeRecorder::finish(bool coverPlaying) {
+  if (!file_) return true;
+  AudioQueueRef queue = AudioOutputQueue();
+  const uint64_t callbacks = AudioQueueCallbackMarks(queue) / 2 + (coverPlaying ? 1 : 0);
+  if (paused_) {
+    pausedNs_ += nowNs() - pausedSince_;
+  } else {
+    const int64_t after = runNsJustAfter(callbacks * AudioQueueBufferFrames(queue));
+    if (after > runNs_) runNs_ = after;
+  }
+  write("end " + milliseconds(runNs_ + pausedNs_), true);
+  const bool closed = std::fclose(file_) == 0;
+  file_ = nullptr;
+  if (writeFailed_ || !closed) {
+    error_ = "cannot write the take to " + path_ + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+void TakeRecorder::write(const std::string& line, bool flush) {
+  if (std::fprintf(file_, "%s\n", line.c_str()) < 0) writeFailed_ = true;
+  if (flush && std::fflush(file_) != 0) writeFailed_ = true;
+}

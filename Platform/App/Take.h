@@ -1,0 +1,66 @@
+// A take: a live performance written down as it is played, as a headless
+// script that renders again to the same sound.
+//
+// Every event that acts on the instrument (a touch the window takes, a
+// lifecycle event, an interruption, a key) is applied between two buffer
+// callbacks of the output queue and written with a time on the instrument's
+// own clock: just after the completion that came before the callback that
+// first sees it, in the headless runner's units (the played frames at 44.1
+// a millisecond, plus the time spent paused), so the runner delivers it to
+// the same callback. An event the audio thread kept from being applied
+// between callbacks is marked with a comment as approximate. The file is
+// written as it goes, flushed at every lifecycle event and closed with
+// `end T`; the settings the instrument started from lie beside it, in
+// FILE.data.
+// Leaves out: screenshots (they change nothing that is heard).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "AudioQueue.h"
+
+class TakeRecorder {
+ public:
+  TakeRecorder() = default;
+  TakeRecorder(const TakeRecorder&) = delete;
+  TakeRecorder& operator=(const TakeRecorder&) = delete;
+  ~TakeRecorder();
+
+  // false, with `reason`, when FILE cannot be written.
+  bool open(const std::string& path, std::string& reason);
+  bool isOpen() const { return file_ != nullptr; }
+
+  // Right after the launch: the settings file the launch read (or made), as
+  // the take's starting settings.
+  bool keepStartingSettings(const std::string& settingsFile, std::string& reason);
+
+  // Applies one event; `act` returns whether the instrument took it, and a
+  // taken one is written as "at T <event>".
+  void apply(const std::string& event, const std::function<bool()>& act);
+
+  // Closes the take with `end T`. `coverPlaying`: the end lies past the
+  // buffer now playing (a live device has played part of it), else just
+  // after the last completed one. false on a write error.
+  bool finish(bool coverPlaying);
+
+  const std::string& error() const { return error_; }
+  uint64_t approximateEvents() const { return approximate_; }
+
+ private:
+  int64_t nowNs();
+  void write(const std::string& line, bool flush);
+
+  std::FILE* file_ = nullptr;
+  std::string path_;
+  std::string error_;
+  bool writeFailed_ = false;
+  // The headless runner's clock as it will stand at each event.
+  int64_t runNs_ = 0;     // time the queue has run
+  int64_t pausedNs_ = 0;  // time it has stood paused
+  bool paused_ = false;   // the queue stood paused after the last event
+  int64_t pausedSince_ = 0;
+  uint64_t approximate_ = 0;
+};

@@ -1,0 +1,90 @@
+// The application object and UIApplicationMain: process start-up, the main
+// run loop and the five lifecycle callbacks.
+//
+// Implements: the application delegate protocol; the main interface, which
+// the application supplies as the phone's interface file does (the window,
+// visible at launch, and the delegate, connected); UIApplicationMain, which
+// reads the command line, chooses the display and the audio device once,
+// loads the main interface, launches, and runs either the window (events,
+// timers) or the scripted headless runner. On a desktop the lifecycle comes
+// from the window: focus gained (and the start) makes the application
+// active; focus lost or minimising makes it resign; SDL's low-memory event is
+// a memory warning; closing the window, SIGINT and SIGTERM terminate it, with
+// exit status 0.
+// Leaves out: principal and delegate classes by name, URLs, the status bar,
+// background execution, several windows.
+#pragma once
+
+#include <memory>
+#include <string>
+
+class UIApplication;
+class UIWindow;
+class NSTimer;
+
+class UIApplicationDelegate {
+ public:
+  virtual ~UIApplicationDelegate() = default;
+  virtual void applicationDidFinishLaunching(UIApplication* application) = 0;
+  virtual void applicationDidBecomeActive(UIApplication* application) = 0;
+  virtual void applicationWillResignActive(UIApplication* application) = 0;
+  virtual void applicationDidReceiveMemoryWarning(UIApplication* application) = 0;
+  virtual void applicationWillTerminate(UIApplication* application) = 0;
+};
+
+// What an offline run asks of the application's frames, so that it may leave
+// out the ones no screenshot will see.
+class UIFrameSource {
+ public:
+  virtual ~UIFrameSource() = default;
+  // The timer whose ticks draw a frame; nullptr while none runs.
+  virtual const NSTimer* frameTimer() const = 0;
+  // Whether every frame covers the whole screen afresh, so that it shows the
+  // state at its own tick and nothing a frame before it left behind.
+  virtual bool framesAreWhole() const = 0;
+};
+
+// The main interface: the delegate, which owns the window; the window,
+// visible, with the application's views in it; and what an offline run may
+// ask of its frames (nullptr: every frame is drawn).
+struct UIMainInterface {
+  std::unique_ptr<UIApplicationDelegate> delegate;
+  UIWindow* window = nullptr;
+  std::unique_ptr<const UIFrameSource> frames;
+};
+
+// Defined by the application, as its interface file is found by name on the
+// phone. A display must be open. false, with `reason`, when it cannot be made.
+bool UIApplicationLoadMainInterface(UIMainInterface& interface, std::string& reason);
+
+class UIApplication {
+ public:
+  UIApplication();
+  UIApplication(const UIApplication&) = delete;
+  UIApplication& operator=(const UIApplication&) = delete;
+  ~UIApplication();
+
+  bool loadMainInterface(std::string& reason);
+  UIApplicationDelegate* delegate() const { return interface_.delegate.get(); }
+  UIWindow* window() const { return interface_.window; }
+  const UIFrameSource* frames() const { return interface_.frames.get(); }
+
+  // Each hands one platform event to the delegate, on the calling (main) thread.
+  void didFinishLaunching();
+  void didBecomeActive();
+  void willResignActive();
+  void didReceiveMemoryWarning();
+  void willTerminate();
+  bool isActive() const { return active_; }
+
+  // Releases the delegate and with it the window and the views.
+  void unloadMainInterface();
+
+ private:
+  UIMainInterface interface_;
+  bool active_ = false;
+};
+
+// No principal or delegate class is named: the main interface decides.
+// Returns the process exit status.
+int UIApplicationMain(int argc, char* argv[], const char* principalClassName, const char* delegateClassName);

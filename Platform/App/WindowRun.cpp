@@ -1,0 +1,165 @@
+// The window run: the SDL window and the real sound device, the event loop
+// and the redraw timers on the real clock.
+#include <SDL.h>
+
+#include <cmath>
+
+#include "ApplicationRun.h"
+#include "AudioRecorder.h"
+#include "AudioSDL.h"
+#include "Display.h"
+#include "EAGL.h"
+#include "NSTimer.h"
+#include "SDLInput.h"
+#include "Take.h"
+#include "UIApplication.h"
+#include "UIWindow.h"
+
+namespace {
+
+constexpr int kExitNoDisplay = 1;
+// The longest the loop sleeps: timers always run, so this only bounds how
+// late a signal is noticed while no timer is scheduled.
+constexpr int kMaxWaitMs = 100;
+
+int waitMs(NSRunLoop& loop) {
+  std::optional<double> next = loop.nextFireDate();
+  if (!next) return kMaxWaitMs;
+  double ms = std::ceil((*next - loop.now()) * 1000.0);
+  return ms <= 0 ? 0 : ms >= kMaxWaitMs ? kMaxWaitMs : int(ms);
+}
+
+class WindowRun : public ApplicationRun {
+ public:
+  explicit WindowRun(const CommandLine& line) : line_(line) {}
+
+  int open() override {
+    // Our handlers stay: SDL's own would turn a signal into a quit event only
+    // while its event loop is polled, and not before the window exists.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    std::string reason;
+    if (!openWindowDisplay(line_.scale, reason)) {
+      say("cannot show the instrument: " + reason + "; to play a script without a display, use --headless SCRIPT");
+      SDL_Quit();  // a failed start may still have begun what SDL starts besides
+      return kExitNoDisplay;
+    }
+    if (audio_.open()) {
+      sound_ = &audio_;
+    } else {
+      say("no sound output (" + audio_.reason() + "); running silent");
+    }
+    return 0;
+  }
+
+  AudioDevice* device() override { return sound_; }
+
+  int play(UIApplication& application, AudioRecorder* recorder, TakeRecorder* take) override {
+    if (recorder) {
+      audio_.setTap(&AudioRecorder::tap, recorder);
+      recorder->startWriter();
+    }
+    take_ = take;
+    launchApplication(application, take);
+    runLoop(application);
+    application.willTerminate();
+    // The termination paused the output, so the tap has seen its last block.
+    audio_.setTap(nullptr, nullptr);
+    // The device had played into the buffer after the last completion.
+    return take && !take->finish(true) ? kExitFailed : 0;
+  }
+
+  void close() override {
+    audio_.close();
+    closeDisplay();
+    SDL_Quit();  // what SDL started besides (its D-Bus connection among it)
+  }
+
+ private:
+  // Applies what one event does to the instrument, written into the take
+  // when there is one.
+  void act(const std::string& event, const std::function<bool()>& apply) {
+    if (take_)
+      take_->apply(event, apply);
+    else
+      apply();
+  }
+
+  void resign(UIApplication& application) {
+    if (application.isActive()) act("resign", [&] { return application.willResignActive(), true; });
+  }
+
+  void activate(UIApplication& application) {
+    if (!application.isActive()) act("active", [&] { return application.didBecomeActive(), true; });
+  }
+
+  void touch(const SDL_Event& event, UIWindow& window) {
+    bool taken = false;
+    std::optional<InputTouch> t = touchOf(event, window, displayScale(), taken);
+    if (!t) return;
+    act(scriptTouch(t->phase, t->point), [&] { return window.sendTouch(t->id, t->phase, t->point); });
+  }
+
+  // One SDL event; true when it ends the run.
+  bool handleEvent(const SDL_Event& event, UIApplication& application) {
+    switch (event.type) {
+      case SDL_QUIT:
+      case SDL_APP_TERMINATING: return true;
+      case SDL_APP_LOWMEMORY:
+        act("memory", [&] { return application.didReceiveMemoryWarning(), true; });
+        return false;
+      case SDL_APP_WILLENTERBACKGROUND: resign(application); return false;
+      case SDL_APP_DIDENTERFOREGROUND: activate(application); return false;
+      case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+          case SDL_WINDOWEVENT_CLOSE: return true;
+          case SDL_WINDOWEVENT_FOCUS_GAINED: activate(application); return false;
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+          case SDL_WINDOWEVENT_MINIMIZED: resign(application); return false;
+          case SDL_WINDOWEVENT_EXPOSED: exposed_ = true; return false;
+          default: return false;
+        }
+      default:
+        if (event.type == SDL_AUDIODEVICEREMOVED) {
+          // The loss of our output is an interruption of the audio session.
+          act("interrupt begin", [&] { return audio_.handleEvent(event); });
+          return false;
+        }
+        if (UIWindow* window = application.window()) touch(event, *window);
+        return false;
+    }
+  }
+
+  // Each pass: the events that came, the timers due, and then the key
+  // window shown once if anything in it was presented (or the screen asks).
+  void runLoop(UIApplication& application) {
+    NSRunLoop& loop = *NSRunLoop::mainRunLoop();
+    uint64_t shown = 0;
+    for (;;) {
+      SDL_Event event;
+      bool got = SDL_WaitEventTimeout(&event, waitMs(loop)) != 0;
+      while (got) {
+        if (handleEvent(event, application)) return;
+        got = SDL_PollEvent(&event) != 0;
+      }
+      if (quitSignal) return;
+      loop.fireDueTimers();
+      UIWindow* key = UIWindow::keyWindow();
+      const uint64_t presented = EAGLContext::presentCount();
+      if (key && (presented != shown || exposed_)) {
+        presentWindow(*key);
+        shown = presented;
+        exposed_ = false;
+      }
+    }
+  }
+
+  const CommandLine& line_;
+  TakeRecorder* take_ = nullptr;
+  SDLAudioDevice audio_;
+  AudioDevice* sound_ = nullptr;
+  bool exposed_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<ApplicationRun> makeWindowRun(const CommandLine& line) { return std::make_unique<WindowRun>(line); }

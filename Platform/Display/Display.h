@@ -1,0 +1,38 @@
+// The display: where GL contexts come from and where the window is shown.
+// Chosen once at start-up, before any view is made: an on-screen SDL window
+// or headless EGL with no surface at all (views draw into their own
+// framebuffers either way). Nothing downstream asks which one it has.
+#pragma once
+
+#include <memory>
+#include <string>
+
+class UIWindow;
+
+// What each backend does for the EAGL layer and the window.
+class DisplayBackend {
+ public:
+  virtual ~DisplayBackend() = default;
+  virtual void* createContext() = 0;  // an OpenGL ES 1.1 context, nullptr on failure
+  virtual void destroyContext(void* context) = 0;
+  virtual bool makeCurrent(void* context) = 0;  // nullptr: no context current
+  virtual void* procAddress(const char* name) = 0;
+  // Puts the composed window on screen; the headless backend shows nothing.
+  virtual void show(const UIWindow& window) = 0;
+  virtual int scale() const = 0;
+};
+
+// Opens a window of 320 x 480 points shown `scale` pixels a point (0: the
+// largest whole factor that fits the desktop). false, with `reason` saying
+// why (no display, no OpenGL ES 1.1), if it cannot.
+bool openWindowDisplay(int scale, std::string& reason);
+// Headless: EGL on Mesa's surfaceless platform, no X server needed.
+bool openHeadlessDisplay(std::string& reason);
+// Closes whichever display is open. Every GL context must be gone first.
+void closeDisplay();
+
+DisplayBackend* currentDisplay();  // nullptr before a display is open
+int displayScale();                // 1 when headless or closed
+// Composes `window` and shows it (nothing when headless). Called after each
+// present of the key window's GL layer; call it too when the screen was exposed.
+void presentWindow(const UIWindow& window);

@@ -1,0 +1,179 @@
+// On-screen display: implements one SDL2 window of 320 x 480 points shown at a
+// whole scale factor, OpenGL ES 1.1 contexts on it (SDL's ES profile), and
+// showing the composed window: the compositor's picture goes into a texture
+// of our own context and is drawn nearest-neighbour over the whole window.
+// The views' contexts never draw to the window itself.
+// Leaves out: resizing, several windows, high-DPI drawables.
+#include "DisplayWindow.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "Compositor.h"
+#include "GLES.h"
+#include "UIWindow.h"
+
+namespace {
+
+constexpr int kPointsWide = 320;
+constexpr int kPointsHigh = 480;
+constexpr int kTextureSide = 512;  // the smallest power of two holding 320 x 480
+
+class WindowDisplay : public DisplayBackend {
+ public:
+  WindowDisplay(SDL_Window* window, SDL_GLContext own, int scale) : window_(window), own_(own), scale_(scale) {
+    frame_.resize(size_t(kPointsWide) * kPointsHigh * 4);
+  }
+  ~WindowDisplay() override {
+    SDL_GL_MakeCurrent(window_, nullptr);
+    SDL_GL_DeleteContext(own_);
+    SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+
+  void* createContext() override {
+    SDL_GLContext previous = SDL_GL_GetCurrentContext();
+    SDL_GLContext context = SDL_GL_CreateContext(window_);
+    SDL_GL_MakeCurrent(window_, previous);
+    return context;
+  }
+  void destroyContext(void* context) override { SDL_GL_DeleteContext(context); }
+  bool makeCurrent(void* context) override { return SDL_GL_MakeCurrent(window_, context) == 0; }
+  void* procAddress(const char* name) override { return SDL_GL_GetProcAddress(name); }
+  int scale() const override { return scale_; }
+
+  void show(const UIWindow& window) override {
+    composeWindow(window, frame_.data(), kPointsWide, kPointsHigh);
+    SDL_GLContext previous = SDL_GL_GetCurrentContext();
+    SDL_GL_MakeCurrent(window_, own_);
+    ZINDLE_GL_BEGIN();
+    if (!texture_) makeTexture();
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kPointsWide, kPointsHigh, GL_RGBA, GL_UNSIGNED_BYTE, frame_.data());
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    glViewport(0, 0, w, h);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrthof(0, 1, 0, 1, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    const GLfloat s = GLfloat(kPointsWide) / kTextureSide, t = GLfloat(kPointsHigh) / kTextureSide;
+    const GLfloat vertices[8] = {0, 0, 1, 0, 0, 1, 1, 1};
+    const GLfloat coordinates[8] = {0, t, s, t, 0, 0, s, 0};  // texture row 0 is the top of the screen
+    glVertexPointer(2, GL_FLOAT, 0, vertices);
+    glTexCoordPointer(2, GL_FLOAT, 0, coordinates);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    ZINDLE_GL_CHECK();
+    SDL_GL_SwapWindow(window_);
+    SDL_GL_MakeCurrent(window_, previous);
+  }
+
+ private:
+  void makeTexture() {
+    glGenTextures(1, &texture_);
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    std::vector<uint8_t> black(size_t(kTextureSide) * kTextureSide * 4, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kTextureSide, kTextureSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, black.data());
+    glEnable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    // Showing must not wait for the monitor: the redraw timer sets the pace.
+    SDL_GL_SetSwapInterval(0);
+  }
+
+  SDL_Window* window_;
+  SDL_GLContext own_;
+  int scale_;
+  GLuint texture_ = 0;
+  std::vector<uint8_t> frame_;
+};
+
+std::string sdlReason(const char* what) { return std::string(what) + ": " + SDL_GetError(); }
+
+bool isSet(const char* name) {
+  const char* v = SDL_getenv(name);
+  return v && *v;
+}
+
+// SDL falls back to drivers that show nothing (offscreen, dummy) when it
+// finds no display; unless one was asked for by name, that is no display.
+bool showsNothing(const char* driver) {
+  return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+         !isSet("SDL_VIDEODRIVER");
+}
+
+// A desktop ties a window to its menu entry and icon by the window's class
+// (WM_CLASS on X11, the app id on Wayland), which SDL takes from these
+// variables as its video starts, else from the program's file name. The entry
+// is named by the application ID, and so is the class, unless the user's
+// environment names another.
+void nameWindowClass() {
+  setenv("SDL_VIDEO_X11_WMCLASS", ZINDLE_APP_ID, 0);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", ZINDLE_APP_ID, 0);
+}
+
+}  // namespace
+
+std::unique_ptr<DisplayBackend> makeWindowDisplay(int scale, std::string& reason) {
+  // Each finger once: as touches, not again as the mouse events SDL makes of them.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  // With neither session named, trying them only adds the libraries' own
+  // complaints to ours (a console display can still be asked for by name).
+  if (!isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY") && !isSet("SDL_VIDEODRIVER")) {
+    reason = "no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    return nullptr;
+  }
+  // An X session alone: try no Wayland, whose library would complain on stderr.
+  // (Overriding an empty SDL_VIDEODRIVER too, which SDL would read as "any".)
+  if (!isSet("SDL_VIDEODRIVER") && !isSet("WAYLAND_DISPLAY"))
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+  nameWindowClass();
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    reason = sdlReason("no display to open a window on");
+    return nullptr;
+  }
+  if (showsNothing(SDL_GetCurrentVideoDriver())) {
+    reason = std::string("no display to open a window on (only SDL's ") + SDL_GetCurrentVideoDriver() + " driver)";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return nullptr;
+  }
+  if (scale <= 0) {
+    SDL_Rect usable;
+    scale = 1;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
+      scale = std::max(1, std::min(usable.w / kPointsWide, usable.h / kPointsHigh));
+  }
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  SDL_Window* window = SDL_CreateWindow("Zindle", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kPointsWide * scale,
+                                        kPointsHigh * scale, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+  if (!window) {
+    reason = sdlReason("cannot open a window");
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return nullptr;
+  }
+  SDL_GLContext own = SDL_GL_CreateContext(window);
+  const char* version = own ? reinterpret_cast<const char*>(glGetString(GL_VERSION)) : nullptr;
+  if (!own || !version || std::strncmp(version, "OpenGL ES-CM 1.", 15) != 0) {
+    reason = own ? std::string("the window's GL is not OpenGL ES 1.1 (") + (version ? version : "none") + ")"
+                 : sdlReason("no OpenGL ES 1.1 context for the window");
+    if (own) SDL_GL_DeleteContext(own);
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return nullptr;
+  }
+  SDL_GL_MakeCurrent(window, nullptr);
+  return std::make_unique<WindowDisplay>(window, own, scale);
+}

@@ -1,0 +1,122 @@
+#include "EAGL.h"
+
+#include <algorithm>
+
+#include "Display.h"
+
+static EAGLContext* current = nullptr;
+static uint64_t nextSerial = 1;
+static uint64_t presents = 0;
+
+static DisplayBackend* loaderDisplay = nullptr;
+static void* displayProcAddress(const char* name) { return loaderDisplay->procAddress(name); }
+
+std::unique_ptr<EAGLContext> EAGLContext::initWithAPI(EAGLRenderingAPI api) {
+  DisplayBackend* display = currentDisplay();
+  if (api != kEAGLRenderingAPIOpenGLES1 || !display) return nullptr;
+  void* native = display->createContext();
+  if (!native) return nullptr;
+  loaderDisplay = display;
+  if (!loadGLES(&displayProcAddress)) {
+    display->destroyContext(native);
+    return nullptr;
+  }
+  auto context = std::unique_ptr<EAGLContext>(new EAGLContext(native));
+  context->serial_ = nextSerial++;
+  return context;
+}
+
+EAGLContext::~EAGLContext() {
+  if (current == this) setCurrentContext(nullptr);
+  // Its objects, our read framebuffer among them, go with it.
+  if (DisplayBackend* display = currentDisplay()) display->destroyContext(native_);
+}
+
+bool EAGLContext::setCurrentContext(EAGLContext* context) {
+  DisplayBackend* display = currentDisplay();
+  if (!display) return context == nullptr;
+  if (!display->makeCurrent(context ? context->native_ : nullptr)) return false;
+  current = context;
+  return true;
+}
+
+EAGLContext* EAGLContext::currentContext() { return current; }
+
+uint64_t EAGLContext::currentSerial() { return current ? current->serial_ : 0; }
+
+uint64_t EAGLContext::presentCount() { return presents; }
+
+static GLenum colorFormatOf(const CAEAGLLayer& layer) {
+  auto found = layer.drawableProperties().find(kEAGLDrawablePropertyColorFormat);
+  if (found == layer.drawableProperties().end()) return GL_RGBA8_OES;
+  const std::string* format = std::get_if<std::string>(&found->second);
+  if (format && *format == kEAGLColorFormatRGBA8) return GL_RGBA8_OES;
+  if (format && *format == kEAGLColorFormatRGB565) return GL_RGB565_OES;
+  return 0;
+}
+
+bool EAGLContext::renderbufferStorage(GLenum target, CAEAGLLayer* drawable) {
+  if (current != this || target != GL_RENDERBUFFER_OES || !drawable) return false;
+  GLenum format = colorFormatOf(*drawable);
+  if (!format) return false;
+  GLint renderbuffer = 0;
+  glGetIntegerv(GL_RENDERBUFFER_BINDING_OES, &renderbuffer);
+  if (renderbuffer == 0) return false;
+  // One pixel a point: the drawing is laid out for a 320 x 480 surface.
+  CGSize size = drawable->bounds().size;
+  GLsizei width = GLsizei(size.width + 0.5f);
+  GLsizei height = GLsizei(size.height + 0.5f);
+  glRenderbufferStorageOES(target, format, width, height);
+  GLint madeWidth = -1, madeHeight = -1;
+  glGetRenderbufferParameterivOES(target, GL_RENDERBUFFER_WIDTH_OES, &madeWidth);
+  glGetRenderbufferParameterivOES(target, GL_RENDERBUFFER_HEIGHT_OES, &madeHeight);
+  if (madeWidth != width || madeHeight != height) return false;
+  storageRenderbuffer_ = GLuint(renderbuffer);
+  storageLayer_ = drawable;
+  return true;
+}
+
+// Every binding and pixel-store setting that reading back touches is put back.
+bool EAGLContext::presentRenderbuffer(GLenum target) {
+  if (current != this || target != GL_RENDERBUFFER_OES || !storageLayer_) return false;
+  ZINDLE_GL_BEGIN();
+  GLint renderbuffer = 0;
+  glGetIntegerv(GL_RENDERBUFFER_BINDING_OES, &renderbuffer);
+  if (renderbuffer == 0 || GLuint(renderbuffer) != storageRenderbuffer_) return false;
+  GLint width = 0, height = 0;
+  glGetRenderbufferParameterivOES(GL_RENDERBUFFER_OES, GL_RENDERBUFFER_WIDTH_OES, &width);
+  glGetRenderbufferParameterivOES(GL_RENDERBUFFER_OES, GL_RENDERBUFFER_HEIGHT_OES, &height);
+
+  GLint framebuffer = 0, packAlignment = 4;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING_OES, &framebuffer);
+  glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
+  if (!readFramebuffer_) glGenFramebuffersOES(1, &readFramebuffer_);
+  glBindFramebufferOES(GL_FRAMEBUFFER_OES, readFramebuffer_);
+  glFramebufferRenderbufferOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES, storageRenderbuffer_);
+  bool complete = glCheckFramebufferStatusOES(GL_FRAMEBUFFER_OES) == GL_FRAMEBUFFER_COMPLETE_OES;
+  std::vector<uint8_t>& rows = readback_;
+  const size_t bytes = complete && width > 0 && height > 0 ? size_t(width) * size_t(height) * 4 : 0;
+  if (rows.size() != bytes) rows.resize(bytes);
+  if (bytes) {
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
+  }
+  // Detached again, so that deleting the renderbuffer frees it.
+  glFramebufferRenderbufferOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES, 0);
+  glBindFramebufferOES(GL_FRAMEBUFFER_OES, GLuint(framebuffer));
+  ZINDLE_GL_CHECK();
+  if (rows.empty()) return false;
+
+  // GL's rows run bottom to top; the picture's run top to bottom.
+  CAEAGLLayer& layer = *storageLayer_;
+  size_t stride = size_t(width) * 4;
+  layer.picture_.resize(rows.size());
+  for (GLint y = 0; y < height; ++y)
+    std::copy_n(&rows[size_t(height - 1 - y) * stride], stride, &layer.picture_[size_t(y) * stride]);
+  layer.pictureWidth_ = width;
+  layer.pictureHeight_ = height;
+  layer.presentCount_ += 1;
+  presents += 1;
+  return true;
+}

@@ -1,0 +1,88 @@
+// EAGL: the OpenGL ES context and the GL-backed layer of a view.
+//
+// Implements: EAGLContext for OpenGL ES 1 (made through the display backend
+// chosen at start-up), the current context, renderbuffer storage from a
+// CAEAGLLayer sized to the layer in pixels (one pixel a point) with the
+// layer's colour format, and presentRenderbuffer, which copies the picture
+// into the layer; the run loop shows the window (once a pass, if anything was
+// presented). Presenting saves and restores every GL binding it touches.
+// Leaves out: OpenGL ES 2, sharegroups, retained backing (the picture is kept
+// after presenting anyway; nothing may rely on it), multisampling.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "GLES.h"
+#include "UIView.h"
+
+inline const std::string kEAGLDrawablePropertyRetainedBacking = "kEAGLDrawablePropertyRetainedBacking";
+inline const std::string kEAGLDrawablePropertyColorFormat = "kEAGLDrawablePropertyColorFormat";
+inline const std::string kEAGLColorFormatRGBA8 = "kEAGLColorFormatRGBA8";
+inline const std::string kEAGLColorFormatRGB565 = "kEAGLColorFormatRGB565";
+
+// A drawable property is a boolean number or a string.
+using NSDictionary = std::map<std::string, std::variant<bool, std::string>>;
+
+class CAEAGLLayer : public CALayer {
+ public:
+  static std::unique_ptr<CALayer> make() { return std::make_unique<CAEAGLLayer>(); }
+
+  const NSDictionary& drawableProperties() const { return drawableProperties_; }
+  void setDrawableProperties(NSDictionary properties) { drawableProperties_ = std::move(properties); }
+
+  // The last presented picture, rows top to bottom, RGBA8; empty before the
+  // first present.
+  int pictureWidth() const { return pictureWidth_; }
+  int pictureHeight() const { return pictureHeight_; }
+  const std::vector<uint8_t>& picture() const { return picture_; }
+  uint64_t presentCount() const { return presentCount_; }
+
+ private:
+  friend class EAGLContext;
+  NSDictionary drawableProperties_;
+  int pictureWidth_ = 0;
+  int pictureHeight_ = 0;
+  std::vector<uint8_t> picture_;
+  uint64_t presentCount_ = 0;
+};
+
+enum EAGLRenderingAPI { kEAGLRenderingAPIOpenGLES1 = 1 };
+
+class EAGLContext {
+ public:
+  // nullptr when no display is open or the API is not OpenGL ES 1.
+  static std::unique_ptr<EAGLContext> initWithAPI(EAGLRenderingAPI api);
+  EAGLContext(const EAGLContext&) = delete;
+  EAGLContext& operator=(const EAGLContext&) = delete;
+  ~EAGLContext();  // stops being current first if it is
+
+  static bool setCurrentContext(EAGLContext* context);
+  static EAGLContext* currentContext();
+  // Tells contexts apart even when one is freed and another takes its address.
+  static uint64_t currentSerial();
+  uint64_t serial() const { return serial_; }
+  // Pictures presented by every context so far: the run loop shows the
+  // window when this has moved.
+  static uint64_t presentCount();
+
+  // renderbufferStorage:fromDrawable: gives the renderbuffer bound to
+  // `target` storage of the layer's pixel size and colour format.
+  bool renderbufferStorage(GLenum target, CAEAGLLayer* drawable);
+  // Shows the renderbuffer bound to `target`, which must have its storage
+  // from a layer. Must be the current context.
+  bool presentRenderbuffer(GLenum target);
+
+ private:
+  explicit EAGLContext(void* native) : native_(native) {}
+  void* native_;
+  uint64_t serial_ = 0;
+  GLuint storageRenderbuffer_ = 0;
+  CAEAGLLayer* storageLayer_ = nullptr;
+  GLuint readFramebuffer_ = 0;  // our own, for reading the picture back
+  std::vector<uint8_t> readback_;
+};

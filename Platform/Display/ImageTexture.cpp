@@ -1,0 +1,77 @@
+#include "ImageTexture.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "EAGL.h"
+#include "UIImage.h"
+
+static int powerOfTwoAtLeast(int n) {
+  int p = 1;
+  while (p < n) p <<= 1;
+  return p;
+}
+
+std::unique_ptr<ImageTexture> ImageTexture::initWithImage(const UIImage* image) {
+  if (!image || !EAGLContext::currentContext()) return nullptr;
+  std::unique_ptr<ImageTexture> texture(new ImageTexture);
+  texture->width_ = image->width();
+  texture->height_ = image->height();
+  texture->opaque_ = image->isOpaque();
+  texture->textureWidth_ = powerOfTwoAtLeast(image->width());
+  texture->textureHeight_ = powerOfTwoAtLeast(image->height());
+  texture->context_ = EAGLContext::currentSerial();
+
+  // Image row 0 (its top) goes into texture row 0; the rest stays transparent.
+  const int tw = texture->textureWidth_;
+  std::vector<uint8_t> pixels(size_t(tw) * size_t(texture->textureHeight_) * 4, 0);
+  const std::vector<uint8_t>& src = image->rgba();
+  for (int y = 0; y < image->height(); ++y) {
+    for (int x = 0; x < image->width(); ++x) {
+      const uint8_t* s = &src[(size_t(y) * size_t(image->width()) + size_t(x)) * 4];
+      uint8_t* d = &pixels[(size_t(y) * size_t(tw) + size_t(x)) * 4];
+      unsigned a = image->hasAlpha() ? s[3] : 255;
+      for (int c = 0; c < 3; ++c) d[c] = uint8_t((s[c] * a + 127) / 255);
+      d[3] = uint8_t(a);
+    }
+  }
+
+  ZINDLE_GL_BEGIN();
+  GLint previous = 0, unpackAlignment = 4;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+  glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpackAlignment);
+  glGenTextures(1, &texture->name_);
+  glBindTexture(GL_TEXTURE_2D, texture->name_);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, tw, texture->textureHeight_, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  glPixelStorei(GL_UNPACK_ALIGNMENT, unpackAlignment);
+  glBindTexture(GL_TEXTURE_2D, GLuint(previous));
+  ZINDLE_GL_CHECK();
+
+  const GLfloat maxS = GLfloat(texture->width_) / GLfloat(tw);
+  const GLfloat maxT = GLfloat(texture->height_) / GLfloat(texture->textureHeight_);
+  // Strip order: bottom left, bottom right, top left, top right; t = 0 is the
+  // image's top row, so the picture stands upright in GL's y-up space.
+  const GLfloat coordinates[8] = {0, maxT, maxS, maxT, 0, 0, maxS, 0};
+  std::copy_n(coordinates, 8, texture->coordinates_);
+  return texture;
+}
+
+ImageTexture::~ImageTexture() {
+  // Only in the context it lives in; with that context gone it went too.
+  if (name_ && EAGLContext::currentSerial() == context_) glDeleteTextures(1, &name_);
+}
+
+void ImageTexture::drawAtPoint(CGPoint point) {
+  const GLfloat halfWidth = GLfloat(width_) / 2;
+  const GLfloat halfHeight = GLfloat(height_) / 2;
+  const GLfloat left = point.x - halfWidth, right = point.x + halfWidth;
+  const GLfloat bottom = point.y - halfHeight, top = point.y + halfHeight;
+  const GLfloat vertices[12] = {left, bottom, 0, right, bottom, 0, left, top, 0, right, top, 0};
+  std::copy_n(vertices, 12, vertices_);
+  glBindTexture(GL_TEXTURE_2D, name_);
+  glVertexPointer(3, GL_FLOAT, 0, vertices_);
+  glTexCoordPointer(2, GL_FLOAT, 0, coordinates_);
+  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}

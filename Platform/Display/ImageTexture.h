@@ -1,0 +1,49 @@
+// Image textures: an image in a GL texture, drawn as a quad of its own size.
+//
+// Implements: a texture of power-of-two sides holding the image in its
+// top-left part (premultiplied alpha, minification GL_LINEAR, magnification
+// left at GL's default); its GL name; drawing it centred on a point as one
+// 4-vertex triangle strip from client arrays, binding its texture and
+// pointing the two arrays at its own data and changing nothing else.
+// Leaves out: mipmaps, compressed formats, text.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "GLES.h"
+#include "Geometry.h"
+
+class UIImage;
+
+class ImageTexture {
+ public:
+  // In the current GL context; nullptr when there is no image.
+  static std::unique_ptr<ImageTexture> initWithImage(const UIImage* image);
+  ImageTexture(const ImageTexture&) = delete;
+  ImageTexture& operator=(const ImageTexture&) = delete;
+  ~ImageTexture();
+
+  GLuint name() const { return name_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+  int textureWidth() const { return textureWidth_; }
+  int textureHeight() const { return textureHeight_; }
+  // Whether every pixel of its image is fully opaque.
+  bool isOpaque() const { return opaque_; }
+
+  // The caller has enabled texturing, blending and both client arrays.
+  void drawAtPoint(CGPoint point);
+
+ private:
+  ImageTexture() = default;
+  GLuint name_ = 0;
+  uint64_t context_ = 0;  // serial of the context that holds it
+  int width_ = 0;
+  int height_ = 0;
+  int textureWidth_ = 0;
+  int textureHeight_ = 0;
+  bool opaque_ = false;
+  GLfloat coordinates_[8] = {};
+  GLfloat vertices_[12] = {};
+};

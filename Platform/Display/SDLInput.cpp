@@ -1,0 +1,53 @@
+#include "SDLInput.h"
+
+#include <SDL.h>
+
+#include "Display.h"
+#include "UIWindow.h"
+
+// The mouse is one more finger, with an id no touch screen hands out.
+constexpr intptr_t kMouseFinger = -1;
+
+static InputTouch mouse(UITouchPhase phase, int x, int y, int scale) {
+  const CGFloat s = CGFloat(scale > 0 ? scale : 1);
+  return InputTouch{kMouseFinger, phase, CGPoint{CGFloat(x) / s, CGFloat(y) / s}};
+}
+
+// Finger positions come normalised to the window, 0 to 1 across.
+static InputTouch finger(UITouchPhase phase, const SDL_TouchFingerEvent& f, const UIWindow& window) {
+  const CGSize size = window.bounds().size;
+  return InputTouch{intptr_t(f.fingerId), phase, CGPoint{f.x * size.width, f.y * size.height}};
+}
+
+std::optional<InputTouch> touchOf(const SDL_Event& event, const UIWindow& window, int scale, bool& taken) {
+  taken = true;
+  switch (event.type) {
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      if (event.button.which == SDL_TOUCH_MOUSEID) return std::nullopt;  // already taken as a finger
+      if (event.button.button != SDL_BUTTON_LEFT) break;
+      return mouse(event.type == SDL_MOUSEBUTTONDOWN ? UITouchPhase::Began : UITouchPhase::Ended, event.button.x,
+                   event.button.y, scale);
+    case SDL_MOUSEMOTION:
+      if (event.motion.which == SDL_TOUCH_MOUSEID) return std::nullopt;
+      if (!(event.motion.state & SDL_BUTTON_LMASK)) break;
+      return mouse(UITouchPhase::Moved, event.motion.x, event.motion.y, scale);
+    case SDL_FINGERDOWN: return finger(UITouchPhase::Began, event.tfinger, window);
+    case SDL_FINGERMOTION: return finger(UITouchPhase::Moved, event.tfinger, window);
+    case SDL_FINGERUP: return finger(UITouchPhase::Ended, event.tfinger, window);
+    default: break;
+  }
+  taken = false;
+  return std::nullopt;
+}
+
+bool handleInputEvent(const SDL_Event& event, UIWindow& window) {
+  return handleInputEvent(event, window, displayScale());
+}
+
+bool handleInputEvent(const SDL_Event& event, UIWindow& window, int scale) {
+  bool taken = false;
+  if (std::optional<InputTouch> touch = touchOf(event, window, scale, taken))
+    window.sendTouch(touch->id, touch->phase, touch->point);
+  return taken;
+}

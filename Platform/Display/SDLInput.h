@@ -1,0 +1,34 @@
+// Input: SDL mouse and finger events turned into touches of the window.
+//
+// Implements: the left mouse button as one finger (down, drag, up), SDL's
+// finger events for real touch screens, each finger taken once (the mouse
+// events SDL makes up from touches are ignored), window pixels mapped back
+// to points by the display's scale.
+// Leaves out: the keyboard, other mouse buttons, the wheel, pens.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "UITouch.h"
+
+union SDL_Event;
+class UIWindow;
+
+// One phase of one finger, in window points.
+struct InputTouch {
+  intptr_t id = 0;
+  UITouchPhase phase = UITouchPhase::Began;
+  CGPoint point;
+};
+
+// The touch an event makes, if it makes one; `taken` tells an event the
+// input layer takes without a touch (the mouse events SDL makes up from a
+// finger) from one it leaves alone.
+std::optional<InputTouch> touchOf(const SDL_Event& event, const UIWindow& window, int scale, bool& taken);
+
+// Hands one event to the window; true when it was a touch the input layer
+// took (whether or not a view used it).
+bool handleInputEvent(const SDL_Event& event, UIWindow& window);
+// The same at a given scale (window pixels a point).
+bool handleInputEvent(const SDL_Event& event, UIWindow& window, int scale);

@@ -1,0 +1,21 @@
+// AtomicFile: replaces a small file in one step.
+//
+// Implements: writing a file's new contents beside it and renaming them over
+// it, so that a reader, or the next launch after a kill, a crash, a full disk
+// or a power cut, finds the old contents whole or the new contents whole and
+// never an empty or partial file. Any number of processes may replace the
+// same file at once: each writes a new file of its own, created exclusively
+// (never through a link someone planted), and the last rename wins.
+// Leaves out: locking, keeping more than one old version, files too large to
+// write in one go.
+#pragma once
+
+#include <cstddef>
+
+// Writes `size` bytes to a new file in the folder of `path`, named
+// "<name>.new.<unique>", checks every write, flushes it to the disk and
+// renames it over `path`. Returns 0, or the errno of the step that failed;
+// `path` is then untouched and the new file is gone. New files that a killed
+// writer left more than an hour ago are removed; younger ones may belong to
+// a writer still at work, and stay.
+int replaceFile(const char* path, const void* bytes, size_t size);

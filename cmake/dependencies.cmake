@@ -1,0 +1,17 @@
+# Every outside library, found once here so that each folder can link the
+# imported targets by name.
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)
+pkg_check_modules(GLES1 REQUIRED IMPORTED_TARGET glesv1_cm)
+find_package(PNG REQUIRED)
+find_package(X11 QUIET)
+
+if(BUILD_TESTING)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
+if(ZINDLE_BENCHMARKS)
+  find_package(benchmark REQUIRED)
+endif()

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# What a packager and a software centre read: the desktop entry
+# (desktop-file-validate), the AppStream metainfo (appstreamcli, offline: no
+# error, warning or info; the pedantic note on the capital in the ID is our
+# choice) and the manual page (no groff or man warning), as configured; the
+# metainfo's screenshots are in the tree. Then a .deb built as Debian would
+# build it, with placeholder packaging files (tools/check-deb.sh): lintian
+# must report no tag but the placeholder's own and the licence file the
+# project installs on purpose.
+set -euo pipefail
+for tool in desktop-file-validate appstreamcli groff man lintian dpkg-deb dpkg-shlibdeps; do
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (tools/setup.sh installs it)"; exit 1; }
+done
+build=build-package
+run=$(mktemp -d "${TMPDIR:-/tmp}/zindle-package-XXXXXX")
+trap 'rm -rf "$run"' EXIT
+fail() {
+  echo "FAIL: $*"
+  exit 1
+}
+
+cmake -S . -B "$build" -DBUILD_TESTING=OFF >/dev/null
+entry=$(ls "$build"/*.desktop)
+metainfo=$(ls "$build"/*.metainfo.xml)
+
+desktop-file-validate "$entry" >"$run/desktop.log" 2>&1 || true
+[ ! -s "$run/desktop.log" ] || fail "desktop-file-validate on $entry: $(cat "$run/desktop.log")"
+echo "$(basename "$entry"): valid"
+
+appstreamcli validate --no-net --pedantic "$metainfo" >"$run/appstream.log" 2>&1 || true
+grep -v -e '^$' -e '^P: .* cid-contains-uppercase-letter ' -e '^✔ Validation was successful' "$run/appstream.log" \
+  >"$run/appstream-left.log" || true
+grep -q '^✔ Validation was successful' "$run/appstream.log" && [ ! -s "$run/appstream-left.log" ] ||
+  fail "appstreamcli validate on $metainfo: $(cat "$run/appstream.log")"
+echo "$(basename "$metainfo"): valid"
+for url in $(sed -n 's|.*<image[^>]*>\(.*\)</image>.*|\1|p' "$metainfo"); do
+  [ -f "data/screenshots/$(basename "$url")" ] || fail "the screenshot $url is not in data/screenshots/"
+done
+
+# As lintian reads a manual page: every groff warning, and man's own.
+groff -man -ww -z "$build/zindle.1" >"$run/groff.log" 2>&1 || true
+LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$build/zindle.1" \
+  >/dev/null 2>>"$run/groff.log" || true
+[ ! -s "$run/groff.log" ] || fail "the manual page: $(cat "$run/groff.log")"
+echo "zindle.1: no warnings"
+
+tools/check-deb.sh "$run/deb" >"$run/deb.log" 2>&1 || fail "building the .deb: $(cat "$run/deb.log")"
+grep -E '^[EWIPX]: ' "$run/deb.log" | grep -v -e ' initial-upload-closes-no-bugs ' -e ' extra-license-file ' \
+  >"$run/tags.log" || true
+[ ! -s "$run/tags.log" ] || fail "lintian: $(cat "$run/tags.log")"
+echo "lintian: $(grep -cE '^[EWIPX]: ' "$run/deb.log") expected tags and no other"
+grep -E '^[EWIPX]: ' "$run/deb.log" || true

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# A live take in a real window (Xvfb, a PulseAudio null sink, xdotool):
+# presses, glides, a corner tap, a slider drag, the overlay closed again, the
+# window hidden and shown, recorded with --record and --record-script
+# together. The take replayed headless from its starting settings must hold
+# exactly the live recording's bytes over the live recording's whole length.
+# Skips (with a message) only where Xvfb or PulseAudio cannot start.
+set -euo pipefail
+
+build=${ZINDLE_BUILD:-build}
+for tool in Xvfb xdotool pulseaudio pactl pacat; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (tools/setup.sh installs it)"; exit 0; }
+done
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${ZINDLE_CI_OPTIONS:-} >/dev/null
+cmake --build "$build" -j "$ZINDLE_JOBS" --target zindle zindle_xclose
+
+source "$(dirname "$0")/stage.sh"
+logs="app.log replay.log"
+
+source "$(dirname "$0")/xvfb.sh"
+start_xvfb 800x1000x24 || exit 0
+started "$xvfb_pid"
+source "$(dirname "$0")/pulse.sh"
+start_null_sink || exit 0
+started "$pulse_pid"
+# An idle null sink sleeps in long blocks; a stream of zeros keeps them short.
+pacat --latency-msec=10 --format=s16le --rate=44100 --channels=2 --raw /dev/zero &
+started $!
+sleep 1
+
+"$build/zindle" --scale 1 --documents "$run/docs" --record "$run/live.wav" --record-script "$run/take.txt" \
+  >"$run/app.log" 2>&1 &
+app_pid=$!
+started "$app_pid"
+window=""
+for _ in $(seq 100); do
+  window=$(xdotool search --name '^Zindle' 2>/dev/null | head -n 1 || true)
+  [ -n "$window" ] && break
+  kill -0 "$app_pid" 2>/dev/null || fail "zindle ended before showing its window"
+  sleep 0.1
+done
+[ -n "$window" ] || fail "no Zindle window appeared"
+sleep 0.5
+
+at() { xdotool mousemove --window "$window" "$1" "$2"; }
+glide() {  # from-x from-y to-x to-y: ten steps 20 ms apart
+  for i in $(seq 1 10); do
+    at $(( $1 + ($3 - $1) * i / 10 )) $(( $2 + ($4 - $2) * i / 10 ))
+    sleep 0.02
+  done
+}
+tap() { at "$1" "$2"; xdotool mousedown 1; sleep 0.05; xdotool mouseup 1; sleep 0.1; }
+
+# A note, a glide up, a second note.
+at 160 240; xdotool mousedown 1; sleep 0.6
+glide 160 240 160 120; sleep 0.4
+xdotool mouseup 1; sleep 0.3
+at 100 300; xdotool mousedown 1; sleep 0.4; xdotool mouseup 1; sleep 0.3
+# The overlay: the gender thumb (base 0, at x 60) dragged along its row, closed again.
+tap 300 10
+at 60 88; xdotool mousedown 1; glide 60 88 200 88; xdotool mouseup 1; sleep 0.2
+tap 300 10
+# The new voice, then the window hidden and shown again, and one more note.
+at 160 200; xdotool mousedown 1; sleep 0.5; glide 160 200 250 100; xdotool mouseup 1; sleep 0.3
+xdotool windowunmap --sync "$window"; sleep 0.5
+xdotool windowmap --sync "$window"; xdotool windowfocus --sync "$window"; sleep 0.5
+at 200 260; xdotool mousedown 1; sleep 0.5; xdotool mouseup 1; sleep 0.8
+
+"$build/zindle_xclose" "$window"
+status=0
+for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+wait "$app_pid" || status=$?
+[ "$status" -eq 0 ] || fail "zindle ended with status $status"
+[ ! -s "$run/app.log" ] || fail "zindle said something during the take"
+grep -q ' resign$' "$run/take.txt" || fail "hiding the window is not in the take"
+grep -q ' down 300 10$' "$run/take.txt" || fail "the corner tap is not in the take"
+
+"$build/zindle" --headless "$run/take.txt" --settings "$run/take.txt.data" --record "$run/replay.wav" \
+  >"$run/replay.log" 2>&1 || fail "the take does not replay"
+
+live=$(( $(stat -c %s "$run/live.wav") - 44 ))
+replay=$(( $(stat -c %s "$run/replay.wav") - 44 ))
+echo "live recording $((live / 4)) frames, replay $((replay / 4)) frames"
+[ "$live" -gt 441000 ] || fail "the live recording is too short to be the take"
+[ "$replay" -ge "$live" ] || fail "the replay is shorter than the live recording"
+cmp -n "$live" -i 44 "$run/live.wav" "$run/replay.wav" || fail "the replay differs from the live recording"
+events=$(grep -c '^at ' "$run/take.txt")
+approximate=$(grep -c '^# approximate' "$run/take.txt" || true)
+echo "the replay holds the live recording exactly: $events events, $approximate marked approximate"
+grep -A1 "^# approximate" "$run/take.txt" || true

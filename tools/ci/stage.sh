@@ -1,0 +1,21 @@
+# Sourced by the stages that start programs: a scratch folder $run, and
+# every process handed to `started` ended (newest first) and waited for at
+# exit, with the folder. `fail` says why, shows the logs named in $logs
+# (files in $run) and ends the stage.
+run=$(mktemp -d "${TMPDIR:-/tmp}/zindle-stage-XXXXXX")
+started_pids=()
+logs=""
+started() { started_pids+=("$1"); }
+cleanup() {
+  for ((i = ${#started_pids[@]} - 1; i >= 0; i--)); do
+    kill "${started_pids[$i]}" 2>/dev/null || true
+    wait "${started_pids[$i]}" 2>/dev/null || true
+  done
+  rm -rf "$run"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*"
+  for log in $logs; do [ -s "$run/$log" ] && { echo "--- $log"; cat "$run/$log"; }; done
+  exit 1
+}

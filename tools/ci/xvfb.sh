@@ -1,0 +1,21 @@
+# Sourced by the stages that need a window. start_xvfb SIZE starts an X
+# server of our own (Xvfb picks a free display number and tells us) with one
+# screen of SIZE (e.g. 800x1000x24), exports DISPLAY and sets xvfb_pid. It
+# returns 1, after saying why, when no server can start here.
+start_xvfb() {
+  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$run/display" 2>"$run/xvfb.log" &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    [ -s "$run/display" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [ ! -s "$run/display" ]; then
+    echo "SKIP: Xvfb could not start here:"
+    tail -n 5 "$run/xvfb.log" || true
+    return 1
+  fi
+  export DISPLAY=":$(cat "$run/display")"
+  unset WAYLAND_DISPLAY
+  echo "Xvfb on $DISPLAY"
+}
