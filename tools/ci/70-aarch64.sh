@@ -21,10 +21,10 @@ for tool in aarch64-linux-gnu-g++ aarch64-linux-gnu-objdump qemu-aarch64; do
   fi
 done
 
-cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${ZINDLE_CI_OPTIONS:-} >/dev/null
 cmake --build "$native" -j "$jobs" --target zindle
 cmake -S . -B "$cross" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-aarch64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DZINDLE_BENCHMARKS=OFF -DZINDLE_TOOLS=OFF >/dev/null
+  -DZINDLE_BENCHMARKS=OFF >/dev/null
 tests=(engine_tests audio_tests ui_tests script_tests)
 cmake --build "$cross" -j "$jobs" --target zindle "${tests[@]}"
 
