@@ -6,8 +6,9 @@
 # headless renders of sound-only scripts (touches, glides, every overlay
 # slider, lifecycle events, runs that start from a saved settings file) must
 # give, byte for byte, the recordings and settings files that the x86-64
-# build gives. aarch64 compilers fuse a*b+c into one fma by default, so the
-# build must also hold no fused instruction at all.
+# build gives, and the golden scripts their pinned recordings, screenshots
+# and settings files. aarch64 compilers fuse a*b+c into one fma by default,
+# so the build must also hold no fused instruction at all.
 set -euo pipefail
 
 native=${ZINDLE_BUILD:-build}
@@ -93,3 +94,9 @@ if [ "$differ" -ne 0 ]; then
   exit 1
 fi
 echo "aarch64 and x86-64: the same recordings and settings files"
+
+# With screenshots too (llvmpipe under qemu): the pinned checksums of the
+# x86-64 outputs.
+printf '#!/bin/sh\nexec qemu-aarch64 "%s" "$@"\n' "$(realpath "$cross/zindle")" >"$run/zindle"
+chmod +x "$run/zindle"
+bash tests/golden-test.sh "$run/zindle"
