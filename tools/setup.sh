@@ -10,6 +10,12 @@ packages=(
   clang-14 libclang-rt-14-dev
   pulseaudio pulseaudio-utils sox xvfb xdotool imagemagick x11-utils
   appstream desktop-file-utils lintian dpkg-dev man-db groff-base
+  # The aarch64 cross build, run under qemu-user (tools/ci/70-aarch64.sh):
+  # the arm64 libraries come through multiarch, beside the amd64 ones, with
+  # their loader (libc6) and aarch64-linux-gnu-pkg-config (pkgconf).
+  g++-aarch64-linux-gnu qemu-user libc6:arm64 pkgconf:arm64
+  libsdl2-dev:arm64 libgles-dev:arm64 libegl-dev:arm64 libegl-mesa0:arm64 libgl1-mesa-dri:arm64
+  libpng-dev:arm64 libgtest-dev:arm64
 )
 
 sudo_cmd=()
@@ -21,6 +27,9 @@ for p in "${packages[@]}"; do
 done
 if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
+  if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+    "${sudo_cmd[@]}" dpkg --add-architecture arm64
+  fi
   "${sudo_cmd[@]}" apt-get update -q
   "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
