@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Installs every system package the build, the tests and the CI checks need,
-# on Debian 12. Safe to run again: apt-get skips what is already there.
+# Installs the system packages on Debian 12: `setup.sh run` what building
+# and running the instrument needs, plain `setup.sh` that and everything the
+# tests and the CI checks need too. Safe to run again: apt-get skips what is
+# already there.
 set -euo pipefail
 
-packages=(
-  build-essential g++ cmake pkg-config git
+run_packages=(
+  build-essential g++ cmake pkg-config
   libsdl2-dev libgles-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libpng-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+)
+test_packages=(
+  git libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
   pulseaudio pulseaudio-utils sox xvfb xdotool imagemagick x11-utils
   appstream desktop-file-utils lintian dpkg-dev man-db groff-base
@@ -21,13 +25,19 @@ packages=(
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
 
+case "${1:-all}" in
+  run) packages=("${run_packages[@]}") ;;
+  all) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: tools/setup.sh [run]" >&2; exit 2 ;;
+esac
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
-  if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  if [[ " ${missing[*]} " == *:arm64* ]] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
     "${sudo_cmd[@]}" dpkg --add-architecture arm64
   fi
   "${sudo_cmd[@]}" apt-get update -q
