@@ -98,6 +98,7 @@ void HeadlessRunner::deliver(const ScriptCommand& c) {
       act("interrupt end", [] { return AudioSessionInterrupt(kAudioSessionEndInterruption), true; });
       break;
     case ScriptAction::Screenshot: screenshot(c); break;
+    case ScriptAction::Midi: application_.didReceiveMIDI(c.midi); break;
   }
 }
 
