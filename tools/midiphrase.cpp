@@ -5,7 +5,8 @@
 //   zindle_midiphrase alsa|jack PORT-TEXT HOLD-MS GAP-MS NOTE...
 //
 // Connects to the first MIDI destination whose name contains PORT-TEXT
-// (waiting up to five seconds for one to appear), then plays each note
+// (waiting up to five seconds for one to appear, then a quarter of a second
+// for the connection to take), then plays each note
 // (0-127, velocity 100) for HOLD-MS milliseconds and leaves GAP-MS of silence
 // after it. Exit status 0, 1 when no such port is found, 2 on bad arguments.
 #include <RtMidi.h>
@@ -24,6 +25,10 @@ using std::chrono::milliseconds;
 
 constexpr unsigned char kNoteOn = 0x90, kNoteOff = 0x80, kVelocity = 100;
 constexpr int kWaitForPortMs = 5000;
+// A new connection takes effect some process cycles later (JACK), or once the
+// receiving client has seen the subscription (ALSA): a first note sent at
+// once may not arrive.
+constexpr int kSettleMs = 250;
 
 bool number(const char* text, long top, long& out) {
   char* end = nullptr;
@@ -72,6 +77,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "zindle_midiphrase: no MIDI port's name contains '%s'\n", argv[2]);
       return 1;
     }
+    std::this_thread::sleep_for(milliseconds(kSettleMs));
     auto at = Clock::now();
     for (unsigned char note : notes) {
       std::vector<unsigned char> on{kNoteOn, note, kVelocity}, off{kNoteOff, note, 0};
