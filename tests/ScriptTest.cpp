@@ -95,6 +95,23 @@ TEST(ScriptTest, ReadsAKeyboardsNotesBendAndControllers) {
   }
 }
 
+TEST(ScriptTest, AMIDIMessageIsWrittenAsWordsThatReadBackToIt) {
+  using K = MIDIMessage::Kind;
+  const MIDIMessage messages[] = {{K::NoteOn, 60, 100}, {K::NoteOn, 0, 1},      {K::NoteOff, 127, 0},
+                                  {K::PitchBend, 0, 0}, {K::PitchBend, 0, 16383}, {K::ControlChange, 74, 127},
+                                  {K::ControlChange, 123, 0}};
+  for (const MIDIMessage& m : messages) {
+    const std::string words = midiScriptWords(m);
+    ScriptResult r = parseScript("at 1 " + words + "\nend 2");
+    ASSERT_TRUE(r.ok()) << words << ": " << r.error;
+    const MIDIMessage& back = r.script.commands.at(0).midi;
+    EXPECT_EQ(back.kind, m.kind) << words;
+    EXPECT_EQ(back.number, m.number) << words;
+    EXPECT_EQ(back.value, m.value) << words;
+  }
+  EXPECT_EQ(midiScriptWords({K::NoteOn, 60, 100}), "midi on 60 100");
+}
+
 struct Refused {
   std::string_view text;
   int line;

@@ -259,3 +259,14 @@ ScriptResult parseScript(std::string_view text) {
   }
   return std::move(p.result);
 }
+
+std::string midiScriptWords(const MIDIMessage& m) {
+  const std::string number = std::to_string(m.number), value = std::to_string(m.value);
+  switch (m.kind) {
+    case MIDIMessage::Kind::NoteOn: return "midi on " + number + " " + value;
+    case MIDIMessage::Kind::NoteOff: return "midi off " + number;
+    case MIDIMessage::Kind::PitchBend: return "midi bend " + value;
+    case MIDIMessage::Kind::ControlChange: return "midi cc " + number + " " + value;
+  }
+  return "";
+}

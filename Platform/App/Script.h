@@ -65,3 +65,8 @@ struct ScriptResult {
 constexpr int64_t kMaxScriptNs = int64_t(1000000000) * 1000000;  // a billion milliseconds
 
 ScriptResult parseScript(std::string_view text);
+
+// A MIDI message as the words after "at T" that read back to it ("midi on 60
+// 100", "midi off 60", "midi bend 8192", "midi cc 74 127"): for writing a
+// live performance down as a script.
+std::string midiScriptWords(const MIDIMessage& message);
