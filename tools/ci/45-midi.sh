@@ -23,42 +23,19 @@ done
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${ZINDLE_CI_OPTIONS:-} >/dev/null
 cmake --build "$build" -j "$ZINDLE_JOBS" --target zindle zindle_xclose zindle_wavpitch zindle_midiphrase
 
-run=$(mktemp -d /tmp/zindle-midi-XXXXXX)
-xvfb_pid="" pulse_pid="" keepalive_pid="" jack_pid="" seq_pid="" app_pid=""
-cleanup() {
-  for pid in $app_pid $seq_pid $jack_pid $keepalive_pid $pulse_pid $xvfb_pid; do
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
-  rm -rf "$run"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*"
-  for log in jackd.log app.log; do [ -s "$run/$log" ] && { echo "--- $log"; tail -n 20 "$run/$log"; }; done
-  exit 1
-}
+source "$(dirname "$0")/stage.sh"
+logs="jackd.log app.log"
 
 # ---- An X server and a sound server, as the window stage has them.
-Xvfb -displayfd 3 -screen 0 800x1000x24 -nolisten tcp 3>"$run/display" 2>"$run/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$run/display" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if [ ! -s "$run/display" ]; then
-  echo "SKIP: Xvfb could not start here:"
-  tail -n 5 "$run/xvfb.log" || true
-  exit 0
-fi
-export DISPLAY=":$(cat "$run/display")"
+source "$(dirname "$0")/xvfb.sh"
+start_xvfb 800x1000x24 || exit 0
+started "$xvfb_pid"
 source "$(dirname "$0")/pulse.sh"
 start_null_sink || exit 0
+started "$pulse_pid"
 # An idle null sink sleeps in long blocks; a stream of zeros keeps them short.
 pacat --latency-msec=10 --format=s16le --rate=44100 --channels=2 --raw /dev/zero &
-keepalive_pid=$!
+started $!
 sleep 2.5
 
 # ---- A JACK server under a name of our own, so that it meets no other.
@@ -66,6 +43,7 @@ export JACK_DEFAULT_SERVER="zindle-ci-$$"
 start_jack() {
   jackd --no-realtime --name "$JACK_DEFAULT_SERVER" -d dummy -r 44100 -p 256 >"$run/jackd.log" 2>&1 &
   jack_pid=$!
+  started "$jack_pid"
   for _ in $(seq 100); do
     jack_lsp >/dev/null 2>&1 && return 0
     kill -0 "$jack_pid" 2>/dev/null || break
@@ -76,7 +54,7 @@ start_jack() {
 stop_jack() {
   kill "$jack_pid"
   wait "$jack_pid" || true
-  jack_pid=""
+  ended "$jack_pid"
 }
 if ! start_jack; then
   echo "SKIP: no JACK server could be started here:"
@@ -89,9 +67,10 @@ start_app() {  # extra options...
   rm -f "$run/played.wav"
   "$build/zindle" --scale 1 --documents "$run/docs" --record "$run/played.wav" "$@" >"$run/app.log" 2>&1 &
   app_pid=$!
+  started "$app_pid"
   window=""
   for _ in $(seq 100); do
-    window=$(xdotool search --name '^Zindle$' 2>/dev/null | head -n 1 || true)
+    window=$(xdotool search --name '^Zindle' 2>/dev/null | head -n 1 || true)
     [ -n "$window" ] && break
     kill -0 "$app_pid" 2>/dev/null || fail "zindle ended before showing its window"
     sleep 0.1
@@ -103,7 +82,7 @@ close_app() {
   "$build/zindle_xclose" "$window"
   local status=0
   wait "$app_pid" || status=$?
-  app_pid=""
+  ended "$app_pid"
   [ "$status" -eq 0 ] || fail "zindle ended with status $status"
 }
 wait_for_port() {  # jack_lsp pattern
@@ -149,6 +128,7 @@ check_phrase "JACK"
 # A4 for half of every second).
 jack_midiseq Seq 44100 0 69 22050 >"$run/seq.log" 2>&1 &
 seq_pid=$!
+started "$seq_pid"
 wait_for_port '^Seq:'
 start_app --midi-api jack --midi-port Seq
 wait_for_port '^Zindle:Zindle$'
@@ -157,7 +137,7 @@ jack_lsp -c | grep -A1 '^Seq:' | grep -q 'Zindle:Zindle' || fail "--midi-port Se
 close_app
 kill "$seq_pid"
 wait "$seq_pid" || true
-seq_pid=""
+ended "$seq_pid"
 sox "$run/played.wav" "$run/seq.wav" silence 1 0.01 1% trim 0.1 0.3
 "$build/zindle_wavpitch" "$run/seq.wav" --expect 440 --tolerance 0.06 || fail "the connected source's A4 is off"
 echo "--midi-port: the source was connected at start and its notes played"
