@@ -12,6 +12,7 @@
 #include "MIDIInput.h"
 #include "NSTimer.h"
 #include "SDLInput.h"
+#include "Script.h"
 #include "Take.h"
 #include "UIApplication.h"
 #include "UIWindow.h"
@@ -125,7 +126,9 @@ class WindowRun : public ApplicationRun {
   }
 
   void takeMIDI(UIApplication& application) {
-    const size_t lost = midi_.drain([&](const MIDIMessage& m) { application.didReceiveMIDI(m); });
+    const size_t lost = midi_.drain([&](const MIDIMessage& m) {
+      act(midiScriptWords(m), [&] { return application.didReceiveMIDI(m), true; });
+    });
     if (lost) say(std::to_string(lost) + " MIDI messages lost: they came faster than the instrument took them");
   }
 

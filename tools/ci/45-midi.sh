@@ -3,7 +3,8 @@
 # backend (no sound card), the instrument in a window (Xvfb, a PulseAudio null
 # sink for its sound) recording with --record, and zindle_midiphrase playing
 # a phrase into its "Zindle" port. The recording must hold the phrase's
-# pitches, in order, to within a cent. With no ALSA sequencer it must have
+# pitches, in order, to within a cent, and the take kept with --record-script
+# must replay headless to the same bytes. With no ALSA sequencer it must have
 # chosen JACK by itself; a source named with --midi-port must be connected at
 # start (jack_midiseq's); with no JACK server, --midi-api jack must say so in
 # one line and run on. The ALSA sequencer path runs the same phrase where
@@ -116,13 +117,27 @@ check_phrase() {  # label
 }
 
 # ---- No ALSA sequencer here, or one: the instrument chooses by itself.
-start_app
+start_app --record-script "$run/take.txt"
 wait_for_port '^Zindle:Zindle$'
 "$build/zindle_midiphrase" jack Zindle "$hold_ms" "$gap_ms" "${notes[@]}" || fail "the phrase could not be played"
 sleep 0.5
 close_app
 [ ! -s "$run/app.log" ] || fail "zindle said something with MIDI available: $(cat "$run/app.log")"
 check_phrase "JACK"
+
+# The take holds the keys as script lines and replays to the live bytes (the
+# replay may run on past the end of the live recording's last buffer).
+[ "$(grep -c ' midi on ' "$run/take.txt")" -eq "${#notes[@]}" ] || fail "the take lacks the phrase's notes"
+"$build/zindle" --headless "$run/take.txt" --settings "$run/take.txt.data" --record "$run/replay.wav" ||
+  fail "the take does not replay"
+live=$(($(stat -c %s "$run/played.wav") - 44))
+if grep -q '^# approximate' "$run/take.txt"; then
+  echo "the take has events marked approximate (a preempted audio thread): bytes not compared"
+else
+  cmp -n "$live" <(tail -c +45 "$run/played.wav") <(tail -c +45 "$run/replay.wav") ||
+    fail "the take's replay differs from the live recording"
+  echo "the take replays to the live recording's $live bytes"
+fi
 
 # ---- --midi-port: a source named at start is connected (jack_midiseq loops
 # A4 for half of every second).
