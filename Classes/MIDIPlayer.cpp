@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "UIWindow.h"
 #include "EAGLView.h"
 #include "PitchLine.h"
+#include "UIScreen.h"
+#include "UIWindow.h"
 
 namespace {
 
@@ -17,11 +18,11 @@ constexpr double kBendSemitones = 2;  // the wheel's span each way
 constexpr double kLoopValues = 32768;
 constexpr double kLoopCycles = 33;
 constexpr double kFramesPerSecond = 44100;
-constexpr float kScreenWidth = 320;
 constexpr float kControllerTop = 127;
 
 double incrementOf(uint8_t note, uint16_t bend) {
-  const double semitones = double(int(note) - kA4) + double(int(bend) - kMIDIBendCentre) * kBendSemitones / kMIDIBendCentre;
+  const double bent = double(int(bend) - kMIDIBendCentre) * kBendSemitones / kMIDIBendCentre;
+  const double semitones = double(int(note) - kA4) + bent;
   const double hz = kA4Hz * std::exp2(semitones / 12.0);
   return hz * kLoopValues / (kFramesPerSecond * kLoopCycles);
 }
@@ -83,7 +84,7 @@ void MIDIPlayer::controlChange(uint8_t number, uint8_t value) {
   }
   if (number != kMIDIBrightness) return;
   // 0-127 across the whole width, so that 127 opens the filter fully.
-  x_ = float(std::min(value, uint8_t(kControllerTop))) * kScreenWidth / kControllerTop;
+  x_ = float(std::min(value, uint8_t(kControllerTop))) * float(UIScreen::kWidth) / kControllerTop;
   if (isDown()) view_.fingerMoved(locationOf(held_[count_ - 1]));
 }
 

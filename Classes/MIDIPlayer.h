@@ -19,6 +19,7 @@
 
 #include "Geometry.h"
 #include "MIDIMessage.h"
+#include "UIScreen.h"
 
 class EAGLView;
 class UIWindow;
@@ -47,5 +48,5 @@ class MIDIPlayer {
   std::array<uint8_t, 128> held_{};  // the keys down, oldest first; the last one sounds
   size_t count_ = 0;
   uint16_t bend_ = kMIDIBendCentre;
-  CGFloat x_ = 160;  // the centre of the screen until CC 74 says otherwise
+  CGFloat x_ = UIScreen::kWidth / 2;  // the centre until CC 74 says otherwise
 };
