@@ -5,6 +5,7 @@
 #include "UIScreen.h"
 #include "UITouch.h"
 #include "ExactMath.h"
+#include "PitchLine.h"
 #include "PropertiesView.h"
 #include "RhythmEngine.h"
 
@@ -157,14 +158,8 @@ static CGPoint touchLocation(UIEvent* event, const UIView* view) {
   return touch ? touch->locationInView(view) : CGPoint{};
 }
 
-// Double precision throughout, one rounding to float at the end: the bottom
-// edge gives exactly `base`.
-static float pitchIncrement(CGFloat y) {
-  return float(double(float(base)) + ((480.0 - double(y)) / 20.0) * (double(float(range)) + 0.1));
-}
-
 static void setPitchAndCutoff(CGPoint location) {
-  const float increment = pitchIncrement(location.y);
+  const float increment = pitchIncrementAt(location.y);
   for (int v = 0; v < kVoices; ++v) wavout_snd_wavinfo[v].increment = increment;
   const float cutoff = location.x / 400.0f;
   for (int v = 0; v < kVoices; ++v) sampleCutoff[v] = cutoff;
@@ -188,18 +183,26 @@ void EAGLView::touchesBegan(const NSSet&, UIEvent* event) {
     changeSettings();
     return;
   }
+  fingerDown(location);
+}
+
+void EAGLView::touchesMoved(const NSSet&, UIEvent* event) { fingerMoved(touchLocation(event, this)); }
+
+void EAGLView::touchesEnded(const NSSet&, UIEvent*) { fingerUp(); }
+
+void EAGLView::fingerDown(CGPoint location) {
+  title = 0;
   if (currentView != 0) return;
   setPitchAndCutoff(location);
   for (int32_t v = 0; v < kVoices; ++v) wavPlay(v);
 }
 
-void EAGLView::touchesMoved(const NSSet&, UIEvent* event) {
-  const CGPoint location = touchLocation(event, this);
+void EAGLView::fingerMoved(CGPoint location) {
   if (currentView != 0) return;
   setPitchAndCutoff(location);
 }
 
-void EAGLView::touchesEnded(const NSSet&, UIEvent*) { releaseVoices(); }
+void EAGLView::fingerUp() { releaseVoices(); }
 
 void EAGLView::changeSettings() {
   if (currentView == 0) {

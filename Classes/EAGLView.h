@@ -37,6 +37,14 @@ class EAGLView : public UIView {
   void touchesEnded(const NSSet& touches, UIEvent* event) override;
   void changeSettings();
 
+  // The playing itself, for a finger that has passed the corner zones and
+  // for keys that are not on the screen: down clears the title and starts
+  // the voices, a move bends pitch and cutoff, up releases them. Down and
+  // move do nothing to the voices while the overlay is shown.
+  void fingerDown(CGPoint location);
+  void fingerMoved(CGPoint location);
+  void fingerUp();
+
   std::shared_ptr<PropertiesView> propertiesView;
   int32_t currentView = 0;  // 1 while the overlay is shown
   int32_t title = 0;        // the title is drawn while nonzero

@@ -3,6 +3,7 @@
 #include "AudioSession.h"
 #include "UIWindow.h"
 #include "EAGLView.h"
+#include "MIDIPlayer.h"
 #include "RhythmEngine.h"
 
 namespace {
@@ -13,9 +14,12 @@ constexpr double kInactiveInterval = kActiveInterval / 10.0;
 
 }  // namespace
 
+ZindleAppDelegate::ZindleAppDelegate() = default;
+
 // The window goes first, then the view: the window's subview reference is
-// then the last one but ours.
+// then the last one but ours. The MIDI player holds both, so it goes before.
 ZindleAppDelegate::~ZindleAppDelegate() {
+  midiPlayer.reset();
   window.reset();
   glView.reset();
 }
@@ -26,6 +30,7 @@ void ZindleAppDelegate::applicationDidFinishLaunching(UIApplication*) {
   AudioSessionInitialize(nullptr, nullptr, interruptionListenerCallback, this);
   glView->setAnimationInterval(kActiveInterval);
   glView->startAnimation();
+  midiPlayer = std::make_unique<MIDIPlayer>(*glView, window.get());
 }
 
 void ZindleAppDelegate::applicationDidBecomeActive(UIApplication*) {
@@ -50,4 +55,8 @@ void ZindleAppDelegate::applicationWillTerminate(UIApplication*) {
   stopSequencer();
   saveMemory();
   AudioPause();
+}
+
+void ZindleAppDelegate::applicationDidReceiveMIDI(UIApplication*, const MIDIMessage& message) {
+  if (midiPlayer) midiPlayer->receive(message);
 }

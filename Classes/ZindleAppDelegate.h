@@ -10,9 +10,11 @@
 
 class UIWindow;
 class EAGLView;
+class MIDIPlayer;
 
 class ZindleAppDelegate : public UIApplicationDelegate {
  public:
+  ZindleAppDelegate();
   ~ZindleAppDelegate() override;
 
   void applicationDidFinishLaunching(UIApplication* application) override;
@@ -20,6 +22,7 @@ class ZindleAppDelegate : public UIApplicationDelegate {
   void applicationWillResignActive(UIApplication* application) override;
   void applicationDidReceiveMemoryWarning(UIApplication* application) override;
   void applicationWillTerminate(UIApplication* application) override;
+  void applicationDidReceiveMIDI(UIApplication* application, const MIDIMessage& message) override;
 
   void setWindow(std::shared_ptr<UIWindow> w) { window = std::move(w); }
   void setGlView(std::shared_ptr<EAGLView> v) { glView = std::move(v); }
@@ -27,4 +30,6 @@ class ZindleAppDelegate : public UIApplicationDelegate {
   // Set from the main interface when it is loaded; the delegate owns both.
   std::shared_ptr<UIWindow> window;
   std::shared_ptr<EAGLView> glView;
+  // Plays the view from a MIDI keyboard; made at launch.
+  std::unique_ptr<MIDIPlayer> midiPlayer;
 };

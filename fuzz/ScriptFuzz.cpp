@@ -1,7 +1,8 @@
 // The headless script parser on any text: it either refuses the script with
 // a line and a one-line reason, or gives a performance the runner can play
 // as it stands: times in order inside the end, points on the screen, a
-// finger that goes down before it moves or lifts, files that are PNGs.
+// finger that goes down before it moves or lifts, files that are PNGs, MIDI
+// messages with data a keyboard could send.
 #include <string_view>
 
 #include "FuzzSupport.h"
@@ -42,6 +43,15 @@ void checkPerformance(const ScriptResult& r) {
         require(c.action == ScriptAction::Down || fingerDown, "a move or lift with no finger down", c.line);
         fingerDown = c.action != ScriptAction::Up;
         break;
+      case ScriptAction::Midi: {
+        const MIDIMessage& m = c.midi;
+        const bool bend = m.kind == MIDIMessage::Kind::PitchBend;
+        require(m.number <= 127 && m.value <= (bend ? 16383 : 127) && (!bend || m.number == 0),
+                "MIDI data out of range", m.number, m.value);
+        require(m.kind != MIDIMessage::Kind::NoteOn || m.value > 0, "a note-on of velocity 0", c.line);
+        require(m.kind != MIDIMessage::Kind::NoteOff || m.value == 0, "a note-off with a velocity", c.line);
+        break;
+      }
       case ScriptAction::Screenshot:
         require(c.file.size() > 4 && c.file.find_first_of(" \t\r\n") == std::string::npos, "a bad file name", c.line);
         break;

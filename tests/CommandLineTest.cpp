@@ -28,6 +28,15 @@ TEST(CommandLineTest, ReadsEveryOptionInBothSpellings) {
   EXPECT_EQ(line.headless, "play.txt");
   EXPECT_FALSE(line.help);
 
+  CommandLine midi;
+  ASSERT_TRUE(parse({"--midi-api", "jack", "--midi-port=Keystation 49"}, midi, error)) << error;
+  EXPECT_EQ(midi.midiApi, "jack");
+  EXPECT_EQ(midi.midiPort, "Keystation 49");
+  EXPECT_FALSE(midi.noMidi);
+  CommandLine none;
+  ASSERT_TRUE(parse({"--no-midi"}, none, error)) << error;
+  EXPECT_TRUE(none.noMidi);
+
   CommandLine bare;
   ASSERT_TRUE(parse({}, bare, error));
   EXPECT_EQ(bare.scale, 0) << "no --scale: the largest that fits";
@@ -65,6 +74,11 @@ TEST(CommandLineTest, RefusesMistakesWithOneLine) {
       {{"--headless"}, "--headless needs a value"},
       {{"--documents", ""}, "--documents needs a value"},
       {{"--", "--scale", "2"}, "unexpected argument '--scale'"},
+      {{"--midi-api", "coremidi"}, "alsa or jack, not 'coremidi'"},
+      {{"--midi-api=ALSA"}, "alsa or jack, not 'ALSA'"},
+      {{"--midi-port"}, "--midi-port needs a value"},
+      {{"--no-midi", "--midi-port", "Keys"}, "--no-midi cannot go with"},
+      {{"--midi-api=jack", "--no-midi"}, "--no-midi cannot go with"},
   };
   for (const Case& c : cases) {
     CommandLine line;

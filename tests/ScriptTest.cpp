@@ -65,6 +65,53 @@ TEST(ScriptTest, AnEmptyPerformanceIsJustItsEnd) {
   EXPECT_EQ(r.script.endNs, 0);
 }
 
+TEST(ScriptTest, ReadsAKeyboardsNotesBendAndControllers) {
+  ScriptResult r = parseScript(
+      "at 0 midi on 60 100\n"
+      "at 1 midi on 127 0   # velocity 0: a note-off, as on the wire\n"
+      "at 2 midi off 0\n"
+      "at 3 midi bend 16383\n"
+      "at 4 midi bend 0\n"
+      "at 5 midi cc 74 127\n"
+      "at 5 down 10 10\n"  // a finger and a key: the instrument, not the script, decides
+      "at 6 up 10 10\n"
+      "end 7");
+  ASSERT_TRUE(r.ok()) << r.errorLine << ": " << r.error;
+  using K = MIDIMessage::Kind;
+  struct Want {
+    K kind;
+    int number, value;
+  };
+  const Want want[] = {{K::NoteOn, 60, 100}, {K::NoteOff, 127, 0},       {K::NoteOff, 0, 0},
+                       {K::PitchBend, 0, 16383}, {K::PitchBend, 0, 0}, {K::ControlChange, 74, 127}};
+  ASSERT_EQ(r.script.commands.size(), 8u);
+  for (int i = 0; i < 6; ++i) {
+    const ScriptCommand& c = r.script.commands[size_t(i)];
+    EXPECT_EQ(c.action, ScriptAction::Midi) << i;
+    EXPECT_EQ(c.timeNs, i * kMs);
+    EXPECT_EQ(c.midi.kind, want[i].kind) << i;
+    EXPECT_EQ(c.midi.number, want[i].number) << i;
+    EXPECT_EQ(c.midi.value, want[i].value) << i;
+  }
+}
+
+TEST(ScriptTest, AMIDIMessageIsWrittenAsWordsThatReadBackToIt) {
+  using K = MIDIMessage::Kind;
+  const MIDIMessage messages[] = {{K::NoteOn, 60, 100}, {K::NoteOn, 0, 1},      {K::NoteOff, 127, 0},
+                                  {K::PitchBend, 0, 0}, {K::PitchBend, 0, 16383}, {K::ControlChange, 74, 127},
+                                  {K::ControlChange, 123, 0}};
+  for (const MIDIMessage& m : messages) {
+    const std::string words = midiScriptWords(m);
+    ScriptResult r = parseScript("at 1 " + words + "\nend 2");
+    ASSERT_TRUE(r.ok()) << words << ": " << r.error;
+    const MIDIMessage& back = r.script.commands.at(0).midi;
+    EXPECT_EQ(back.kind, m.kind) << words;
+    EXPECT_EQ(back.number, m.number) << words;
+    EXPECT_EQ(back.value, m.value) << words;
+  }
+  EXPECT_EQ(midiScriptWords({K::NoteOn, 60, 100}), "midi on 60 100");
+}
+
 struct Refused {
   std::string_view text;
   int line;
@@ -109,6 +156,20 @@ TEST(ScriptTest, RefusesMalformedLinesWithTheirLineAndReason) {
       {"at 1 screenshot\nend 2", 1, "ending in .png"},
       {"at 1 screenshot shot.jpg\nend 2", 1, "ending in .png"},
       {"at 1 screenshot a.png b.png\nend 2", 1, "ending in .png"},
+      {"at 1 midi\nend 2", 1, "on, off, bend or cc"},
+      {"at 1 midi play 60\nend 2", 1, "on, off, bend or cc"},
+      {"at 1 midi on 60\nend 2", 1, "a note and a velocity"},
+      {"at 1 midi on 128 1\nend 2", 1, "0-127 each"},
+      {"at 1 midi on 60 128\nend 2", 1, "0-127 each"},
+      {"at 1 midi on -1 1\nend 2", 1, "0-127 each"},
+      {"at 1 midi on 60.5 1\nend 2", 1, "0-127 each"},
+      {"at 1 midi off 60 64\nend 2", 1, "a note, 0-127"},
+      {"at 1 midi off\nend 2", 1, "a note, 0-127"},
+      {"at 1 midi bend 16384\nend 2", 1, "0-16383"},
+      {"at 1 midi bend -8192\nend 2", 1, "0-16383"},
+      {"at 1 midi bend 0x2000\nend 2", 1, "0-16383"},
+      {"at 1 midi cc 74\nend 2", 1, "a controller and a value"},
+      {"at 1 midi cc 128 0\nend 2", 1, "0-127 each"},
       {"end\n", 1, "takes one time"},
       {"end 1 2\n", 1, "takes one time"},
       {"end 5\nat 6 resign\n", 2, "nothing may follow 'end'"},

@@ -13,6 +13,20 @@ namespace {
 // lifecycle event and an interruption.
 const char* const kScripts[] = {"a-notes", "b-overlay", "c-life"};
 
+const char* const kKeys =
+    "at 100 midi on 57 100\n"
+    "at 300 down 160 100\n"  // the keys went down first: this touch is ignored
+    "at 400 up 160 100\n"
+    "at 600 midi on 64 90\n"
+    "at 1100 midi off 64\n"
+    "at 1500 midi off 57\n"
+    "at 1700 midi bend 12288\n"
+    "at 1800 midi cc 74 127\n"
+    "at 1900 midi on 69 80\n"
+    "at 2400 midi bend 8192\n"
+    "at 2900 midi off 69\n"
+    "end 3300\n";
+
 std::string golden(const std::string& name) { return std::string(ZINDLE_SOURCE_DIR) + "/tests/golden/" + name + ".txt"; }
 
 TEST(Take, APerformanceAndTheReplayOfItsTakeRenderTheSameBytes) {
@@ -31,6 +45,26 @@ TEST(Take, APerformanceAndTheReplayOfItsTakeRenderTheSameBytes) {
     EXPECT_EQ(readFile(dir.file("replayed.wav")), readFile(dir.file("played.wav")));
     EXPECT_EQ(readFile(again), readFile(take)) << "the second generation is the first";
   }
+}
+
+// A keyboard's notes, bends and controllers, with a touch that the keys keep
+// from playing, go into the take as the script lines that replay them.
+TEST(Take, AKeyboardsTakeRendersTheSameBytes) {
+  TempDir dir;
+  const std::string script = dir.file("keys.txt"), take = dir.file("take.txt"), again = dir.file("again.txt");
+  writeFile(script, std::vector<unsigned char>(kKeys, kKeys + std::char_traits<char>::length(kKeys)));
+  ZindleRun played = runZindle({"--headless", script, "--record", dir.file("played.wav"), "--documents",
+                                dir.file("docs"), "--record-script", take});
+  ASSERT_EQ(played.status, 0) << played.errors;
+  ZindleRun replayed = runZindle({"--headless", take, "--settings", take + ".data", "--record",
+                                  dir.file("replayed.wav"), "--record-script", again});
+  ASSERT_EQ(replayed.status, 0) << replayed.errors;
+  EXPECT_EQ(readFile(dir.file("replayed.wav")), readFile(dir.file("played.wav")));
+  EXPECT_EQ(readFile(again), readFile(take)) << "the second generation is the first";
+  const std::vector<unsigned char> bytes = readFile(take);
+  const std::string text(bytes.begin(), bytes.end());
+  for (const char* line : {" midi on 57 100\n", " midi bend 12288\n", " midi cc 74 127\n", " midi off 69\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "in:\n" << text;
 }
 
 // Replaying must not change what the next replay starts from.

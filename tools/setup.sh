@@ -8,11 +8,12 @@ set -euo pipefail
 run_packages=(
   build-essential g++ cmake pkg-config
   libsdl2-dev libgles-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libpng-dev
+  librtmidi-dev libasound2-dev libjack-jackd2-dev
 )
 test_packages=(
   git libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
-  pulseaudio pulseaudio-utils sox xvfb xdotool imagemagick x11-utils
+  pulseaudio pulseaudio-utils sox xvfb xdotool imagemagick x11-utils jackd2
   appstream desktop-file-utils lintian dpkg-dev man-db groff-base
   # The aarch64 cross build, run under qemu-user (tools/ci/70-aarch64.sh):
   # the arm64 libraries come through multiarch, beside the amd64 ones, with

@@ -37,6 +37,15 @@ bool takeRecording(std::string_view value, CommandLine& out, std::string& error)
   return true;
 }
 
+bool takeMidiApi(std::string_view value, CommandLine& out, std::string& error) {
+  if (value != "alsa" && value != "jack") {
+    error = "--midi-api takes alsa or jack, not '" + std::string(value) + "'";
+    return false;
+  }
+  out.midiApi = value;
+  return true;
+}
+
 // One long option: a flag, a word kept as given, or a value checked by `take`.
 struct Option {
   const char* name;
@@ -55,6 +64,9 @@ const Option kOptions[] = {
     {"headless", nullptr, &CommandLine::headless, nullptr},
     {"record-script", nullptr, &CommandLine::recordScript, nullptr},
     {"settings", nullptr, &CommandLine::settings, nullptr},
+    {"midi-api", nullptr, nullptr, takeMidiApi},
+    {"midi-port", nullptr, &CommandLine::midiPort, nullptr},
+    {"no-midi", &CommandLine::noMidi, nullptr, nullptr},
 };
 
 bool take(const Option& o, std::string_view value, CommandLine& out, std::string& error) {
@@ -110,6 +122,10 @@ bool parseCommandLine(int argc, const char* const argv[], CommandLine& out, std:
     error = "unexpected argument '" + std::string(argv[optind]) + "' (try --help)";
     return false;
   }
+  if (out.noMidi && (!out.midiApi.empty() || !out.midiPort.empty())) {
+    error = "--no-midi cannot go with --midi-api or --midi-port";
+    return false;
+  }
   return true;
 }
 
@@ -117,7 +133,8 @@ std::string usageText() {
   return "usage: zindle [options]\n"
          "A touch-played voice synthesizer: the finger's height sets the pitch, its\n"
          "horizontal position the filter; tap the top-right or bottom-right corner\n"
-         "for the voice settings.\n"
+         "for the voice settings. A MIDI keyboard plays it too: the note's pitch,\n"
+         "CC 74 for the filter, the bend wheel two semitones each way.\n"
          "\n"
          "  --scale N          show each point as N x N pixels (default: the largest\n"
          "                     that fits the screen)\n"
@@ -132,6 +149,11 @@ std::string usageText() {
          "                     replay it with --headless FILE.txt --settings\n"
          "                     FILE.txt.data --record OUT.wav\n"
          "  --settings FILE    start from the settings in FILE and write none back\n"
+         "  --midi-api API     take MIDI on 'alsa' (the ALSA sequencer) or 'jack'\n"
+         "                     (default: the ALSA sequencer where there is one, else\n"
+         "                     JACK); the input port is called Zindle\n"
+         "  --midi-port TEXT   connect the first MIDI source whose name contains TEXT\n"
+         "  --no-midi          open no MIDI port\n"
          "  --version          print the version and exit\n"
          "  --help             print this and exit\n"
          "\n"
@@ -140,6 +162,9 @@ std::string usageText() {
          "  at T resign | active | memory | terminate\n"
          "  at T interrupt begin | at T interrupt end\n"
          "  at T screenshot FILE.png\n"
+         "  at T midi on NOTE VEL | at T midi off NOTE     (0-127; velocity 0: off)\n"
+         "  at T midi bend VALUE                           (0-16383, 8192 at rest)\n"
+         "  at T midi cc NUMBER VALUE                      (0-127 each)\n"
          "  end T\n"
          "\n"
          "Environment:\n"

@@ -1,7 +1,8 @@
 // The command line: what a user may ask of the instrument when starting it.
 //
 // Implements: --scale N, --resources DIR, --documents DIR, --record FILE.wav,
-// --headless SCRIPT, --version and --help (-h), the usual GNU forms through
+// --headless SCRIPT, --midi-api alsa|jack, --midi-port TEXT, --no-midi,
+// --version and --help (-h), the usual GNU forms through
 // getopt_long: --name=value, a unique abbreviation, "--" ending the options.
 // Only the form of the words is checked here; whether the folders and files
 // are usable is for start-up to find out.
@@ -18,6 +19,9 @@ struct CommandLine {
   std::string headless;   // script to run without a display; empty: a window
   std::string recordScript;  // file to write the take to, as a script; empty: none
   std::string settings;      // settings file to start from, never written; empty: the user's
+  std::string midiApi;    // "alsa" or "jack"; empty: the ALSA sequencer where there is one, else JACK
+  std::string midiPort;   // connect the first MIDI source whose name contains this; empty: none
+  bool noMidi = false;    // open no MIDI port
   bool help = false;
   bool version = false;
 };

@@ -98,6 +98,9 @@ void HeadlessRunner::deliver(const ScriptCommand& c) {
       act("interrupt end", [] { return AudioSessionInterrupt(kAudioSessionEndInterruption), true; });
       break;
     case ScriptAction::Screenshot: screenshot(c); break;
+    case ScriptAction::Midi:
+      act(midiScriptWords(c.midi), [&] { return application_.didReceiveMIDI(c.midi), true; });
+      break;
   }
 }
 

@@ -77,6 +77,14 @@ std::optional<float> parseCoordinate(std::string_view text) {
   return v;
 }
 
+// A whole number from 0 to `top`, as written: digits only.
+std::optional<int> parseWhole(std::string_view text, int top) {
+  int v = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size() || text[0] == '-' || v > top) return std::nullopt;
+  return v;
+}
+
 std::string formatPoint(float x, float y) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "(%g, %g)", double(x), double(y));
@@ -130,6 +138,37 @@ struct Parser {
     return true;
   }
 
+  // at T midi on NOTE VEL | off NOTE | bend VALUE | cc NUMBER VALUE
+  bool midi(int line, ScriptCommand& c, const std::vector<std::string_view>& w) {
+    constexpr int kDataTop = 127, kBendTop = 16383;
+    std::string_view kind = w.size() > 3 ? w[3] : std::string_view();
+    auto numbers = [&](size_t count, int top, std::string_view form) {
+      bool good = w.size() == 4 + count;
+      for (size_t i = 0; good && i < count; ++i) good = parseWhole(w[4 + i], i == 0 ? top : kDataTop).has_value();
+      if (!good) return fail(line, "'midi " + std::string(kind) + "' takes " + std::string(form));
+      return true;
+    };
+    auto at = [&](size_t i) { return uint16_t(*parseWhole(w[4 + i], kBendTop)); };
+    c.action = ScriptAction::Midi;
+    if (kind == "on") {
+      if (!numbers(2, kDataTop, "a note and a velocity, 0-127 each: at T midi on NOTE VEL")) return false;
+      // Velocity 0 is a note-off, as on the wire.
+      c.midi = {at(1) ? MIDIMessage::Kind::NoteOn : MIDIMessage::Kind::NoteOff, uint8_t(at(0)), at(1)};
+    } else if (kind == "off") {
+      if (!numbers(1, kDataTop, "a note, 0-127: at T midi off NOTE")) return false;
+      c.midi = {MIDIMessage::Kind::NoteOff, uint8_t(at(0)), 0};
+    } else if (kind == "bend") {
+      if (!numbers(1, kBendTop, "a value, 0-16383 (8192 at rest): at T midi bend VALUE")) return false;
+      c.midi = {MIDIMessage::Kind::PitchBend, 0, at(0)};
+    } else if (kind == "cc") {
+      if (!numbers(2, kDataTop, "a controller and a value, 0-127 each: at T midi cc NUMBER VALUE")) return false;
+      c.midi = {MIDIMessage::Kind::ControlChange, uint8_t(at(0)), at(1)};
+    } else {
+      return fail(line, "'midi' takes on, off, bend or cc");
+    }
+    return true;
+  }
+
   bool event(int line, const std::vector<std::string_view>& w) {
     ScriptCommand c;
     c.line = line;
@@ -162,9 +201,11 @@ struct Parser {
       c.action = ScriptAction::Screenshot;
       c.file = std::string(w[3]);
       good = true;
+    } else if (verb == "midi") {
+      good = midi(line, c, w);
     } else {
       return fail(line, "unknown event '" + std::string(verb) +
-                            "' (down, move, up, resign, active, memory, terminate, interrupt, screenshot)");
+                            "' (down, move, up, resign, active, memory, terminate, interrupt, screenshot, midi)");
     }
     if (good) result.script.commands.push_back(std::move(c));
     return good;
@@ -217,4 +258,15 @@ ScriptResult parseScript(std::string_view text) {
     p.result.script = Script{};
   }
   return std::move(p.result);
+}
+
+std::string midiScriptWords(const MIDIMessage& m) {
+  const std::string number = std::to_string(m.number), value = std::to_string(m.value);
+  switch (m.kind) {
+    case MIDIMessage::Kind::NoteOn: return "midi on " + number + " " + value;
+    case MIDIMessage::Kind::NoteOff: return "midi off " + number;
+    case MIDIMessage::Kind::PitchBend: return "midi bend " + value;
+    case MIDIMessage::Kind::ControlChange: return "midi cc " + number + " " + value;
+  }
+  return "";
 }

@@ -8,6 +8,10 @@
 //   at T resign | active | memory | terminate
 //   at T interrupt begin | interrupt end
 //   at T screenshot FILE.png
+//   at T midi on NOTE VEL | midi off NOTE    a MIDI keyboard's keys (0-127 each;
+//   at T midi bend VALUE                     velocity 0 is a note-off), its bend
+//   at T midi cc NUMBER VALUE                wheel (0-16383, 8192 at rest), its
+//                                            controllers (0-127 each)
 //   end T
 //
 // Parsing is a pure function of the text (no files, no SDL, no GL), so that
@@ -18,6 +22,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "MIDIMessage.h"
 
 enum class ScriptAction {
   Down,
@@ -30,6 +36,7 @@ enum class ScriptAction {
   InterruptBegin,
   InterruptEnd,
   Screenshot,
+  Midi,
 };
 
 struct ScriptCommand {
@@ -38,6 +45,7 @@ struct ScriptCommand {
   float x = 0;  // Down, Move, Up
   float y = 0;
   std::string file;  // Screenshot
+  MIDIMessage midi;  // Midi
   int line = 0;      // where it was written, for messages
 };
 
@@ -57,3 +65,8 @@ struct ScriptResult {
 constexpr int64_t kMaxScriptNs = int64_t(1000000000) * 1000000;  // a billion milliseconds
 
 ScriptResult parseScript(std::string_view text);
+
+// A MIDI message as the words after "at T" that read back to it ("midi on 60
+// 100", "midi off 60", "midi bend 8192", "midi cc 74 127"): for writing a
+// live performance down as a script.
+std::string midiScriptWords(const MIDIMessage& message);

@@ -46,6 +46,10 @@ void UIApplication::willTerminate() {
   delegate()->applicationWillTerminate(this);
 }
 
+void UIApplication::didReceiveMIDI(const MIDIMessage& message) {
+  delegate()->applicationDidReceiveMIDI(this, message);
+}
+
 // ---- Start-up -----------------------------------------------------------------
 
 void launchApplication(UIApplication& application, TakeRecorder* take) {

@@ -10,13 +10,16 @@
 // from the window: focus gained (and the start) makes the application
 // active; focus lost or minimising makes it resign; SDL's low-memory event is
 // a memory warning; closing the window, SIGINT and SIGTERM terminate it, with
-// exit status 0.
+// exit status 0. MIDI input, opened at start unless asked not to, reaches the
+// delegate on the main thread.
 // Leaves out: principal and delegate classes by name, URLs, the status bar,
 // background execution, several windows.
 #pragma once
 
 #include <memory>
 #include <string>
+
+#include "MIDIMessage.h"
 
 class UIApplication;
 class UIWindow;
@@ -30,6 +33,8 @@ class UIApplicationDelegate {
   virtual void applicationWillResignActive(UIApplication* application) = 0;
   virtual void applicationDidReceiveMemoryWarning(UIApplication* application) = 0;
   virtual void applicationWillTerminate(UIApplication* application) = 0;
+  // One message from a MIDI keyboard, on the main thread.
+  virtual void applicationDidReceiveMIDI(UIApplication* application, const MIDIMessage& message) = 0;
 };
 
 // What an offline run asks of the application's frames, so that it may leave
@@ -75,6 +80,7 @@ class UIApplication {
   void willResignActive();
   void didReceiveMemoryWarning();
   void willTerminate();
+  void didReceiveMIDI(const MIDIMessage& message);
   bool isActive() const { return active_; }
 
   // Releases the delegate and with it the window and the views.

@@ -1,5 +1,5 @@
-// The window run: the SDL window and the real sound device, the event loop
-// and the redraw timers on the real clock.
+// The window run: the SDL window and the real sound device, MIDI in, the
+// event loop and the redraw timers on the real clock.
 #include <SDL.h>
 
 #include <cmath>
@@ -9,8 +9,10 @@
 #include "AudioSDL.h"
 #include "Display.h"
 #include "EAGL.h"
+#include "MIDIInput.h"
 #include "NSTimer.h"
 #include "SDLInput.h"
+#include "Script.h"
 #include "Take.h"
 #include "UIApplication.h"
 #include "UIWindow.h"
@@ -60,7 +62,9 @@ class WindowRun : public ApplicationRun {
     }
     take_ = take;
     launchApplication(application, take);
+    openMIDI();
     runLoop(application);
+    midi_.close();  // no message may come in after the termination
     application.willTerminate();
     // The termination paused the output, so the tap has seen its last block.
     audio_.setTap(nullptr, nullptr);
@@ -99,8 +103,41 @@ class WindowRun : public ApplicationRun {
     act(scriptTouch(t->phase, t->point), [&] { return window.sendTouch(t->id, t->phase, t->point); });
   }
 
+  // The MIDI thread wakes the loop with an SDL event of a type of our own
+  // (any thread may push one); the messages themselves wait in midi_.
+  void openMIDI() {
+    if (line_.noMidi) return;
+    midiWake_ = SDL_RegisterEvents(1);
+    if (midiWake_ == kNoEvent) {
+      say("no MIDI input: SDL has no event type left to wake the main loop with; running without MIDI");
+      return;
+    }
+    const MIDIApi api = line_.midiApi == "alsa"   ? MIDIApi::ALSA
+                        : line_.midiApi == "jack" ? MIDIApi::JACK
+                                                  : MIDIApi::Any;
+    auto wake = [type = midiWake_] {
+      SDL_Event event{};
+      event.type = type;
+      SDL_PushEvent(&event);
+    };
+    std::string message;
+    const bool open = midi_.open(api, line_.midiPort, wake, message);
+    if (!message.empty()) say(open ? message : message + "; running without MIDI");
+  }
+
+  void takeMIDI(UIApplication& application) {
+    const size_t lost = midi_.drain([&](const MIDIMessage& m) {
+      act(midiScriptWords(m), [&] { return application.didReceiveMIDI(m), true; });
+    });
+    if (lost) say(std::to_string(lost) + " MIDI messages lost: they came faster than the instrument took them");
+  }
+
   // One SDL event; true when it ends the run.
   bool handleEvent(const SDL_Event& event, UIApplication& application) {
+    if (event.type == midiWake_) {
+      takeMIDI(application);
+      return false;
+    }
     switch (event.type) {
       case SDL_QUIT:
       case SDL_APP_TERMINATING: return true;
@@ -158,6 +195,9 @@ class WindowRun : public ApplicationRun {
   SDLAudioDevice audio_;
   AudioDevice* sound_ = nullptr;
   bool exposed_ = false;
+  static constexpr Uint32 kNoEvent = Uint32(-1);  // what SDL_RegisterEvents gives when none is left
+  MIDIInput midi_;
+  Uint32 midiWake_ = kNoEvent;
 };
 
 }  // namespace

@@ -18,11 +18,17 @@ void UIWindow::makeKeyAndVisible() {
 
 UIWindow* UIWindow::keyWindow() { return theKeyWindow; }
 
+bool UIWindow::holdOffscreenFinger() {
+  if (hasActiveTouch()) return false;
+  offscreenHeld_ = true;
+  return true;
+}
+
 bool UIWindow::sendTouch(intptr_t id, UITouchPhase phase, CGPoint point) {
   // A finger that did not move has nothing to tell a view.
   if (phase == UITouchPhase::Stationary) return false;
   if (phase == UITouchPhase::Began) {
-    if (active_) return false;
+    if (hasActiveTouch()) return false;
     active_ = std::make_unique<UITouch>();
     active_->id_ = id;
     active_->window_ = this;

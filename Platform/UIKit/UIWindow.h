@@ -6,6 +6,8 @@
 // view's handler, and views pass what they do not handle up the chain. The
 // window follows one finger at a time, as a view does on the phone unless it
 // asks for several: a second finger is ignored until the first is lifted.
+// A finger that is not on the screen (the keys of a MIDI keyboard) counts
+// under the same rule, without hit testing: its holder plays it.
 // After each delivery the tree is laid out (layoutIfNeeded).
 // Leaves out: several windows on screen, multi-touch, rotation, the status bar.
 #pragma once
@@ -31,9 +33,15 @@ class UIWindow : public UIView {
   // was taken. A phase of a touch whose view has left the window reaches no one.
   bool sendTouch(intptr_t id, UITouchPhase phase, CGPoint point);
   // The finger being followed, if any.
-  bool hasActiveTouch() const { return active_ != nullptr; }
+  bool hasActiveTouch() const { return active_ != nullptr || offscreenHeld_; }
+
+  // The finger that is not on the screen: it goes down only while no finger
+  // is (false otherwise), and while it is down no touch goes down.
+  bool holdOffscreenFinger();
+  void liftOffscreenFinger() { offscreenHeld_ = false; }
 
  private:
   std::unique_ptr<UITouch> active_;
+  bool offscreenHeld_ = false;
   UIEvent event_;
 };

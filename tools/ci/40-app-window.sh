@@ -55,7 +55,8 @@ sleep 2.5
 
 # ---- The instrument, shown one pixel a point.
 start_app() {  # log file
-  "$build/zindle" --scale 1 --documents "$run/docs" --record "$run/played.wav" >"$run/$1" 2>&1 &
+  # No MIDI port: where there is no MIDI system it would add its own line.
+  "$build/zindle" --scale 1 --no-midi --documents "$run/docs" --record "$run/played.wav" >"$run/$1" 2>&1 &
   app_pid=$!
   window=""
   for _ in $(seq 100); do

@@ -28,7 +28,8 @@ pacat --latency-msec=10 --format=s16le --rate=44100 --channels=2 --raw /dev/zero
 started $!
 sleep 1
 
-"$build/zindle" --scale 1 --documents "$run/docs" --record "$run/live.wav" --record-script "$run/take.txt" \
+# No MIDI port: where there is no MIDI system it would say so in a line.
+"$build/zindle" --scale 1 --no-midi --documents "$run/docs" --record "$run/live.wav" --record-script "$run/take.txt" \
   >"$run/app.log" 2>&1 &
 app_pid=$!
 started "$app_pid"

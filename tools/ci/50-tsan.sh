@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The audio thread under load, twice: under ThreadSanitizer, where a single
 # report fails the stage, and in a plain optimised build, which prints the
-# render times of one buffer against its 11.6 ms budget.
+# render times of one buffer against its 11.6 ms budget. First the queue that
+# carries MIDI messages from the MIDI thread to the main thread, under TSan.
 set -euo pipefail
 # The views and the compositor run several times slower under TSan: give
 # that run longer, for a comparable number of gestures.
@@ -9,7 +10,9 @@ tsanSeconds=${ZINDLE_TSAN_SECONDS:-20}
 seconds=${ZINDLE_STRESS_SECONDS:-5}
 
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZINDLE_SANITIZE=thread -DZINDLE_BENCHMARKS=OFF >/dev/null
-cmake --build build-tsan -j "$ZINDLE_JOBS" --target audio_thread_stress_test
+cmake --build build-tsan -j "$ZINDLE_JOBS" --target audio_thread_stress_test midi_tests
+echo "--- ThreadSanitizer: the MIDI thread's queue"
+TSAN_OPTIONS="halt_on_error=1 exitcode=66" build-tsan/midi_tests
 echo "--- ThreadSanitizer, ${tsanSeconds} s"
 # Mesa's software rasteriser draws on the main thread alone (LP_NUM_THREADS=0):
 # its worker threads are not ours, and they synchronise in ways TSan cannot

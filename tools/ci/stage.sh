@@ -6,6 +6,12 @@ run=$(mktemp -d "${TMPDIR:-/tmp}/zindle-stage-XXXXXX")
 started_pids=()
 logs=""
 started() { started_pids+=("$1"); }
+# One the stage has ended and waited for itself: its number may be reused.
+ended() {
+  local kept=() pid
+  for pid in "${started_pids[@]}"; do [ "$pid" = "$1" ] || kept+=("$pid"); done
+  started_pids=("${kept[@]}")
+}
 cleanup() {
   for ((i = ${#started_pids[@]} - 1; i >= 0; i--)); do
     kill "${started_pids[$i]}" 2>/dev/null || true

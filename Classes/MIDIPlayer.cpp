@@ -1,0 +1,95 @@
+#include "MIDIPlayer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "EAGLView.h"
+#include "PitchLine.h"
+#include "UIScreen.h"
+#include "UIWindow.h"
+
+namespace {
+
+constexpr int kA4 = 69;
+constexpr double kA4Hz = 440;
+constexpr double kBendSemitones = 2;  // the wheel's span each way
+// Every shipped loop holds 33 cycles in 32768 values, played at 44 100
+// frames a second: an increment of 1 sounds 44100 x 33 / 32768 Hz.
+constexpr double kLoopValues = 32768;
+constexpr double kLoopCycles = 33;
+constexpr double kFramesPerSecond = 44100;
+constexpr float kControllerTop = 127;
+
+double incrementOf(uint8_t note, uint16_t bend) {
+  const double bent = double(int(bend) - kMIDIBendCentre) * kBendSemitones / kMIDIBendCentre;
+  const double semitones = double(int(note) - kA4) + bent;
+  const double hz = kA4Hz * std::exp2(semitones / 12.0);
+  return hz * kLoopValues / (kFramesPerSecond * kLoopCycles);
+}
+
+}  // namespace
+
+CGPoint MIDIPlayer::locationOf(uint8_t note) const { return CGPoint{x_, heightOfIncrement(incrementOf(note, bend_))}; }
+
+void MIDIPlayer::receive(const MIDIMessage& m) {
+  switch (m.kind) {
+    case MIDIMessage::Kind::NoteOn: noteOn(m.number); break;
+    case MIDIMessage::Kind::NoteOff: noteOff(m.number); break;
+    case MIDIMessage::Kind::PitchBend: pitchBend(m.value); break;
+    case MIDIMessage::Kind::ControlChange: controlChange(m.number, uint8_t(m.value)); break;
+  }
+}
+
+void MIDIPlayer::noteOn(uint8_t note) {
+  if (note >= held_.size()) return;
+  if (count_ == 0) {
+    if (window_ && !window_->holdOffscreenFinger()) return;  // a touch plays: this key is ignored
+    held_[count_++] = note;
+    view_.fingerDown(locationOf(note));
+    return;
+  }
+  // Already held (a second note-on without its note-off): it becomes the newest.
+  auto end = held_.begin() + count_;
+  if (auto at = std::find(held_.begin(), end, note); at != end) {
+    std::rotate(at, at + 1, end);
+  } else {
+    held_[count_++] = note;
+  }
+  view_.fingerMoved(locationOf(note));
+}
+
+void MIDIPlayer::noteOff(uint8_t note) {
+  auto end = held_.begin() + count_;
+  auto at = std::find(held_.begin(), end, note);
+  if (at == end) return;  // pressed while a touch played, or never pressed
+  const bool sounding = at == end - 1;
+  std::rotate(at, at + 1, end);
+  --count_;
+  if (count_ == 0) {
+    liftAll();
+  } else if (sounding) {
+    view_.fingerMoved(locationOf(held_[count_ - 1]));
+  }
+}
+
+void MIDIPlayer::pitchBend(uint16_t value) {
+  bend_ = std::min<uint16_t>(value, 2 * kMIDIBendCentre - 1);
+  if (isDown()) view_.fingerMoved(locationOf(held_[count_ - 1]));
+}
+
+void MIDIPlayer::controlChange(uint8_t number, uint8_t value) {
+  if (number == kMIDIAllNotesOff || number == kMIDIAllSoundOff) {
+    if (isDown()) liftAll();
+    return;
+  }
+  if (number != kMIDIBrightness) return;
+  // 0-127 across the whole width, so that 127 opens the filter fully.
+  x_ = float(std::min(value, uint8_t(kControllerTop))) * float(UIScreen::kWidth) / kControllerTop;
+  if (isDown()) view_.fingerMoved(locationOf(held_[count_ - 1]));
+}
+
+void MIDIPlayer::liftAll() {
+  count_ = 0;
+  view_.fingerUp();
+  if (window_) window_->liftOffscreenFinger();
+}

@@ -1,0 +1,52 @@
+// A MIDI keyboard as one more finger on the instrument. A key goes down as a
+// finger would at the height whose pitch is the note's (A4 = 440 Hz, equal
+// temperament) and at the width the brightness controller (CC 74) last set,
+// the centre until it moves. Keys held together glide, legato, to the newest;
+// lifting it glides back to the newest still held; lifting the last lifts the
+// finger. The bend wheel (two semitones each way) and CC 74 move the finger;
+// with no key down they are kept for the next one. All-notes-off and
+// all-sound-off lift it. Velocity is not heard: the voice has none.
+//
+// It plays the main view directly (no hit testing, no corner zones: a high
+// note lies above the top edge and must not open the overlay), under the
+// window's one-finger rule: keys pressed while a touch plays are ignored,
+// and a touch that goes down while a key is held is.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "Geometry.h"
+#include "MIDIMessage.h"
+#include "UIScreen.h"
+
+class EAGLView;
+class UIWindow;
+
+class MIDIPlayer {
+ public:
+  // `window` keeps the one-finger rule; without one the keys play alone.
+  MIDIPlayer(EAGLView& view, UIWindow* window) : view_(view), window_(window) {}
+
+  void receive(const MIDIMessage& message);
+  void noteOn(uint8_t note);
+  void noteOff(uint8_t note);
+  void pitchBend(uint16_t value);
+  void controlChange(uint8_t number, uint8_t value);
+
+  bool isDown() const { return count_ > 0; }
+  // Where the newest held key (or the next one, for `note`) plays, with the
+  // bend and the brightness as they stand.
+  CGPoint locationOf(uint8_t note) const;
+
+ private:
+  void liftAll();
+
+  EAGLView& view_;
+  UIWindow* window_;
+  std::array<uint8_t, 128> held_{};  // the keys down, oldest first; the last one sounds
+  size_t count_ = 0;
+  uint16_t bend_ = kMIDIBendCentre;
+  CGFloat x_ = UIScreen::kWidth / 2;  // the centre until CC 74 says otherwise
+};

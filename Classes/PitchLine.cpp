@@ -1,0 +1,45 @@
+#include "PitchLine.h"
+
+#include <cmath>
+#include <limits>
+
+#include "RhythmEngine.h"
+
+namespace {
+
+constexpr double kBottom = 480;   // the bottom edge plays exactly `base`
+constexpr double kStepHeight = 20;  // every 20 points up add range + 0.1
+constexpr double kRangeOffset = 0.1;
+constexpr int kNeighbours = 2;  // heights tried on each side of the worked-out one
+
+}  // namespace
+
+// Double precision throughout, one rounding to float at the end: the bottom
+// edge gives exactly `base`.
+float pitchIncrementAt(CGFloat y) {
+  return float(double(float(base)) + ((kBottom - double(y)) / kStepHeight) * (double(float(range)) + kRangeOffset));
+}
+
+CGFloat heightOfIncrement(double increment) {
+  const double step = double(float(range)) + kRangeOffset;
+  const double y = kBottom - (increment - double(float(base))) / step * kStepHeight;
+  if (!(y < kBottom)) return CGFloat(kBottom);  // also NaN, and a line that climbs the wrong way
+  const CGFloat lowest = std::numeric_limits<CGFloat>::lowest();
+  const CGFloat start = y > double(lowest) ? CGFloat(y) : lowest;
+  // The forward arithmetic rounds twice (the height to float, the increment
+  // to float): a neighbouring height may land nearer.
+  auto error = [increment](CGFloat at) { return std::fabs(double(pitchIncrementAt(at)) - increment); };
+  CGFloat best = start, up = start, down = start;
+  double bestError = error(start);
+  for (int i = 0; i < kNeighbours; ++i) {
+    up = std::nextafter(up, CGFloat(kBottom));
+    down = std::nextafter(down, lowest);
+    for (CGFloat candidate : {up, down}) {
+      if (double e = error(candidate); e < bestError) {
+        best = candidate;
+        bestError = e;
+      }
+    }
+  }
+  return best;
+}

@@ -1,0 +1,15 @@
+// The screen's pitch line: the pitch increment a finger at a height asks
+// for, with the current `base` and `range`, and the way back from a pitch to
+// the height that plays it (for keys that are not on the screen).
+#pragma once
+
+#include "Geometry.h"
+
+// base + ((480 - y) / 20) * (range + 0.1), in double, rounded once to float.
+float pitchIncrementAt(CGFloat y);
+
+// The height whose pitchIncrementAt comes nearest `increment`. Above the top
+// edge the line simply extends. A pitch that lies below the bottom edge
+// (under `base`, or over it on a line that runs the wrong way) plays at the
+// bottom edge, 480.
+CGFloat heightOfIncrement(double increment);

@@ -1,0 +1,68 @@
+// MIDI in from keyboards and other programs: one input port named "Zindle",
+// on the ALSA sequencer where there is one, else on JACK. Other programs
+// connect to it (aconnect, a patchbay, PipeWire's graph), or, asked for, the
+// first source whose name holds a given text is connected at start.
+//
+// Built on RtMidi: Debian packages it, and it serves the ALSA sequencer and
+// JACK (and PipeWire's JACK side) through one interface.
+//
+// Messages arrive on RtMidi's own thread (for JACK, the process thread).
+// They are decoded there and queued without locks; `wake` is called when
+// the first one is waiting, and the main thread takes them (drain).
+// Leaves out: MIDI out, several ports, system exclusive, MIDI clock.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MIDIMessage.h"
+#include "MIDIQueue.h"
+
+class RtMidiIn;
+
+enum class MIDIApi { Any, ALSA, JACK };
+
+class MIDIInput {
+ public:
+  MIDIInput();
+  MIDIInput(const MIDIInput&) = delete;
+  MIDIInput& operator=(const MIDIInput&) = delete;
+  ~MIDIInput();
+
+  // Opens the port; connects the first source whose name contains `source`
+  // (none if empty). false when there is no MIDI system to open it on;
+  // `message` then says why in one line. true with a non-empty `message`
+  // when the port is open but the source was not found.
+  // `wake` runs on the MIDI thread and must be safe there.
+  bool open(MIDIApi api, const std::string& source, std::function<void()> wake, std::string& message);
+  void close();
+  bool isOpen() const { return in_ != nullptr; }
+  // "ALSA sequencer" or "JACK", once open.
+  const char* systemName() const;
+
+  // Main thread: every waiting message, oldest first. Returns how many were
+  // lost since the last call because the main thread fell that far behind.
+  template <class Deliver>
+  size_t drain(Deliver&& deliver) {
+    // An exchange, not a store: it takes in every message queued before the
+    // wake that it clears.
+    wakePending_.exchange(false, std::memory_order_acq_rel);
+    while (std::optional<MIDIMessage> m = queue_.pop()) deliver(*m);
+    return lost_.exchange(0, std::memory_order_relaxed);
+  }
+
+ private:
+  static void onMessage(double seconds, std::vector<unsigned char>* bytes, void* self);
+  bool openOn(MIDIApi api, const std::string& source, std::string& message);
+
+  std::unique_ptr<RtMidiIn> in_;
+  MIDIApi api_ = MIDIApi::Any;
+  std::function<void()> wake_;
+  MIDIQueue queue_;
+  std::atomic<bool> wakePending_{false};
+  std::atomic<size_t> lost_{0};
+};
