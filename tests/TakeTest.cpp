@@ -29,21 +29,28 @@ const char* const kKeys =
 
 std::string golden(const std::string& name) { return std::string(ZINDLE_SOURCE_DIR) + "/tests/golden/" + name + ".txt"; }
 
+// Plays `script` in `dir` with its take kept, replays the take, and checks
+// the replay's bytes and its own take. Returns the take.
+std::string playAndReplay(const TempDir& dir, const std::string& script) {
+  const std::string take = dir.file("take.txt"), again = dir.file("again.txt");
+  ZindleRun played = runZindle({"--headless", script, "--record", dir.file("played.wav"), "--documents",
+                                dir.file("docs"), "--record-script", take},
+                               {}, dir.path);
+  EXPECT_EQ(played.status, 0) << played.errors;
+  ZindleRun replayed = runZindle({"--headless", take, "--settings", take + ".data", "--record",
+                                  dir.file("replayed.wav"), "--record-script", again});
+  EXPECT_EQ(replayed.status, 0) << replayed.errors;
+  EXPECT_EQ(readFile(dir.file("replayed.wav")), readFile(dir.file("played.wav")));
+  EXPECT_EQ(readFile(again), readFile(take)) << "the second generation is the first";
+  const std::vector<unsigned char> bytes = readFile(take);
+  return std::string(bytes.begin(), bytes.end());
+}
+
 TEST(Take, APerformanceAndTheReplayOfItsTakeRenderTheSameBytes) {
   for (const char* name : kScripts) {
     SCOPED_TRACE(name);
     TempDir dir;
-    const std::string take = dir.file("take.txt"), again = dir.file("again.txt");
-    ZindleRun played = runZindle({"--headless", golden(name), "--record", dir.file("played.wav"), "--documents",
-                                  dir.file("docs"), "--record-script", take},
-                                 {}, dir.path);
-    ASSERT_EQ(played.status, 0) << played.errors;
-
-    ZindleRun replayed = runZindle({"--headless", take, "--settings", take + ".data", "--record",
-                                    dir.file("replayed.wav"), "--record-script", again});
-    ASSERT_EQ(replayed.status, 0) << replayed.errors;
-    EXPECT_EQ(readFile(dir.file("replayed.wav")), readFile(dir.file("played.wav")));
-    EXPECT_EQ(readFile(again), readFile(take)) << "the second generation is the first";
+    playAndReplay(dir, golden(name));
   }
 }
 
@@ -51,18 +58,9 @@ TEST(Take, APerformanceAndTheReplayOfItsTakeRenderTheSameBytes) {
 // from playing, go into the take as the script lines that replay them.
 TEST(Take, AKeyboardsTakeRendersTheSameBytes) {
   TempDir dir;
-  const std::string script = dir.file("keys.txt"), take = dir.file("take.txt"), again = dir.file("again.txt");
+  const std::string script = dir.file("keys.txt");
   writeFile(script, std::vector<unsigned char>(kKeys, kKeys + std::char_traits<char>::length(kKeys)));
-  ZindleRun played = runZindle({"--headless", script, "--record", dir.file("played.wav"), "--documents",
-                                dir.file("docs"), "--record-script", take});
-  ASSERT_EQ(played.status, 0) << played.errors;
-  ZindleRun replayed = runZindle({"--headless", take, "--settings", take + ".data", "--record",
-                                  dir.file("replayed.wav"), "--record-script", again});
-  ASSERT_EQ(replayed.status, 0) << replayed.errors;
-  EXPECT_EQ(readFile(dir.file("replayed.wav")), readFile(dir.file("played.wav")));
-  EXPECT_EQ(readFile(again), readFile(take)) << "the second generation is the first";
-  const std::vector<unsigned char> bytes = readFile(take);
-  const std::string text(bytes.begin(), bytes.end());
+  const std::string text = playAndReplay(dir, script);
   for (const char* line : {" midi on 57 100\n", " midi bend 12288\n", " midi cc 74 127\n", " midi off 69\n"})
     EXPECT_NE(text.find(line), std::string::npos) << line << "in:\n" << text;
 }
