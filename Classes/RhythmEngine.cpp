@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -438,14 +437,14 @@ constexpr size_t kSettingsBytes = 116;
 
 template <typename T>
 uint32_t bitsOf(const Shared<T>& word) {
-  return std::bit_cast<uint32_t>(T(word));
+  return bitCast<uint32_t>(T(word));
 }
 
 // A stored value, as its raw bit pattern; but a float that is not a finite
 // number takes its default: its thumb would lie off every track, no drag
 // could mend it and every save would write it back.
 float fromBits(uint32_t bits, float fallback) {
-  float value = std::bit_cast<float>(bits);
+  float value = bitCast<float>(bits);
   return std::isfinite(value) ? value : fallback;
 }
 int32_t fromBits(uint32_t bits, int32_t) { return int32_t(bits); }

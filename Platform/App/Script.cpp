@@ -3,9 +3,11 @@
 // through on a typing mistake.
 #include "Script.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 #include "UIScreen.h"
@@ -70,10 +72,17 @@ std::optional<int64_t> parseTime(std::string_view text, std::string& error) {
   return total;
 }
 
+// Plain decimals only: a leading '-' but no '+', no hexadecimal, no spaces.
+// strtof rounds correctly like from_chars, which not every C++ library has
+// for floating point (the browser build's has not).
 std::optional<float> parseCoordinate(std::string_view text) {
-  float v = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v)) return std::nullopt;
+  if (text.empty() || text[0] == '+' || text.find_first_not_of("0123456789.eE+-") != std::string_view::npos)
+    return std::nullopt;
+  const std::string digits(text);
+  char* end = nullptr;
+  errno = 0;
+  float v = std::strtof(digits.c_str(), &end);
+  if (errno == ERANGE || end != digits.c_str() + digits.size() || !std::isfinite(v)) return std::nullopt;
   return v;
 }
 

@@ -17,7 +17,6 @@ constexpr uint32_t kSampleRate = uint32_t(kAudioDeviceSampleRate);
 constexpr uint16_t kChannels = 2;
 constexpr uint16_t kBitsPerSample = 16;
 constexpr uint32_t kBytesPerFrame = kChannels * kBitsPerSample / 8;
-constexpr long kDataSizeOffset = 40;
 // Short enough that a two-second ring never comes close to filling.
 constexpr auto kWriterPeriod = std::chrono::milliseconds(10);
 

@@ -3,6 +3,7 @@
 // - Float or double to a 32-bit integer truncates toward zero and saturates at
 //   the integer limits; NaN gives 0 (the plain C++ cast is undefined there).
 // - 32-bit integer sums and differences wrap like two's-complement hardware.
+// - bitCast reinterprets a value's bits as another type of the same size.
 // The engine is built with -ffp-contract=off, so a product is always rounded
 // before it is added.
 #pragma once
@@ -41,4 +42,12 @@ inline int32_t wrapAdd(int32_t a, int32_t b) {
 
 inline int32_t wrapSub(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+
+// std::bit_cast where the standard library lacks it (emscripten's libc++):
+// the compiler builtin behind it, which g++ and clang both have.
+template <typename To, typename From>
+constexpr To bitCast(const From& from) {
+  static_assert(sizeof(To) == sizeof(From), "bitCast needs types of the same size");
+  return __builtin_bit_cast(To, from);
 }
