@@ -1,0 +1,99 @@
+// The run on a web page, in place of the window run: the page's canvas, Web
+// Audio, the browser's event loop. The lifecycle comes from the page: shown
+// (and the start, if the page is shown) makes the application active, hidden
+// makes it resign, and the page going away (pagehide: closed, reloaded, left)
+// terminates it; a page the browser brings back from its history becomes
+// active again. Browsers tell of no memory pressure, so no memory warning.
+// The settings folder lives in the browser's storage.
+// play() never returns: the page runs on after it, with the application and
+// everything it holds left alive on the stack, and a page has no exit status.
+#include <emscripten.h>
+
+#include "ApplicationRun.h"
+#include "AudioWeb.h"
+#include "BrowserRunLoop.h"
+#include "BrowserStorage.h"
+#include "Display.h"
+#include "EAGL.h"
+#include "Folders.h"
+#include "UIApplication.h"
+#include "UIWindow.h"
+#include "WebInput.h"
+
+namespace {
+
+constexpr int kExitNoDisplay = 1;
+
+enum PageEvent { kShown = 0, kHidden = 1, kGone = 2 };
+
+UIApplication* running = nullptr;
+
+EM_JS(void, listenToPage, (), {
+  document.addEventListener('visibilitychange', function() { _zindlePageEvent(document.hidden ? 1 : 0); });
+  window.addEventListener('pagehide', function() { _zindlePageEvent(2); });
+  window.addEventListener('pageshow', function(event) {
+    if (event.persisted) _zindlePageEvent(0);
+  });
+});
+
+EM_JS(bool, pageIsShown, (), { return !document.hidden; });
+
+// The key window is shown once a pass, when something in it was presented.
+void showWhatWasPresented() {
+  static uint64_t shown = 0;
+  UIWindow* key = UIWindow::keyWindow();
+  const uint64_t presented = EAGLContext::presentCount();
+  if (key && presented != shown) presentWindow(*key);
+  shown = presented;
+}
+
+class BrowserRun : public ApplicationRun {
+ public:
+  int open() override {
+    std::string reason;
+    if (!openWindowDisplay(1, reason)) {
+      say("cannot show the instrument: " + reason);
+      return kExitNoDisplay;
+    }
+    if (audio_.open()) {
+      sound_ = &audio_;
+    } else {
+      say("no sound output (" + audio_.reason() + "); running silent");
+    }
+    return 0;
+  }
+
+  AudioDevice* device() override { return sound_; }
+
+  int play(UIApplication& application, AudioRecorder* recorder) override {
+    if (recorder) say("a page records nothing: --record is for the desktop and --headless");
+    keepFolderInBrowserStorage(documentsDirectory(), "zindle");
+    running = &application;
+    listenForTouches(application.window());
+    listenToPage();
+    setRunLoopPassEnd(showWhatWasPresented);
+    application.didFinishLaunching();
+    if (pageIsShown()) application.didBecomeActive();
+    finishRunLoopPass();
+    emscripten_exit_with_live_runtime();
+    return 0;
+  }
+
+  void close() override { closeDisplay(); }
+
+ private:
+  WebAudioDevice audio_;
+  AudioDevice* sound_ = nullptr;
+};
+
+}  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE void zindlePageEvent(int event) {
+  if (!running) return;
+  if (event == kShown && !running->isActive()) running->didBecomeActive();
+  if (event == kHidden && running->isActive()) running->willResignActive();
+  if (event == kGone) running->willTerminate();
+  finishRunLoopPass();
+}
+
+std::unique_ptr<ApplicationRun> makeWindowRun(const CommandLine&) { return std::make_unique<BrowserRun>(); }

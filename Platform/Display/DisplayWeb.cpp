@@ -1,0 +1,89 @@
+// Browser display: implements both display backends for a web page. OpenGL ES
+// 1.1 comes from emscripten's fixed-function emulation over one WebGL 2
+// context (WebGL 1 has no 8-bit RGBA renderbuffers), made by emscripten's SDL
+// 1.2 with SDL_SetVideoMode(SDL_OPENGL) on Module.canvas, a canvas the page
+// never shows: only a context made that way sets the emulation up. The views
+// draw into their own framebuffers there, as elsewhere. The window display
+// shows the composed window on the page's canvas #screen (320 x 480 pixels,
+// which the page's style scales to fill the viewport at 2 : 3); the headless
+// one shows nothing.
+// Every context handed out is that one WebGL context, so GL state is shared:
+// the instrument, with its one GL view, never tells.
+// Leaves out: GL views with states of their own, other picture sizes.
+#include <EGL/egl.h>
+#include <SDL/SDL.h>
+#include <emscripten.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "Compositor.h"
+#include "DisplayHeadless.h"
+#include "DisplayWindow.h"
+#include "UIWindow.h"
+
+namespace {
+
+constexpr int kPointsWide = 320;
+constexpr int kPointsHigh = 480;
+
+// The picture goes onto the page's canvas as it is: one pixel a point.
+EM_JS(void, putPicture, (const uint8_t* rgba, int width, int height), {
+  var screen = Module.zindleScreen;
+  if (!screen) {
+    var canvas = document.getElementById('screen');
+    if (!canvas) return;
+    canvas.width = width;
+    canvas.height = height;
+    screen = Module.zindleScreen = canvas.getContext('2d', {alpha: false});
+  }
+  var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
+  screen.putImageData(new ImageData(pixels, width, height), 0, 0);
+  if (Module.onPicture) Module.onPicture();
+});
+
+class WebDisplay : public DisplayBackend {
+ public:
+  explicit WebDisplay(bool onPage) : onPage_(onPage) {
+    if (onPage_) frame_.resize(size_t(kPointsWide) * kPointsHigh * 4);
+  }
+  ~WebDisplay() override { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+
+  // A new handle each time, all of them the one WebGL context.
+  void* createContext() override { return reinterpret_cast<void*>(++contexts_); }
+  void destroyContext(void*) override {}
+  bool makeCurrent(void*) override { return true; }
+  void* procAddress(const char* name) override { return reinterpret_cast<void*>(eglGetProcAddress(name)); }
+  int scale() const override { return 1; }
+
+  void show(const UIWindow& window) override {
+    if (!onPage_) return;
+    composeWindow(window, frame_.data(), kPointsWide, kPointsHigh);
+    putPicture(frame_.data(), kPointsWide, kPointsHigh);
+  }
+
+ private:
+  bool onPage_;
+  intptr_t contexts_ = 0;
+  std::vector<uint8_t> frame_;
+};
+
+std::unique_ptr<DisplayBackend> makeWebDisplay(bool onPage, std::string& reason) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    reason = std::string("no video: ") + SDL_GetError();
+    return nullptr;
+  }
+  // The size of the canvas nobody sees; the views' framebuffers have their own.
+  if (!SDL_SetVideoMode(kPointsWide, kPointsHigh, 32, SDL_OPENGL)) {
+    reason = "this browser gives the page no WebGL 2";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return nullptr;
+  }
+  return std::make_unique<WebDisplay>(onPage);
+}
+
+}  // namespace
+
+std::unique_ptr<DisplayBackend> makeWindowDisplay(int, std::string& reason) { return makeWebDisplay(true, reason); }
+
+std::unique_ptr<DisplayBackend> makeHeadlessDisplay(std::string& reason) { return makeWebDisplay(false, reason); }

@@ -1,0 +1,40 @@
+#include "BrowserRunLoop.h"
+
+#include <emscripten/eventloop.h>
+
+#include <algorithm>
+#include <optional>
+
+#include "NSTimer.h"
+
+namespace {
+
+std::function<void()> endOfPass;
+long pendingTimeout = 0;  // 0: none set
+double pendingDate = 0;   // run-loop seconds it was set for
+
+void wake(void*) {
+  pendingTimeout = 0;
+  NSRunLoop::mainRunLoop()->fireDueTimers();
+  finishRunLoopPass();
+}
+
+// One already set for an earlier date asks again when it comes.
+void setTimeoutForNextTimer() {
+  NSRunLoop& loop = *NSRunLoop::mainRunLoop();
+  std::optional<double> next = loop.nextFireDate();
+  if (!next || (pendingTimeout && pendingDate <= *next)) return;
+  if (pendingTimeout) emscripten_clear_timeout(pendingTimeout);
+  const double ms = std::max(0.0, (*next - loop.now()) * 1000.0);
+  pendingTimeout = emscripten_set_timeout(wake, ms, nullptr);
+  pendingDate = *next;
+}
+
+}  // namespace
+
+void setRunLoopPassEnd(std::function<void()> passEnd) { endOfPass = std::move(passEnd); }
+
+void finishRunLoopPass() {
+  if (endOfPass) endOfPass();
+  setTimeoutForNextTimer();
+}
