@@ -1,17 +1,21 @@
 # Every outside library, found once here so that each folder can link the
 # imported targets by name.
-find_package(Threads REQUIRED)
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
-pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)
-pkg_check_modules(GLES1 REQUIRED IMPORTED_TARGET glesv1_cm)
-# MIDI in: RtMidi, and the two systems it is built on here (their own
-# libraries only to keep them quiet where neither runs).
-pkg_check_modules(RTMIDI REQUIRED IMPORTED_TARGET rtmidi)
-pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
-pkg_check_modules(JACK REQUIRED IMPORTED_TARGET jack)
-find_package(PNG REQUIRED)
-find_package(X11 QUIET)
+# The browser build needs none: emscripten brings GL, EGL and SDL 1.2, and
+# the page takes no MIDI.
+if(NOT EMSCRIPTEN)
+  find_package(Threads REQUIRED)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+  pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)
+  pkg_check_modules(GLES1 REQUIRED IMPORTED_TARGET glesv1_cm)
+  # MIDI in: RtMidi, and the two systems it is built on here (their own
+  # libraries only to keep them quiet where neither runs).
+  pkg_check_modules(RTMIDI REQUIRED IMPORTED_TARGET rtmidi)
+  pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
+  pkg_check_modules(JACK REQUIRED IMPORTED_TARGET jack)
+  find_package(PNG REQUIRED)
+  find_package(X11 QUIET)
+endif()
 
 if(BUILD_TESTING)
   find_package(GTest REQUIRED)

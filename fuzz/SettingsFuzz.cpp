@@ -6,7 +6,6 @@
 // the echo length limited and a float that is no finite number at its
 // default.
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -16,6 +15,7 @@
 
 #include "FuzzSupport.h"
 #include "Folders.h"
+#include "ExactMath.h"
 
 namespace {
 
@@ -61,8 +61,8 @@ uint32_t word(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_
 void touchDown(const uint8_t* data, size_t size) {
   float x = 160, y = 240;
   if (size >= kStoredBytes + 8) {
-    y = std::bit_cast<float>(word(data + kStoredBytes));
-    x = std::bit_cast<float>(word(data + kStoredBytes + 4));
+    y = bitCast<float>(word(data + kStoredBytes));
+    x = bitCast<float>(word(data + kStoredBytes + 4));
   }
   float increment = float(double(base) + ((480.0 - double(y)) / 20.0) * (double(range) + 0.1));
   for (int v = 0; v < kVoices; ++v) wavout_snd_wavinfo[v].increment = increment;

@@ -4,7 +4,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -19,6 +18,7 @@
 #include "NSTimer.h"
 #include "ScratchFolder.h"
 #include "UIWindow.h"
+#include "ExactMath.h"
 
 void AppTest::SetUp() {
   resetEngine();
@@ -45,7 +45,7 @@ namespace {
 void put(std::vector<unsigned char>& b, uint32_t v) {
   for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
 }
-void put(std::vector<unsigned char>& b, float f) { put(b, std::bit_cast<uint32_t>(f)); }
+void put(std::vector<unsigned char>& b, float f) { put(b, bitCast<uint32_t>(f)); }
 
 }  // namespace
 
@@ -66,7 +66,7 @@ float floatAt(const std::vector<unsigned char>& file, size_t offset) {
   if (file.size() < offset + 4) return std::numeric_limits<float>::quiet_NaN();
   uint32_t v = 0;
   for (int i = 3; i >= 0; --i) v = v << 8 | file[offset + size_t(i)];
-  return std::bit_cast<float>(v);
+  return bitCast<float>(v);
 }
 
 ZindleRun runZindle(const std::vector<std::string>& args, const std::vector<std::string>& env,

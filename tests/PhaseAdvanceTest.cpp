@@ -1,10 +1,10 @@
 // The read position's advance: the closed form must give exactly what one
 // step of 1.0 at a time gives, wherever stepping ends.
-#include <bit>
 #include <cmath>
 #include <limits>
 
 #include "EngineFixture.h"
+#include "ExactMath.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ TEST(PhaseAdvanceTest, MatchesStepping) {
         int32_t expectedPosition = start, gotPosition = start;
         stepOneAtATime(expectedPhase, expectedPosition, loop);
         advancePhase(gotPhase, gotPosition, loop);
-        EXPECT_EQ(std::bit_cast<uint32_t>(gotPhase), std::bit_cast<uint32_t>(expectedPhase));
+        EXPECT_EQ(bitCast<uint32_t>(gotPhase), bitCast<uint32_t>(expectedPhase));
         EXPECT_EQ(gotPosition, expectedPosition);
       }
     }

@@ -2,12 +2,12 @@
 // puts them, the label art by `alien`, and what each drag writes.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 
 #include "EngineFixture.h"
 #include "Compositor.h"
 #include "UIFixture.h"
+#include "ExactMath.h"
 
 namespace {
 
@@ -208,7 +208,7 @@ TEST_F(Overlay, EachSliderWritesItsParametersFromTheClampedX) {
 // Every engine word a slider can write.
 std::vector<uint32_t> sliderWords() {
   std::vector<uint32_t> words;
-  auto add = [&](float f) { words.push_back(std::bit_cast<uint32_t>(f)); };
+  auto add = [&](float f) { words.push_back(bitCast<uint32_t>(f)); };
   add(masterVolume), add(base), add(range), add(delayFeedback);
   words.push_back(uint32_t(int32_t(delayRate)));
   words.push_back(uint32_t(int32_t(delayInput)));

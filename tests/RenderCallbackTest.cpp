@@ -1,6 +1,5 @@
 // The render callback: exact values of the voice path, the envelope, the echo,
 // the output clamp and the scope capture.
-#include <bit>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -8,6 +7,7 @@
 
 #include "EngineFixture.h"
 #include "Folders.h"
+#include "ExactMath.h"
 
 namespace {
 
@@ -495,7 +495,7 @@ std::vector<unsigned char> damagedSettings(float pitchBase, float pitchRange = 0
   auto word = [&](uint32_t v) {
     for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
   };
-  auto real = [&](float f) { word(std::bit_cast<uint32_t>(f)); };
+  auto real = [&](float f) { word(bitCast<uint32_t>(f)); };
   for (int i = 0; i < 4; ++i) real(1.0f);
   for (int i = 0; i < 4; ++i) real(1.1f);
   for (int i = 0; i < 8; ++i) real(0.0f);

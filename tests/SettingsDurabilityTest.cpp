@@ -12,7 +12,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <bit>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +20,7 @@
 
 #include "EngineFixture.h"
 #include "Folders.h"
+#include "ExactMath.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ constexpr size_t kFileBytes = 116;
 void putWord(std::vector<unsigned char>& b, uint32_t v) {
   for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
 }
-void putFloat(std::vector<unsigned char>& b, float f) { putWord(b, std::bit_cast<uint32_t>(f)); }
+void putFloat(std::vector<unsigned char>& b, float f) { putWord(b, bitCast<uint32_t>(f)); }
 
 // Save number n: every stored value depends on n, within the sliders' ranges,
 // and the first clip ceiling holds n itself so that a file names its save.

@@ -1,18 +1,18 @@
 // The settings file: 116 bytes of raw little-endian words in a fixed order.
-#include <bit>
 #include <cmath>
 #include <filesystem>
 #include <limits>
 
 #include "EngineFixture.h"
 #include "Folders.h"
+#include "ExactMath.h"
 
 namespace {
 
 void putWord(std::vector<unsigned char>& b, uint32_t v) {
   for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
 }
-void putFloat(std::vector<unsigned char>& b, float f) { putWord(b, std::bit_cast<uint32_t>(f)); }
+void putFloat(std::vector<unsigned char>& b, float f) { putWord(b, bitCast<uint32_t>(f)); }
 
 // The defaults as the file must hold them, laid out by hand.
 std::vector<unsigned char> defaultFile() {
@@ -38,7 +38,7 @@ std::vector<unsigned char> patternFile(size_t bytes) {
   return b;
 }
 
-uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
+uint32_t bits(float f) { return bitCast<uint32_t>(f); }
 
 class SettingsFileTest : public EngineTest {
  protected:

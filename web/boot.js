@@ -72,9 +72,11 @@ function zindleLoadResources(base) {
 function startZindle(options) {
   var base = options.base || '';
   var resources = zindleLoadResources(base);
+  // emscripten's GL emulation announces itself; the user need not hear of it.
+  var emscriptenNotice = /^(WARNING: using emscripten GL|TODO: glShadeModel)/;
   var say = function(text) {
     console.log(text);
-    if (options.say) options.say(text);
+    if (options.say && !emscriptenNotice.test(text)) options.say(text);
   };
   var Module = window.Module = {
     arguments: ['--resources', zindleHome].concat(options.args || []),

@@ -47,7 +47,6 @@ class WebDisplay : public DisplayBackend {
   explicit WebDisplay(bool onPage) : onPage_(onPage) {
     if (onPage_) frame_.resize(size_t(kPointsWide) * kPointsHigh * 4);
   }
-  ~WebDisplay() override { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
 
   // A new handle each time, all of them the one WebGL context.
   void* createContext() override { return reinterpret_cast<void*>(++contexts_); }
@@ -76,7 +75,6 @@ std::unique_ptr<DisplayBackend> makeWebDisplay(bool onPage, std::string& reason)
   // The size of the canvas nobody sees; the views' framebuffers have their own.
   if (!SDL_SetVideoMode(kPointsWide, kPointsHigh, 32, SDL_OPENGL)) {
     reason = "this browser gives the page no WebGL 2";
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
   return std::make_unique<WebDisplay>(onPage);

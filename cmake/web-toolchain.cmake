@@ -1,0 +1,34 @@
+# The browser build with Debian's emscripten:
+#   cmake -S . -B build-web -DCMAKE_TOOLCHAIN_FILE=cmake/web-toolchain.cmake
+# emscripten compiles its system libraries into a cache the first time they
+# are linked (minutes). Debian's configuration freezes the cache in
+# /usr/share/emscripten, so this build keeps its own in the build tree,
+# through a copy of that configuration without the freeze. Its JS optimizer
+# finds Debian's acorn only through NODE_PATH. Every compile and link gets
+# both through a launcher, so that `cmake --build` needs no environment.
+set(zindleEmscripten /usr/share/emscripten)
+set(zindleEmHome ${CMAKE_BINARY_DIR}/emscripten)
+if(NOT EXISTS ${zindleEmHome}/config)
+  file(READ ${zindleEmscripten}/.emscripten debianConfig)
+  string(REGEX REPLACE "\nFROZEN_CACHE[^\n]*" "" ownConfig "${debianConfig}")
+  file(WRITE ${zindleEmHome}/config "${ownConfig}\nCACHE = '${zindleEmHome}/cache'\n")
+endif()
+set(ENV{EM_CONFIG} ${zindleEmHome}/config)
+set(ENV{NODE_PATH} /usr/share/nodejs)
+set(zindleEmLauncher ${CMAKE_COMMAND} -E env EM_CONFIG=${zindleEmHome}/config NODE_PATH=/usr/share/nodejs)
+set(CMAKE_C_COMPILER_LAUNCHER ${zindleEmLauncher})
+set(CMAKE_CXX_COMPILER_LAUNCHER ${zindleEmLauncher})
+set(CMAKE_C_LINKER_LAUNCHER ${zindleEmLauncher})
+set(CMAKE_CXX_LINKER_LAUNCHER ${zindleEmLauncher})
+
+# Optimised, without debug information (which would triple the download).
+set(CMAKE_BUILD_TYPE Release CACHE STRING "")
+set(CMAKE_C_FLAGS_RELEASE_INIT "-O2 -DNDEBUG")
+set(CMAKE_CXX_FLAGS_RELEASE_INIT "-O2 -DNDEBUG")
+
+include(${zindleEmscripten}/cmake/Modules/Platform/Emscripten.cmake)
+
+# wasm-ld, like lld, finds symbols in archives whatever their order; it takes
+# the group options all the same.
+set(CMAKE_CXX_LINK_GROUP_USING_RESCAN "LINKER:--start-group" "LINKER:--end-group")
+set(CMAKE_CXX_LINK_GROUP_USING_RESCAN_SUPPORTED TRUE)
