@@ -29,21 +29,34 @@ function zindlePNGHasAlpha(bytes) {
   return false;
 }
 
-// RGBA rows top to bottom, straight alpha, as the file holds them.
+// The module's GL canvas and its one WebGL 2 context, made here first (once
+// the first image has come: the fetches are on their way by then): the
+// images are decoded with it, and emscripten, asking the canvas again, is
+// given the same context (making a WebGL context is the slowest step of a
+// page's start, the first one in a browser slowest of all). The views draw
+// into framebuffers of their own, so the canvas needs no depth, stencil or
+// alpha.
+function zindleGL(canvas) {
+  return canvas.getContext('webgl2', {alpha: false, depth: false, stencil: false, antialias: false});
+}
+
+// RGBA rows top to bottom, straight alpha, as the file holds them. The
+// context is left as a new one is (emscripten counts on that).
 function zindleDecodePNG(bytes, gl) {
   var blob = new Blob([bytes], {type: 'image/png'});
   return createImageBitmap(blob, {premultiplyAlpha: 'none', colorSpaceConversion: 'none'}).then(function(bitmap) {
     var texture = gl.createTexture();
     gl.bindTexture(gl.TEXTURE_2D, texture);
-    gl.pixelStorei(gl.UNPACK_PREMULTIPLY_ALPHA_WEBGL, false);
     gl.pixelStorei(gl.UNPACK_COLORSPACE_CONVERSION_WEBGL, gl.NONE);
-    gl.pixelStorei(gl.UNPACK_FLIP_Y_WEBGL, false);
     gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE, bitmap);
+    gl.pixelStorei(gl.UNPACK_COLORSPACE_CONVERSION_WEBGL, gl.BROWSER_DEFAULT_WEBGL);
     var framebuffer = gl.createFramebuffer();
     gl.bindFramebuffer(gl.FRAMEBUFFER, framebuffer);
     gl.framebufferTexture2D(gl.FRAMEBUFFER, gl.COLOR_ATTACHMENT0, gl.TEXTURE_2D, texture, 0);
     var rgba = new Uint8Array(bitmap.width * bitmap.height * 4);
     gl.readPixels(0, 0, bitmap.width, bitmap.height, gl.RGBA, gl.UNSIGNED_BYTE, rgba);
+    gl.bindFramebuffer(gl.FRAMEBUFFER, null);
+    gl.bindTexture(gl.TEXTURE_2D, null);
     gl.deleteFramebuffer(framebuffer);
     gl.deleteTexture(texture);
     var image = {width: bitmap.width, height: bitmap.height, hasAlpha: zindlePNGHasAlpha(bytes), rgba: rgba};
@@ -52,26 +65,22 @@ function zindleDecodePNG(bytes, gl) {
   });
 }
 
-// Every resource: {name: {bytes, image}} (image for the PNGs only).
-function zindleLoadResources(base) {
-  var gl = document.createElement('canvas').getContext('webgl');
+// Every resource: {name, bytes, image} (image for the PNGs only).
+function zindleLoadResources(base, canvas) {
   return Promise.all(zindleResources.map(function(name) {
     return zindleFetch(base + 'Zindle.app/' + name).then(function(bytes) {
       if (!/\.png$/i.test(name)) return {name: name, bytes: bytes};
-      return zindleDecodePNG(bytes, gl).then(function(image) { return {name: name, bytes: bytes, image: image}; });
+      return zindleDecodePNG(bytes, zindleGL(canvas)).then(function(image) { return {name: name, bytes: bytes, image: image}; });
     });
-  })).then(function(files) {
-    var lose = gl.getExtension('WEBGL_lose_context');
-    if (lose) lose.loseContext();
-    return files;
-  });
+  }));
 }
 
 // options: base (the folder of zindle.js, with its slash), args, noInitialRun,
 // say(text) for each line the module writes, onReady(Module).
 function startZindle(options) {
   var base = options.base || '';
-  var resources = zindleLoadResources(base);
+  var canvas = document.createElement('canvas');
+  var resources = zindleLoadResources(base, canvas);
   // emscripten's GL emulation announces itself; the user need not hear of it.
   var emscriptenNotice = /^(WARNING: using emscripten GL|TODO: glShadeModel)/;
   var say = function(text) {
@@ -81,7 +90,7 @@ function startZindle(options) {
   var Module = window.Module = {
     arguments: ['--resources', zindleHome].concat(options.args || []),
     noInitialRun: !!options.noInitialRun,
-    canvas: document.createElement('canvas'),  // GL draws here; the page shows #screen
+    canvas: canvas,  // GL draws here; the page shows #screen
     images: {},
     print: say,
     printErr: say,

@@ -14,25 +14,18 @@ WebAudioDevice* playing = nullptr;  // the device the node pulls from
 constexpr int kMinBlockFrames = 256;
 constexpr int kMaxBlockFrames = 16384;
 
-// 0 when there is no Web Audio, 1 when the context runs at another rate than
-// asked, 2 when all is made.
-EM_JS(int, openContext, (int blockFrames), {
+// Making an AudioContext takes the browser a good while (the audio service
+// starts), so it is made once the first picture is on screen, or at once by
+// the unlocking gesture if that comes first. A browser that will not run it
+// at 44 100 Hz gives no sound, and the page is told so.
+// false when the browser has no Web Audio at all.
+EM_JS(bool, openContext, (int blockFrames), {
   var Context = window.AudioContext || window.webkitAudioContext;
-  if (!Context) return 0;
-  var context;
-  try {
-    context = new Context({sampleRate: 44100, latencyHint: 'interactive'});
-  } catch (e) {
-    return 0;
-  }
-  if (context.sampleRate != 44100) {
-    context.close();
-    return 1;
-  }
-  var node = context.createScriptProcessor(blockFrames, 0, 2);
-  var sound = {context: context, node: node, running: false, unlocked: false, silent: true};
+  if (!Context) return false;
+  var sound = Module.sound = {context: null, running: false, unlocked: false, silent: true};
   Module.soundLatencies = [];
-  node.onaudioprocess = function(event) {
+
+  var play = function(event) {
     var out = event.outputBuffer;
     var left = out.getChannelData(0), right = out.getChannelData(1);
     var n = out.length;
@@ -57,18 +50,44 @@ EM_JS(int, openContext, (int blockFrames), {
     sound.silent = !sounding;
     if (Module.soundTap) Module.soundTap(frames.slice());
   };
-  node.connect(context.destination);
-  Module.sound = sound;
+
+  var made = false;
+  sound.make = function() {
+    if (made) return;
+    made = true;
+    var context;
+    try {
+      context = new Context({sampleRate: 44100, latencyHint: 'interactive'});
+    } catch (e) {
+      err('zindle: no sound output (' + e.message + '); running silent');
+      return;
+    }
+    if (context.sampleRate != 44100) {
+      context.close();
+      err('zindle: no sound output (this browser does not play sound at 44 100 Hz); running silent');
+      return;
+    }
+    var node = context.createScriptProcessor(blockFrames, 0, 2);
+    node.onaudioprocess = play;
+    node.connect(context.destination);
+    sound.context = context;
+    sound.node = node;
+    if (!sound.running) context.suspend();
+    else if (sound.unlocked) context.resume();
+  };
   Module.unlockSound = function() {
     sound.unlocked = true;
-    if (sound.running) context.resume();
+    sound.make();
+    if (sound.running && sound.context) sound.context.resume();
   };
-  return 2;
+  requestAnimationFrame(function() { setTimeout(sound.make, 0); });
+  return true;
 });
 
 EM_JS(void, setContextRunning, (bool running), {
   var sound = Module.sound;
   sound.running = running;
+  if (!sound.context) return;
   if (!running) {
     sound.context.suspend();
   } else if (sound.unlocked) {
@@ -83,12 +102,10 @@ bool WebAudioDevice::open(int blockFrames) {
     reason_ = "a Web Audio block must be a power of two from 256 to 16384 frames";
     return false;
   }
-  // Ready before the context exists: one the page may start at once calls pull at once.
   block_.assign(size_t(blockFrames) * 2, 0);
   playing = this;
-  int made = openContext(blockFrames);
-  if (made != 2) {
-    reason_ = made == 0 ? "this browser has no Web Audio" : "this browser does not play sound at 44 100 Hz";
+  if (!openContext(blockFrames)) {
+    reason_ = "this browser has no Web Audio";
     playing = nullptr;
     return false;
   }

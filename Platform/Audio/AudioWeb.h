@@ -4,7 +4,8 @@
 // page's thread that pulls its block from the queue each time Web Audio asks
 // (wasm has no audio worklets without shared memory, which a plain static
 // server cannot enable); start and pause as resuming and suspending the
-// context, the queue keeping its place. Browsers let sound begin only after a
+// context, the queue keeping its place. The context is made once the first
+// picture is up (making one is slow). Browsers let sound begin only after a
 // completed gesture: Module.unlockSound() must be called from one (the page's
 // start tap). For the page's tests and figures: Module.soundTap(frames), if
 // set, sees every block handed to Web Audio (Int16Array, interleaved), and
@@ -25,8 +26,8 @@ class WebAudioDevice : public AudioDevice {
   // Frames Web Audio asks for at a time: a power of two from 256 to 16384.
   static constexpr int kDefaultBlockFrames = 1024;
 
-  // Makes the context (suspended until the first start after unlocking).
-  // On false, reason() says why and the instrument runs without sound.
+  // Has the context made soon (it waits, suspended, for a start after the
+  // unlocking). On false, reason() says why and the instrument runs without sound.
   bool open(int blockFrames = kDefaultBlockFrames);
   const std::string& reason() const { return reason_; }
 

@@ -72,7 +72,9 @@ std::unique_ptr<DisplayBackend> makeWebDisplay(bool onPage, std::string& reason)
     reason = std::string("no video: ") + SDL_GetError();
     return nullptr;
   }
-  // The size of the canvas nobody sees; the views' framebuffers have their own.
+  // The size of the canvas nobody sees; the views' framebuffers have their own
+  // and no depth buffer. (The page's loader may have made this context already.)
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
   if (!SDL_SetVideoMode(kPointsWide, kPointsHigh, 32, SDL_OPENGL)) {
     reason = "this browser gives the page no WebGL 2";
     return nullptr;

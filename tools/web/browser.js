@@ -99,7 +99,8 @@ class Browser {
     }
     if (this.child.exitCode === null) this.child.kill();
     await this.exited;
-    fs.rmSync(this.profile, {recursive: true, force: true});
+    // Its helpers may still be writing there for a moment.
+    fs.rmSync(this.profile, {recursive: true, force: true, maxRetries: 10, retryDelay: 100});
   }
 }
 

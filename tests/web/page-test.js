@@ -1,0 +1,231 @@
+// node tests/web/page-test.js SITE_DIR TITLE.rgba [SHOTS_DIR]
+// The instrument's page in headless Chromium, played through the DevTools
+// protocol's touch events as a phone would be: the first picture (title over
+// grid, as the native build draws it: TITLE.rgba, 320 x 480 RGBA), the start
+// tap, a press, a glide and a lift (the sound handed to Web Audio holds the
+// pitch each height gives, and dies away), the trace on screen, a corner tap
+// and a slider drag that change the voice, and after a reload the settings
+// kept. Prints the page's figures: download size, time to first picture,
+// touch-to-sound latency. SHOTS_DIR, if given, gets a screenshot of the page
+// while it sounds (trace.png).
+'use strict';
+
+const fs = require('fs');
+const path = require('path');
+const {Browser, serve} = require('../../tools/web/browser.js');
+
+const kMaxDownloadBytes = 1.5e6;
+const kWidth = 320, kHeight = 480;
+
+let failures = 0;
+function check(ok, what) {
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
+  if (!ok) failures += 1;
+}
+
+// Pitch in Hz for a touch at height y with the voice's base and range.
+function expectedPitch(y, base, range) {
+  const increment = base + ((480 - y) / 20) * (range + 0.1);
+  return 44100 * increment * 33 / 32768;
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Installed in the page: every block handed to Web Audio with the time it was
+// handed, and measures over a span of those times.
+const kPageTools = `
+  window.heard = [];
+  Module.soundTap = (frames) => heard.push({at: performance.now(), frames});
+  window.span = (from, to) => {
+    const left = [];
+    for (const b of heard) if (b.at >= from && b.at < to) for (let i = 0; i < b.frames.length; i += 2) left.push(b.frames[i]);
+    return left;
+  };
+  window.measure = (from, to) => {
+    const s = span(from, to);
+    let crossings = 0, sum = 0, peak = 0;
+    for (let i = 1; i < s.length; ++i) if (s[i - 1] < 0 && s[i] >= 0) crossings += 1;
+    for (const v of s) { sum += v * v; peak = Math.max(peak, Math.abs(v)); }
+    return {frames: s.length, pitch: crossings * 44100 / Math.max(1, s.length), rms: Math.sqrt(sum / Math.max(1, s.length)), peak};
+  };
+  window.picture = () => Array.from(document.getElementById('screen').getContext('2d').getImageData(0, 0, 320, 480).data);
+  1`;
+
+class Player {
+  constructor(page) { this.page = page; }
+
+  async box() {
+    return this.page.evaluate(`(() => { const r = document.getElementById('screen').getBoundingClientRect();
+                                        return {left: r.left, top: r.top, width: r.width, height: r.height}; })()`);
+  }
+
+  // One touch phase at a point of the instrument's screen; the page's time just before.
+  async touch(type, x, y) {
+    const b = this.screenBox || (this.screenBox = await this.box());
+    const at = await this.page.evaluate('performance.now()');
+    const points = type === 'touchEnd' ? [] : [{x: b.left + x * b.width / kWidth, y: b.top + y * b.height / kHeight, id: 1}];
+    await this.page.send('Input.dispatchTouchEvent', {type, touchPoints: points});
+    return at;
+  }
+
+  async tap(x, y) {
+    await this.touch('touchStart', x, y);
+    await this.touch('touchEnd');
+  }
+
+  async drag(fromX, fromY, toX, toY) {
+    await this.touch('touchStart', fromX, fromY);
+    for (let k = 1; k <= 5; ++k) await this.touch('touchMove', fromX + (toX - fromX) * k / 5, fromY + (toY - fromY) * k / 5);
+    await this.touch('touchEnd');
+  }
+
+  // Holds a note at y: the sound over the middle of the hold.
+  async note(x, y, holdMs = 700) {
+    const down = await this.touch('touchStart', x, y);
+    await sleep(holdMs);
+    const up = await this.touch('touchEnd');
+    await sleep(500);
+    return this.page.evaluate(`measure(${down + 250}, ${up - 50})`);
+  }
+}
+
+function differingPixels(a, b) {
+  let n = 0;
+  for (let i = 0; i < a.length; i += 4)
+    if (Math.abs(a[i] - b[i]) > 2 || Math.abs(a[i + 1] - b[i + 1]) > 2 || Math.abs(a[i + 2] - b[i + 2]) > 2) n += 1;
+  return n;
+}
+
+function brightPixels(rgba) {
+  let n = 0;
+  for (let i = 0; i < rgba.length; i += 4) if (rgba[i + 1] > 160) n += 1;
+  return n;
+}
+
+async function openPage(page, url) {
+  await page.goto(url);
+  await page.waitFor('window.zindleFirstPictureAt', 15000);
+  await page.waitFor('document.getElementById("start") && /^Tap to play/.test(document.getElementById("start").textContent)');
+}
+
+async function main() {
+  const [site, titleRaw, shots] = process.argv.slice(2);
+  const title = fs.readFileSync(titleRaw);
+  const server = await serve(path.resolve(site));
+  const browser = new Browser(['--autoplay-policy=user-gesture-required']);
+  const page = await browser.newPage();
+  const player = new Player(page);
+  try {
+    // A phone's viewport, taller than 2 : 3: the screen fills its width.
+    await page.send('Emulation.setDeviceMetricsOverride', {width: 360, height: 640, deviceScaleFactor: 2, mobile: true});
+    await page.send('Emulation.setTouchEmulationEnabled', {enabled: true, maxTouchPoints: 5});
+    await openPage(page, server.url + 'index.html');
+
+    const firstPicture = await page.evaluate('window.zindleFirstPictureAt');
+    const bytes = await page.evaluate(`performance.getEntriesByType('resource').concat(performance.getEntriesByType('navigation'))
+                                         .reduce((sum, e) => sum + e.decodedBodySize, 0)`);
+    console.log(`figure: page download ${bytes} bytes before compression; first picture ${firstPicture.toFixed(0)} ms after navigation start`);
+    check(bytes > 0 && bytes <= kMaxDownloadBytes, `the page downloads at most ${kMaxDownloadBytes} bytes`);
+
+    const box = await player.box();
+    check(Math.abs(box.width - 360) < 0.5 && Math.abs(box.height - 540) < 0.5, `the screen fills the viewport's width at 2 : 3 (${box.width} x ${box.height})`);
+    await page.evaluate(kPageTools);
+    const first = await page.evaluate('picture()');
+    const off = differingPixels(first, title);
+    check(off <= 0.001 * kWidth * kHeight, `the first picture is the title over the grid as the native build draws it (${off} pixels differ)`);
+
+    // The start tap: on the veil, not the instrument.
+    await player.tap(160, 240);
+    check(await page.evaluate('!document.getElementById("start")'), 'the start tap takes the veil away');
+    await page.waitFor('Module.sound.context.state == "running"', 5000).catch(() => {});
+    const context = await page.evaluate(`({state: Module.sound.context.state, rate: Module.sound.context.sampleRate,
+                                            base: Module.sound.context.baseLatency, output: Module.sound.context.outputLatency,
+                                            block: Module.sound.node.bufferSize})`);
+    check(context.state === 'running' && context.rate === 44100, `Web Audio runs at 44100 Hz (${context.state}, ${context.rate})`);
+
+    // Press, glide, lift.
+    await sleep(300);
+    const down = await player.touch('touchStart', 160, 120);
+    await sleep(700);
+    const glide = await player.touch('touchMove', 160, 240);
+    await sleep(300);
+    const shot = await page.evaluate('picture()');
+    if (shots) fs.writeFileSync(path.join(shots, 'trace.png'), await page.screenshot());
+    await sleep(400);
+    const up = await player.touch('touchEnd');
+    await sleep(800);
+    const high = await page.evaluate(`measure(${down + 250}, ${glide - 50})`);
+    const low = await page.evaluate(`measure(${glide + 250}, ${up - 50})`);
+    const tail = await page.evaluate(`measure(${up + 300}, ${up + 800})`);
+    const p120 = expectedPitch(120, 0, 0.5), p240 = expectedPitch(240, 0, 0.5);
+    check(Math.abs(high.pitch - p120) < 0.015 * p120 && high.rms > 1000,
+          `pressed at height 120 the sound is at ${p120.toFixed(1)} Hz (${high.pitch.toFixed(1)} Hz, rms ${high.rms.toFixed(0)})`);
+    check(Math.abs(low.pitch - p240) < 0.015 * p240 && low.rms > 1000,
+          `glided to height 240 it is at ${p240.toFixed(1)} Hz (${low.pitch.toFixed(1)} Hz, rms ${low.rms.toFixed(0)})`);
+    check(tail.frames > 0 && tail.peak === 0, `after the lift the sound dies away (peak ${tail.peak} over ${tail.frames} frames)`);
+    const trace = brightPixels(shot), quiet = brightPixels(await page.evaluate('picture()'));
+    check(trace > 300 && quiet === 0, `the trace is on screen while it sounds (${trace} bright pixels, ${quiet} in silence)`);
+
+    // A corner tap opens the overlay; dragging the stable thumb to the end of
+    // its track widens the pitch spread; a corner tap closes it again.
+    const grid = await page.evaluate('picture()');
+    await player.tap(300, 10);
+    await sleep(100);
+    const overlay = await page.evaluate('picture()');
+    check(differingPixels(grid, overlay) > 0.05 * kWidth * kHeight, 'a corner tap opens the overlay');
+    await player.drag(160, 186, 260, 186);
+    await sleep(100);
+    const moved = await page.evaluate('picture()');
+    check(differingPixels(overlay, moved) > 50, 'the dragged thumb moves');
+    await player.tap(300, 10);
+    await sleep(100);
+    const wide = await player.note(160, 120);
+    const p120wide = expectedPitch(120, 0, 1.0);
+    check(Math.abs(wide.pitch - p120wide) < 0.015 * p120wide,
+          `after the drag height 120 sounds at ${p120wide.toFixed(1)} Hz (${wide.pitch.toFixed(1)} Hz)`);
+    await player.tap(300, 10);
+    await sleep(100);
+    const before = await page.evaluate('picture()');
+
+    // Hidden, the page resigns: the sound stops and the settings are stored.
+    await page.evaluate(`Object.defineProperty(document, 'hidden', {configurable: true, get: () => true});
+                         document.dispatchEvent(new Event('visibilitychange')); 1`);
+    await page.waitFor('Module.sound.context.state == "suspended"', 3000).catch(() => {});
+    check(await page.evaluate('Module.sound.context.state') === 'suspended', 'hiding the page suspends the sound');
+    const stored = await page.evaluate(`atob(localStorage.getItem('zindle/data') || '').length`);
+    check(stored === 116, `hiding the page stores the 116-byte settings file (${stored} bytes)`);
+    await page.evaluate(`delete document.hidden; document.dispatchEvent(new Event('visibilitychange')); 1`);
+
+    const latencies = await page.evaluate('Module.soundLatencies');
+    latencies.sort((a, b) => a - b);
+    console.log(`figure: touch to first sounding block handed to Web Audio ${latencies.map((l) => l.toFixed(1)).join(', ')} ms` +
+                ` (median ${latencies[latencies.length >> 1].toFixed(1)}); block ${context.block} frames;` +
+                ` context base latency ${(1000 * context.base).toFixed(1)} ms, output latency ${(1000 * (context.output || 0)).toFixed(1)} ms`);
+
+    // Reloaded (the page unloads: terminate), the voice and the overlay come back as left.
+    await openPage(page, server.url + 'index.html');
+    player.screenBox = null;
+    await page.evaluate(kPageTools);
+    await player.tap(160, 240);
+    await page.waitFor('Module.sound.context.state == "running"', 5000).catch(() => {});
+    await sleep(300);
+    const again = await player.note(160, 120);
+    check(Math.abs(again.pitch - p120wide) < 0.015 * p120wide,
+          `after a reload height 120 still sounds at ${p120wide.toFixed(1)} Hz (${again.pitch.toFixed(1)} Hz)`);
+    await player.tap(300, 10);
+    await sleep(100);
+    const after = await page.evaluate('picture()');
+    const changed = differingPixels(before, after);
+    check(changed === 0, `after a reload the overlay shows the thumb where it was left (${changed} pixels differ)`);
+  } finally {
+    if (failures || process.env.ZINDLE_WEB_VERBOSE) console.log(page.console.join('\n'));
+    await browser.close();
+    server.close();
+  }
+  return failures ? 1 : 0;
+}
+
+main().then((status) => process.exit(status), (error) => {
+  console.log(`FAIL ${error.stack}`);
+  process.exit(1);
+});
