@@ -21,10 +21,9 @@ set(CMAKE_CXX_COMPILER_LAUNCHER ${zindleEmLauncher})
 set(CMAKE_C_LINKER_LAUNCHER ${zindleEmLauncher})
 set(CMAKE_CXX_LINKER_LAUNCHER ${zindleEmLauncher})
 
-# Optimised, without debug information (which would triple the download).
+# Optimised (-O3, compiling and linking), without debug information, which
+# would triple the download.
 set(CMAKE_BUILD_TYPE Release CACHE STRING "")
-set(CMAKE_C_FLAGS_RELEASE_INIT "-O2 -DNDEBUG")
-set(CMAKE_CXX_FLAGS_RELEASE_INIT "-O2 -DNDEBUG")
 
 include(${zindleEmscripten}/cmake/Modules/Platform/Emscripten.cmake)
 

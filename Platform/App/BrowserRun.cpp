@@ -65,15 +65,18 @@ class BrowserRun : public ApplicationRun {
 
   AudioDevice* device() override { return sound_; }
 
-  int play(UIApplication& application, AudioRecorder* recorder) override {
-    if (recorder) say("a page records nothing: --record is for the desktop and --headless");
+  int play(UIApplication& application, AudioRecorder* recorder, TakeRecorder* take) override {
+    if (recorder || take) say("a page records nothing: --record and --record-script are for the desktop and --headless");
     keepFolderInBrowserStorage(documentsDirectory(), "zindle");
     running = &application;
     listenForTouches(application.window());
     listenToPage();
     setRunLoopPassEnd(showWhatWasPresented);
-    application.didFinishLaunching();
-    if (pageIsShown()) application.didBecomeActive();
+    if (pageIsShown()) {
+      launchApplication(application, nullptr);
+    } else {
+      application.didFinishLaunching();
+    }
     finishRunLoopPass();
     emscripten_exit_with_live_runtime();
     return 0;

@@ -9,8 +9,8 @@
 set -euo pipefail
 
 build=${ZINDLE_BUILD:-build}
-web=${ZINDLE_WEB_BUILD:-build-web}
-export ZINDLE_WEB_BUILD=$web
+web=$(realpath -m "${ZINDLE_WEB_BUILD:-build-web}")
+export ZINDLE_WEB_BUILD=$web  # for tools/web-render.sh, run from other folders
 
 for tool in em++ chromium node convert compare identify; do
   if ! command -v "$tool" >/dev/null; then
