@@ -4,8 +4,10 @@
 // grid, as the native build draws it: TITLE.rgba, 320 x 480 RGBA), the start
 // tap, a press, a glide and a lift (the sound handed to Web Audio holds the
 // pitch each height gives, and dies away), the trace on screen, a corner tap
-// and a slider drag that change the voice, and after a reload the settings
-// kept. Prints the page's figures: download size, time to first picture,
+// and a slider drag that change the voice, hiding (the sound suspended, the
+// settings stored), and after a reload the settings kept, the last change by
+// the page's unloading alone; a second finger plays nothing, the mouse plays
+// as a finger. Prints the page's figures: download size, time to first picture,
 // touch-to-sound latency. SHOTS_DIR, if given, gets a screenshot of the page
 // while it sounds (trace.png).
 'use strict';
@@ -48,6 +50,10 @@ const kPageTools = `
     for (const v of s) { sum += v * v; peak = Math.max(peak, Math.abs(v)); }
     return {frames: s.length, pitch: crossings * 44100 / Math.max(1, s.length), rms: Math.sqrt(sum / Math.max(1, s.length)), peak};
   };
+  window.fingersSeen = new Set();
+  document.getElementById('screen').addEventListener('touchstart', (e) => {
+    for (const t of e.changedTouches) fingersSeen.add(t.identifier);
+  });
   window.picture = () => Array.from(document.getElementById('screen').getContext('2d').getImageData(0, 0, 320, 480).data);
   1`;
 
@@ -59,12 +65,25 @@ class Player {
                                         return {left: r.left, top: r.top, width: r.width, height: r.height}; })()`);
   }
 
-  // One touch phase at a point of the instrument's screen; the page's time just before.
-  async touch(type, x, y) {
+  // One touch event with the fingers still down after it, [x, y, id] in
+  // points of the instrument's screen; the page's time just before.
+  async fingers(type, down) {
     const b = this.screenBox || (this.screenBox = await this.box());
     const at = await this.page.evaluate('performance.now()');
-    const points = type === 'touchEnd' ? [] : [{x: b.left + x * b.width / kWidth, y: b.top + y * b.height / kHeight, id: 1}];
-    await this.page.send('Input.dispatchTouchEvent', {type, touchPoints: points});
+    const touchPoints = down.map(([x, y, id]) => ({x: b.left + x * b.width / kWidth, y: b.top + y * b.height / kHeight, id}));
+    await this.page.send('Input.dispatchTouchEvent', {type, touchPoints});
+    return at;
+  }
+
+  // The one finger.
+  touch(type, x, y) { return this.fingers(type, type === 'touchEnd' ? [] : [[x, y, 1]]); }
+
+  // The left mouse button: pressed, moved, released.
+  async mouse(type, x, y) {
+    const b = this.screenBox || (this.screenBox = await this.box());
+    const at = await this.page.evaluate('performance.now()');
+    await this.page.send('Input.dispatchMouseEvent', {type, x: b.left + x * b.width / kWidth, y: b.top + y * b.height / kHeight,
+                                                       button: 'left', buttons: type === 'mouseReleased' ? 0 : 1, clickCount: 1});
     return at;
   }
 
@@ -124,7 +143,7 @@ async function main() {
     const firstPicture = await page.evaluate('window.zindleFirstPictureAt');
     const bytes = await page.evaluate(`performance.getEntriesByType('resource').concat(performance.getEntriesByType('navigation'))
                                          .reduce((sum, e) => sum + e.decodedBodySize, 0)`);
-    console.log(`figure: page download ${bytes} bytes before compression; first picture ${firstPicture.toFixed(0)} ms after navigation start`);
+    console.log(`figure: page download ${bytes} bytes before compression; first picture ${firstPicture.toFixed(0)} ms after navigation start (a browser just started)`);
     check(bytes > 0 && bytes <= kMaxDownloadBytes, `the page downloads at most ${kMaxDownloadBytes} bytes`);
 
     const box = await player.box();
@@ -143,10 +162,14 @@ async function main() {
                                             block: Module.sound.node.bufferSize})`);
     check(context.state === 'running' && context.rate === 44100, `Web Audio runs at 44100 Hz (${context.state}, ${context.rate})`);
 
-    // Press, glide, lift.
+    // Press, glide, lift; a second finger meanwhile plays nothing.
     await sleep(300);
     const down = await player.touch('touchStart', 160, 120);
-    await sleep(700);
+    await sleep(100);
+    await player.fingers('touchStart', [[160, 120, 1], [60, 420, 2]]);
+    await player.fingers('touchMove', [[160, 120, 1], [60, 440, 2]]);
+    await player.fingers('touchMove', [[160, 120, 1]]);  // the protocol lifts a finger left out
+    await sleep(600);
     const glide = await player.touch('touchMove', 160, 240);
     await sleep(300);
     const shot = await page.evaluate('picture()');
@@ -155,11 +178,12 @@ async function main() {
     const up = await player.touch('touchEnd');
     await sleep(800);
     const high = await page.evaluate(`measure(${down + 250}, ${glide - 50})`);
+    const fingers = await page.evaluate('fingersSeen.size');
     const low = await page.evaluate(`measure(${glide + 250}, ${up - 50})`);
     const tail = await page.evaluate(`measure(${up + 300}, ${up + 800})`);
     const p120 = expectedPitch(120, 0, 0.5), p240 = expectedPitch(240, 0, 0.5);
-    check(Math.abs(high.pitch - p120) < 0.015 * p120 && high.rms > 1000,
-          `pressed at height 120 the sound is at ${p120.toFixed(1)} Hz (${high.pitch.toFixed(1)} Hz, rms ${high.rms.toFixed(0)})`);
+    check(fingers === 2 && Math.abs(high.pitch - p120) < 0.015 * p120 && high.rms > 1000,
+          `pressed at height 120 the sound is at ${p120.toFixed(1)} Hz, a second finger changing nothing (${high.pitch.toFixed(1)} Hz, rms ${high.rms.toFixed(0)}, ${fingers} fingers)`);
     check(Math.abs(low.pitch - p240) < 0.015 * p240 && low.rms > 1000,
           `glided to height 240 it is at ${p240.toFixed(1)} Hz (${low.pitch.toFixed(1)} Hz, rms ${low.rms.toFixed(0)})`);
     check(tail.frames > 0 && tail.peak === 0, `after the lift the sound dies away (peak ${tail.peak} over ${tail.frames} frames)`);
@@ -183,9 +207,6 @@ async function main() {
     const p120wide = expectedPitch(120, 0, 1.0);
     check(Math.abs(wide.pitch - p120wide) < 0.015 * p120wide,
           `after the drag height 120 sounds at ${p120wide.toFixed(1)} Hz (${wide.pitch.toFixed(1)} Hz)`);
-    await player.tap(300, 10);
-    await sleep(100);
-    const before = await page.evaluate('picture()');
 
     // Hidden, the page resigns: the sound stops and the settings are stored.
     await page.evaluate(`Object.defineProperty(document, 'hidden', {configurable: true, get: () => true});
@@ -196,6 +217,15 @@ async function main() {
     check(stored === 116, `hiding the page stores the 116-byte settings file (${stored} bytes)`);
     await page.evaluate(`delete document.hidden; document.dispatchEvent(new Event('visibilitychange')); 1`);
 
+    // A last change, to be kept by the page's unloading alone: the stable
+    // thumb back to three quarters of its track.
+    await player.tap(300, 10);
+    await sleep(100);
+    await player.drag(258, 186, 210, 186);
+    await sleep(100);
+    const before = await page.evaluate('picture()');
+    await player.tap(300, 10);
+
     const latencies = await page.evaluate('Module.soundLatencies');
     latencies.sort((a, b) => a - b);
     console.log(`figure: touch to first sounding block handed to Web Audio ${latencies.map((l) => l.toFixed(1)).join(', ')} ms` +
@@ -204,19 +234,35 @@ async function main() {
 
     // Reloaded (the page unloads: terminate), the voice and the overlay come back as left.
     await openPage(page, server.url + 'index.html');
+    const firstAgain = await page.evaluate('window.zindleFirstPictureAt');
     player.screenBox = null;
     await page.evaluate(kPageTools);
     await player.tap(160, 240);
     await page.waitFor('Module.sound.context.state == "running"', 5000).catch(() => {});
     await sleep(300);
     const again = await player.note(160, 120);
-    check(Math.abs(again.pitch - p120wide) < 0.015 * p120wide,
-          `after a reload height 120 still sounds at ${p120wide.toFixed(1)} Hz (${again.pitch.toFixed(1)} Hz)`);
+    const p120kept = expectedPitch(120, 0, 0.75);
+    check(Math.abs(again.pitch - p120kept) < 0.015 * p120kept,
+          `after a reload height 120 sounds at ${p120kept.toFixed(1)} Hz, as last set (${again.pitch.toFixed(1)} Hz)`);
     await player.tap(300, 10);
     await sleep(100);
     const after = await page.evaluate('picture()');
     const changed = differingPixels(before, after);
     check(changed === 0, `after a reload the overlay shows the thumb where it was left (${changed} pixels differ)`);
+    console.log(`figure: first picture after the reload (the browser's GPU process already running) ${firstAgain.toFixed(0)} ms`);
+
+    // The mouse plays as a finger does.
+    await player.tap(300, 10);
+    await sleep(100);
+    const pressed = await player.mouse('mousePressed', 160, 240);
+    await player.mouse('mouseMoved', 160, 240);
+    await sleep(700);
+    const released = await player.mouse('mouseReleased', 160, 240);
+    await sleep(500);
+    const mouse = await page.evaluate(`measure(${pressed + 250}, ${released - 50})`);
+    const p240wide = expectedPitch(240, 0, 0.75);
+    check(Math.abs(mouse.pitch - p240wide) < 0.015 * p240wide && mouse.rms > 1000,
+          `the mouse pressed at height 240 sounds at ${p240wide.toFixed(1)} Hz (${mouse.pitch.toFixed(1)} Hz)`);
   } finally {
     if (failures || process.env.ZINDLE_WEB_VERBOSE) console.log(page.console.join('\n'));
     await browser.close();

@@ -41,6 +41,7 @@ class Browser {
     const flags = ['--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
                    '--remote-debugging-pipe', '--no-first-run', '--no-default-browser-check',
                    '--disable-background-networking', '--disable-extensions', '--mute-audio',
+                   '--disable-dev-shm-usage',  // containers give /dev/shm little room
                    `--user-data-dir=${fs.mkdtempSync('/tmp/zindle-chromium-')}`, ...extraFlags];
     if (process.getuid && process.getuid() === 0) flags.push('--no-sandbox');  // Chromium refuses root otherwise
     this.profile = flags.find((f) => f.startsWith('--user-data-dir=')).slice(16);
