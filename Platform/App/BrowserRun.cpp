@@ -5,8 +5,9 @@
 // terminates it; a page the browser brings back from its history becomes
 // active again. Browsers tell of no memory pressure, so no memory warning.
 // The settings folder lives in the browser's storage.
-// play() never returns: the page runs on after it, with the application and
-// everything it holds left alive on the stack, and a page has no exit status.
+// play() never returns: emscripten_exit_with_live_runtime leaves main without
+// unwinding it, so the application and all it holds stay alive on the stack
+// while the page runs on; a page has no exit status.
 #include <emscripten.h>
 
 #include "ApplicationRun.h"

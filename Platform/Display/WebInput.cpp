@@ -29,7 +29,7 @@ EM_JS(void, listenOnScreen, (), {
       if (phase == 0) Module.lastTouchDownAt = event.timeStamp;
       for (var i = 0; i < event.changedTouches.length; ++i) {
         var t = event.changedTouches[i];
-        send(t.identifier, phase, t.clientX, t.clientY);
+        send(t.identifier & 0x7fffffff, phase, t.clientX, t.clientY);  // some are beyond 2^31
       }
     };
   };

@@ -38,10 +38,11 @@ EM_JS(void, mirrorFolder, (const char* folderText, const char* keyText), {
   if (!storage) warn('no localStorage');
   for (var i = 0; storage && i < storage.length; ++i) {
     var key = storage.key(i);
-    if (key.indexOf(prefix) != 0) continue;
+    var name = key.substring(prefix.length);
+    if (key.indexOf(prefix) != 0 || name.indexOf('/') >= 0) continue;
     var text = atob(storage.getItem(key)), bytes = new Uint8Array(text.length);
     for (var k = 0; k < text.length; ++k) bytes[k] = text.charCodeAt(k);
-    FS.writeFile(folder + '/' + key.substring(prefix.length), bytes);
+    FS.writeFile(folder + '/' + name, bytes);
   }
 
   // Every file operation of the program goes through these.
