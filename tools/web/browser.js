@@ -45,7 +45,8 @@ class Browser {
                    `--user-data-dir=${fs.mkdtempSync('/tmp/zindle-chromium-')}`, ...extraFlags];
     if (process.getuid && process.getuid() === 0) flags.push('--no-sandbox');  // Chromium refuses root otherwise
     this.profile = flags.find((f) => f.startsWith('--user-data-dir=')).slice(16);
-    this.child = spawn(binary, flags, {stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe']});
+    // A process group of its own, so that closing ends its helpers too.
+    this.child = spawn(binary, flags, {stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'], detached: true});
     this.stderr = '';
     this.child.stderr.on('data', (d) => { this.stderr += d; });
     this.nextId = 1;
@@ -100,7 +101,11 @@ class Browser {
     }
     if (this.child.exitCode === null) this.child.kill();
     await this.exited;
-    // Its helpers may still be writing there for a moment.
+    try {
+      process.kill(-this.child.pid, 'SIGKILL');  // helpers that outlived it
+    } catch (e) {
+      // none left
+    }
     fs.rmSync(this.profile, {recursive: true, force: true, maxRetries: 10, retryDelay: 100});
   }
 }
