@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   require(expected.size() == kStoredBytes, "the defaults did not save", long(expected.size()));
   for (size_t at = 0; at + 4 <= std::min(size, kStoredBytes); at += 4) {
     bool isFloat = at != kDelayRateAt && at < kDistortionAt;
-    if (isFloat && !std::isfinite(std::bit_cast<float>(word(data + at)))) continue;
+    if (isFloat && !std::isfinite(bitCast<float>(word(data + at)))) continue;
     std::memcpy(&expected[at], data + at, 4);
   }
   int32_t rate = int32_t(word(&expected[kDelayRateAt]));

@@ -5,7 +5,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,7 +33,8 @@ std::string newFilePrefix(const std::string& name) { return name + ".new."; }
 std::string freshName(const std::string& name) {
   static std::atomic<uint64_t> count;
   uint64_t r = 0;
-  if (getrandom(&r, sizeof r, GRND_NONBLOCK) != ssize_t(sizeof r)) {
+  // getentropy rather than getrandom: emscripten's C library has only the former.
+  if (getentropy(&r, sizeof r) != 0) {
     timespec t;
     clock_gettime(CLOCK_REALTIME, &t);
     r = uint64_t(t.tv_sec) << 32 ^ uint64_t(t.tv_nsec);
