@@ -76,7 +76,7 @@ function zindleLoadResources(base, canvas) {
 }
 
 // options: base (the folder of zindle.js, with its slash), args, noInitialRun,
-// say(text) for each line the module writes, onReady(Module).
+// say(text) for each line the module writes, onReady(Module), onAbort(what).
 function startZindle(options) {
   var base = options.base || '';
   var canvas = document.createElement('canvas');
@@ -111,6 +111,10 @@ function startZindle(options) {
     }],
     onRuntimeInitialized: function() {
       if (options.onReady) options.onReady(Module);
+    },
+    onAbort: function(what) {
+      say('zindle: the instrument stopped: ' + what);
+      if (options.onAbort) options.onAbort(what);
     },
   };
   var script = document.createElement('script');

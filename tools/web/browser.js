@@ -61,7 +61,24 @@ class Browser {
         this.receive(message);
       }
     });
-    this.exited = new Promise((resolve) => this.child.on('exit', resolve));
+    // Should it end (or never start), every call still waiting fails.
+    const ended = (why) => {
+      for (const call of this.waiting.values()) call.reject(new Error(`${call.method}: ${why}`));
+      this.waiting.clear();
+      this.gone = why;
+    };
+    // A write to a pipe it has closed comes back here; the exit says why.
+    this.child.stdio[3].on('error', () => {});
+    this.exited = new Promise((resolve) => {
+      this.child.on('error', (e) => {
+        ended(`cannot run ${binary}: ${e.message}`);
+        resolve();
+      });
+      this.child.on('exit', (code, signal) => {
+        ended(`Chromium ended (${signal || code}): ${this.stderr.trim().split('\n').slice(-3).join(' / ')}`);
+        resolve();
+      });
+    });
   }
 
   receive(message) {
@@ -76,6 +93,7 @@ class Browser {
   }
 
   send(method, params = {}, sessionId = undefined) {
+    if (this.gone) return Promise.reject(new Error(`${method}: ${this.gone}`));
     const id = this.nextId++;
     const message = {id, method, params};
     if (sessionId) message.sessionId = sessionId;
@@ -99,7 +117,7 @@ class Browser {
     } catch (e) {
       // already gone
     }
-    if (this.child.exitCode === null) this.child.kill();
+    if (this.child.exitCode === null && this.child.signalCode === null) this.child.kill();
     await this.exited;
     try {
       process.kill(-this.child.pid, 'SIGKILL');  // helpers that outlived it
