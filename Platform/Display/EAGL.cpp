@@ -73,6 +73,8 @@ bool EAGLContext::renderbufferStorage(GLenum target, CAEAGLLayer* drawable) {
   if (madeWidth != width || madeHeight != height) return false;
   storageRenderbuffer_ = GLuint(renderbuffer);
   storageLayer_ = drawable;
+  storageWidth_ = width;
+  storageHeight_ = height;
   return true;
 }
 
@@ -83,9 +85,8 @@ bool EAGLContext::presentRenderbuffer(GLenum target) {
   GLint renderbuffer = 0;
   glGetIntegerv(GL_RENDERBUFFER_BINDING_OES, &renderbuffer);
   if (renderbuffer == 0 || GLuint(renderbuffer) != storageRenderbuffer_) return false;
-  GLint width = 0, height = 0;
-  glGetRenderbufferParameterivOES(GL_RENDERBUFFER_OES, GL_RENDERBUFFER_WIDTH_OES, &width);
-  glGetRenderbufferParameterivOES(GL_RENDERBUFFER_OES, GL_RENDERBUFFER_HEIGHT_OES, &height);
+  // Its size as its storage was made (asking GL each frame waits for a browser's GPU process).
+  const GLint width = storageWidth_, height = storageHeight_;
 
   GLint framebuffer = 0, packAlignment = 4;
   glGetIntegerv(GL_FRAMEBUFFER_BINDING_OES, &framebuffer);

@@ -83,6 +83,8 @@ class EAGLContext {
   uint64_t serial_ = 0;
   GLuint storageRenderbuffer_ = 0;
   CAEAGLLayer* storageLayer_ = nullptr;
+  GLsizei storageWidth_ = 0;
+  GLsizei storageHeight_ = 0;
   GLuint readFramebuffer_ = 0;  // our own, for reading the picture back
   std::vector<uint8_t> readback_;
 };

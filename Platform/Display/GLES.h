@@ -49,7 +49,14 @@ bool loadGLES(void* (*procAddress)(const char* name));
 // errors the caller's own drawing left (an incomplete framebuffer is allowed
 // to be drawn to), ZINDLE_GL_CHECK logs any error since, once for each place,
 // and carries on: a stray GL error must never stop the instrument.
+// In a browser every glGetError waits for the GPU process, twice a frame: the
+// page leaves the checks out, the desktop builds make them on the same code.
 void glesDrain();
 void glesCheck(const char* file, int line);
+#ifdef __EMSCRIPTEN__
+#define ZINDLE_GL_BEGIN() ((void)0)
+#define ZINDLE_GL_CHECK() ((void)0)
+#else
 #define ZINDLE_GL_BEGIN() glesDrain()
 #define ZINDLE_GL_CHECK() glesCheck(__FILE_NAME__, __LINE__)
+#endif
