@@ -1,4 +1,5 @@
-// The headless display backend: EGL on Mesa's surfaceless platform.
+// The headless display backend: EGL on Mesa's surfaceless platform
+// (DisplayHeadless.cpp), or on a web page WebGL with nothing shown (DisplayWeb.cpp).
 #pragma once
 
 #include <memory>

@@ -1,4 +1,5 @@
-// The on-screen display backend: one SDL2 window with OpenGL ES 1.1 contexts.
+// The on-screen display backend: one SDL2 window with OpenGL ES 1.1 contexts
+// (DisplayWindow.cpp), or on a web page the page's canvas (DisplayWeb.cpp).
 #pragma once
 
 #include <memory>
