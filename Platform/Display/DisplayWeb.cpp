@@ -20,12 +20,13 @@
 #include "Compositor.h"
 #include "DisplayHeadless.h"
 #include "DisplayWindow.h"
+#include "UIScreen.h"
 #include "UIWindow.h"
 
 namespace {
 
-constexpr int kPointsWide = 320;
-constexpr int kPointsHigh = 480;
+constexpr int kPointsWide = UIScreen::kWidth;
+constexpr int kPointsHigh = UIScreen::kHeight;
 
 // The picture goes onto the page's canvas as it is: one pixel a point.
 EM_JS(void, putPicture, (const uint8_t* rgba, int width, int height), {

@@ -3,6 +3,7 @@
 #include <emscripten.h>
 
 #include "BrowserRunLoop.h"
+#include "UIScreen.h"
 #include "UIWindow.h"
 
 namespace {
@@ -14,13 +15,14 @@ constexpr intptr_t kMouseFinger = -1;  // no touch identifier is negative
 constexpr UITouchPhase kPhases[] = {UITouchPhase::Began, UITouchPhase::Moved, UITouchPhase::Ended,
                                     UITouchPhase::Cancelled};
 
-// Phases 0 to 3 as in kPhases; x and y in points of the window.
-EM_JS(void, listenOnScreen, (), {
+// Phases 0 to 3 as in kPhases; x and y in points of the window, which the
+// canvas shows whole, `width` x `height` points.
+EM_JS(void, listenOnScreen, (int width, int height), {
   var screen = document.getElementById('screen');
   var send = function(id, phase, clientX, clientY) {
     var box = screen.getBoundingClientRect();
-    var x = (clientX - box.left) * 320 / box.width;
-    var y = (clientY - box.top) * 480 / box.height;
+    var x = (clientX - box.left) * width / box.width;
+    var y = (clientY - box.top) * height / box.height;
     _zindleTouch(id, phase, x, y);
   };
   var touches = function(phase) {
@@ -67,6 +69,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE void zindleTouch(int id, int phase, float x, flo
 void listenForTouches(UIWindow* window) {
   static bool listening = false;
   target = window;
-  if (!listening) listenOnScreen();
+  if (!listening) listenOnScreen(UIScreen::kWidth, UIScreen::kHeight);
   listening = true;
 }
