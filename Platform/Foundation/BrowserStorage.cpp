@@ -40,9 +40,13 @@ EM_JS(void, mirrorFolder, (const char* folderText, const char* keyText), {
     var key = storage.key(i);
     var name = key.substring(prefix.length);
     if (key.indexOf(prefix) != 0 || name.indexOf('/') >= 0) continue;
-    var text = atob(storage.getItem(key)), bytes = new Uint8Array(text.length);
-    for (var k = 0; k < text.length; ++k) bytes[k] = text.charCodeAt(k);
-    FS.writeFile(folder + '/' + name, bytes);
+    try {
+      var text = atob(storage.getItem(key)), bytes = new Uint8Array(text.length);
+      for (var k = 0; k < text.length; ++k) bytes[k] = text.charCodeAt(k);
+      FS.writeFile(folder + '/' + name, bytes);
+    } catch (e) {
+      console.warn('zindle: a stored file that cannot be read is left out: ' + key);  // not base64
+    }
   }
 
   // Every file operation of the program goes through these.

@@ -8,7 +8,7 @@
 // and removed with the file: emscripten's file operations are wrapped. localStorage writes at once, so a save made as
 // the page unloads is kept; IndexedDB's asynchronous writes might not be.
 // A browser that refuses storage (private modes, full quota) keeps nothing,
-// and says so once on the console.
+// and says so once on the console; an entry that is not base64 is left out.
 // Leaves out: folders inside the folder, files larger than the storage allows.
 #pragma once
 
