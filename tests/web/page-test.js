@@ -263,6 +263,12 @@ async function main() {
     const p240wide = expectedPitch(240, 0, 0.75);
     check(Math.abs(mouse.pitch - p240wide) < 0.015 * p240wide && mouse.rms > 1000,
           `the mouse pressed at height 240 sounds at ${p240wide.toFixed(1)} Hz (${mouse.pitch.toFixed(1)} Hz)`);
+
+    // Damaged storage: the page still starts, with the defaults stored afresh.
+    await page.evaluate(`localStorage.setItem('zindle/data', '%not base64%'); 1`);
+    await openPage(page, server.url + 'index.html');
+    const fresh = await page.evaluate(`atob(localStorage.getItem('zindle/data')).length`);
+    check(fresh === 116, `a damaged stored file is left out and the defaults stored in its place (${fresh} bytes)`);
   } finally {
     if (failures || process.env.ZINDLE_WEB_VERBOSE) console.log(page.console.join('\n'));
     await browser.close();
