@@ -18,7 +18,8 @@ TEST(ScriptTest, ReadsEveryCommandWithItsTimePointAndLine) {
       "at 0 screenshot before.png\n"
       "at 10 down 160 240   # the middle\n"
       "at 10.5 move 0 0\n"
-      "at 12.000001 up 320 480\n"
+      "at 12.000001 up -40.5 900\n"  // a drag may leave the screen
+
       "\tat 20 resign\n"
       "at 20 active\n"
       "at 30 memory\n"
@@ -41,8 +42,8 @@ TEST(ScriptTest, ReadsEveryCommandWithItsTimePointAndLine) {
   EXPECT_EQ(c[2].timeNs, 10 * kMs + kMs / 2);
   EXPECT_EQ(c[3].action, ScriptAction::Up);
   EXPECT_EQ(c[3].timeNs, 12 * kMs + 1);  // six decimals are kept exactly
-  EXPECT_EQ(c[3].x, 320.0f);
-  EXPECT_EQ(c[3].y, 480.0f);
+  EXPECT_EQ(c[3].x, -40.5f);
+  EXPECT_EQ(c[3].y, 900.0f);
   const ScriptAction rest[] = {ScriptAction::Resign,         ScriptAction::Active,       ScriptAction::Memory,
                                ScriptAction::InterruptBegin, ScriptAction::InterruptEnd, ScriptAction::Terminate};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(c[4 + i].action, rest[i]) << i;
@@ -145,7 +146,7 @@ TEST(ScriptTest, RefusesMalformedLinesWithTheirLineAndReason) {
       {"at 1 down 320 10\nend 2", 1, "off the 320 x 480 screen"},
       {"at 1 down 10 480\nend 2", 1, "off the 320 x 480 screen"},
       {"at 1 down -0.5 10\nend 2", 1, "off the 320 x 480 screen"},
-      {"at 1 down 10 10\nat 2 move 10 480.5\nend 3", 2, "off the 320 x 480 screen"},
+      {"at 1 down 10 10\nat 2 move 10 -inf\nend 3", 2, "'-inf' is not a coordinate"},
       {"at 1 move 10 10\nend 2", 1, "no finger down"},
       {"at 1 up 10 10\nend 2", 1, "no finger down"},
       {"at 1 down 1 1\nat 2 up 1 1\nat 3 up 1 1\nend 4", 3, "no finger down"},

@@ -44,7 +44,7 @@ class Touch : public ::testing::Test {
   Instrument instrument;
 };
 
-enum Outcome { Plays, OpensEnglish, OpensAlien };
+enum Outcome { Plays, OpensEnglish, OpensAlien, Misses };
 
 struct TouchCase {
   float x, y;
@@ -63,10 +63,12 @@ const TouchCase kTouches[] = {
     {256.5f, 10, OpensEnglish, 0, 0},
     {300, 448, Plays, 0x1.b126eap+0f, 0.75f},
     {300, 448.5f, OpensAlien, 0, 0},
-    {100, 480, Plays, 0.3f, 0.25f},  // the bottom edge: exactly base
+    {100, 479.5f, Plays, 0x1.4978d6p-2f, 0.25f},
     {100, 0, Plays, 0x1.52e148p+4f, 0.25f},
     {0, 200, Plays, 0x1.8f5c28p+3f, 0},
-    {320, 200, Plays, 0x1.8f5c28p+3f, 0.8f},
+    // The far edges lie outside the screen, as on the phone: nothing is hit.
+    {100, 480, Misses, 0, 0},
+    {320, 200, Misses, 0, 0},
 };
 
 TEST_F(Touch, ZonesPitchAndCutoff) {
@@ -88,6 +90,9 @@ TEST_F(Touch, ZonesPitchAndCutoff) {
         EXPECT_EQ(EnvelopeStage(sampleEnvelope[v]), Attack);
         EXPECT_EQ(int32_t(soundPlaying[v]), 1);
       }
+    } else if (c.outcome == Misses) {
+      EXPECT_EQ(view.currentView, 0);
+      expectVoicesUntouched();
     } else {
       EXPECT_EQ(view.currentView, 1);
       EXPECT_EQ(int32_t(alien), c.outcome == OpensEnglish ? 0 : 1);
@@ -96,7 +101,7 @@ TEST_F(Touch, ZonesPitchAndCutoff) {
       expectReleased();
     }
     instrument.up(c.x, c.y);
-    expectReleased();
+    if (c.outcome != Misses) expectReleased();
     if (view.currentView) instrument.tap(c.x, c.y);  // close again
     EXPECT_EQ(view.currentView, 0);
   }
@@ -112,6 +117,24 @@ TEST_F(Touch, MovesBendPitchAndCutoffButNeverTestTheZones) {
     EXPECT_EQ(EnvelopeStage(sampleEnvelope[v]), Attack);  // still sounding
   }
   instrument.up(300, 470);
+  expectReleased();
+}
+
+TEST_F(Touch, ADragOntoAndPastTheEdgesFollowsTheArithmetic) {
+  base = 0.3f;
+  range = 0.77f;
+  instrument.down(100, 400);
+  instrument.move(320, 480);  // the bottom edge: exactly base; the right edge: 0.8
+  for (int v = 0; v < kVoices; ++v) {
+    EXPECT_EQ(float(wavout_snd_wavinfo[v].increment), 0.3f);
+    EXPECT_EQ(float(sampleCutoff[v]), 0.8f);
+  }
+  instrument.move(-40, 520);  // off the screen: below base, a negative cutoff
+  for (int v = 0; v < kVoices; ++v) {
+    EXPECT_EQ(float(wavout_snd_wavinfo[v].increment), float(0.3 + (-40.0 / 20.0) * (double(0.77f) + 0.1)));
+    EXPECT_EQ(float(sampleCutoff[v]), -0.1f);
+  }
+  instrument.up(-40, 520);
   expectReleased();
 }
 

@@ -53,7 +53,12 @@ TEST(ViewTree, HitTestingSkipsViewsThatTakeNoTouchesAndHiddenOnes) {
   Tree t;
   EXPECT_EQ(t.window->hitTest(CGPointMake(50, 50), nullptr), t.root.get());  // passive lies there
   EXPECT_EQ(t.window->hitTest(CGPointMake(120, 120), nullptr), t.leaf.get());
-  EXPECT_EQ(t.window->hitTest(CGPointMake(150, 150), nullptr), t.leaf.get());  // the far edge is inside
+  EXPECT_EQ(t.window->hitTest(CGPointMake(149.9f, 149.9f), nullptr), t.leaf.get());
+  // Half-open: the far edges belong to what lies beyond them.
+  EXPECT_EQ(t.window->hitTest(CGPointMake(150, 120), nullptr), t.root.get());
+  EXPECT_EQ(t.window->hitTest(CGPointMake(120, 150), nullptr), t.root.get());
+  EXPECT_EQ(t.window->hitTest(CGPointMake(320, 10), nullptr), nullptr);
+  EXPECT_EQ(t.window->hitTest(CGPointMake(10, 480), nullptr), nullptr);
   t.leaf->setHidden(true);
   EXPECT_EQ(t.window->hitTest(CGPointMake(120, 120), nullptr), t.root.get());
   t.root->setUserInteractionEnabled(false);
@@ -168,8 +173,9 @@ TEST(Input, MouseAndFingersBecomeTouches) {
   key.type = SDL_KEYDOWN;
   EXPECT_FALSE(handleInputEvent(key, *t.window, 3));
 
+  // The finger on the bottom edge lands just inside the window (logged truncated).
   const std::vector<std::string> expected{"root began 80,33", "root moved 10,20", "root ended 320,480",
-                                          "root began 160,480", "root ended 160,480"};
+                                          "root began 160,479", "root ended 160,479"};
   EXPECT_EQ(t.log, expected);
 }
 

@@ -30,6 +30,15 @@ std::vector<std::string_view> words(std::string_view line) {
   return out;
 }
 
+// 'text', built by appending: an insert at the front of a temporary string
+// trips GCC 12's -Wrestrict at -O3.
+std::string quoted(std::string_view text) {
+  std::string s(1, '\'');
+  s.append(text);
+  s += '\'';
+  return s;
+}
+
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Milliseconds as written ("12", "12.5", ".5") to whole nanoseconds, exactly.
@@ -41,12 +50,12 @@ std::optional<int64_t> parseTime(std::string_view text, std::string& error) {
   for (char c : whole) digitsOnly = digitsOnly && isDigit(c);
   for (char c : fraction) digitsOnly = digitsOnly && isDigit(c);
   if (!digitsOnly || text == ".") {
-    error = "'" + std::string(text) + "' is not a time in milliseconds";
+    error = quoted(text) + " is not a time in milliseconds";
     if (!text.empty() && text[0] == '-') error = "a time cannot be negative";
     return std::nullopt;
   }
   if (fraction.size() > size_t(kMaxDecimals)) {
-    error = "time '" + std::string(text) + "' has more than six decimal places";
+    error = "time " + quoted(text) + " has more than six decimal places";
     return std::nullopt;
   }
   constexpr int64_t kNsPerMs = 1000000;
@@ -55,7 +64,7 @@ std::optional<int64_t> parseTime(std::string_view text, std::string& error) {
   for (char c : whole) {
     ms = ms * 10 + (c - '0');
     if (ms > kMaxMs) {
-      error = "time '" + std::string(text) + "' is beyond a billion milliseconds";
+      error = "time " + quoted(text) + " is beyond a billion milliseconds";
       return std::nullopt;
     }
   }
@@ -66,7 +75,7 @@ std::optional<int64_t> parseTime(std::string_view text, std::string& error) {
   }
   int64_t total = ms * kNsPerMs + ns;
   if (total > kMaxScriptNs) {
-    error = "time '" + std::string(text) + "' is beyond a billion milliseconds";
+    error = "time " + quoted(text) + " is beyond a billion milliseconds";
     return std::nullopt;
   }
   return total;
@@ -130,17 +139,18 @@ struct Parser {
   bool touch(int line, ScriptCommand& c, const std::vector<std::string_view>& w) {
     std::string_view verb = w[2];
     if (w.size() != 5)
-      return fail(line, "'" + std::string(verb) + "' takes a point: at T " + std::string(verb) + " X Y");
+      return fail(line, quoted(verb) + " takes a point: at T " + std::string(verb) + " X Y");
     std::optional<float> x = parseCoordinate(w[3]), y = parseCoordinate(w[4]);
-    if (!x || !y) return fail(line, "'" + std::string(x ? w[4] : w[3]) + "' is not a coordinate in points");
-    // A finger goes down on the screen; it may then slide to its very edge.
-    bool onScreen = c.action == ScriptAction::Down ? *x >= 0 && *x < kScreenWidth && *y >= 0 && *y < kScreenHeight
-                                                   : *x >= 0 && *x <= kScreenWidth && *y >= 0 && *y <= kScreenHeight;
-    if (!onScreen) return fail(line, "point " + formatPoint(*x, *y) + " is off the 320 x 480 screen");
+    if (!x || !y) return fail(line, quoted(x ? w[4] : w[3]) + " is not a coordinate in points");
+    // A finger goes down on the screen; it may then slide anywhere, as a
+    // mouse drag goes on outside the window.
+    const bool onScreen = *x >= 0 && *x < kScreenWidth && *y >= 0 && *y < kScreenHeight;
+    if (c.action == ScriptAction::Down && !onScreen)
+      return fail(line, "point " + formatPoint(*x, *y) + " is off the 320 x 480 screen");
     if (c.action == ScriptAction::Down && touchLine)
       return fail(line, "a finger is already down (since line " + std::to_string(touchLine) + "); lift it first");
     if (c.action != ScriptAction::Down && !touchLine)
-      return fail(line, "'" + std::string(verb) + "' with no finger down");
+      return fail(line, quoted(verb) + " with no finger down");
     touchLine = c.action == ScriptAction::Up ? 0 : (c.action == ScriptAction::Down ? line : touchLine);
     c.x = *x;
     c.y = *y;
@@ -186,7 +196,7 @@ struct Parser {
     std::string_view verb = w[2];
     auto alone = [&](ScriptAction a) {
       c.action = a;
-      if (w.size() != 3) return fail(line, "unexpected '" + std::string(w[3]) + "' after '" + std::string(verb) + "'");
+      if (w.size() != 3) return fail(line, "unexpected " + quoted(w[3]) + " after " + quoted(verb));
       return true;
     };
     bool good;
@@ -235,7 +245,7 @@ struct Parser {
       ended = true;
       return timeAt(number, w[1], result.script.endNs);
     }
-    return fail(number, "expected 'at T ...' or 'end T', found '" + std::string(w[0]) + "'");
+    return fail(number, "expected 'at T ...' or 'end T', found " + quoted(w[0]));
   }
 };
 

@@ -4,7 +4,8 @@
 // are milliseconds of the virtual clock (decimals allowed, at most six
 // places), never decreasing, and the script closes with exactly one `end`:
 //
-//   at T down X Y | move X Y | up X Y      the one finger, in screen points
+//   at T down X Y | move X Y | up X Y      the one finger, in screen points:
+//                                          down on the screen, move and up anywhere
 //   at T resign | active | memory | terminate
 //   at T interrupt begin | interrupt end
 //   at T screenshot FILE.png

@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "Display.h"
 #include "UIWindow.h"
 
@@ -13,10 +16,16 @@ static InputTouch mouse(UITouchPhase phase, int x, int y, int scale) {
   return InputTouch{kMouseFinger, phase, CGPoint{CGFloat(x) / s, CGFloat(y) / s}};
 }
 
-// Finger positions come normalised to the window, 0 to 1 across.
+// Finger positions come normalised to the window, 0 to 1 across; a finger on
+// the screen's very edge comes as 1, which is kept just inside the window.
+static CGFloat acrossWindow(float at, CGFloat extent) {
+  return std::min(at * extent, std::nextafter(extent, CGFloat(0)));
+}
+
 static InputTouch finger(UITouchPhase phase, const SDL_TouchFingerEvent& f, const UIWindow& window) {
   const CGSize size = window.bounds().size;
-  return InputTouch{intptr_t(f.fingerId), phase, CGPoint{f.x * size.width, f.y * size.height}};
+  return InputTouch{intptr_t(f.fingerId), phase,
+                    CGPoint{acrossWindow(f.x, size.width), acrossWindow(f.y, size.height)}};
 }
 
 std::optional<InputTouch> touchOf(const SDL_Event& event, const UIWindow& window, int scale, bool& taken) {

@@ -1,5 +1,6 @@
 // Geometry: points, sizes and rectangles in points (32-bit floats), origin at
-// the top left, x to the right and y downwards.
+// the top left, x to the right and y downwards. A rectangle holds the points
+// from its origin up to, but not on, its far edges (origin + size).
 #pragma once
 
 using CGFloat = float;

@@ -69,11 +69,13 @@ bool UIView::isDescendantOfView(const UIView* view) const {
   return false;
 }
 
-// Edges count as inside: a finger on the very edge of a touch screen is
-// reported at 0 or at the full width or height, and must still land.
+// Half-open, as the phone's view kit does it: the near edges are inside and
+// the far ones belong to whatever lies beyond, so that side-by-side views
+// never both claim a point. (The input layer keeps a touch screen's far edge
+// inside the window.)
 bool UIView::pointInside(CGPoint point, UIEvent*) const {
   const CGSize size = frame_.size;
-  return point.x >= 0 && point.y >= 0 && point.x <= size.width && point.y <= size.height;
+  return point.x >= 0 && point.y >= 0 && point.x < size.width && point.y < size.height;
 }
 
 UIView* UIView::hitTest(CGPoint point, UIEvent* event) {
