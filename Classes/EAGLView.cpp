@@ -204,6 +204,16 @@ void EAGLView::fingerMoved(CGPoint location) {
 
 void EAGLView::fingerUp() { releaseVoices(); }
 
+// A keyboard's Escape closes the settings overlay as a second corner tap
+// would, and does nothing while it is hidden.
+void EAGLView::pressesBegan(const UIPress& press) {
+  if (press.key == UIKeyboardHIDUsage::KeyboardEscape) {
+    if (currentView != 0) changeSettings();
+    return;
+  }
+  UIView::pressesBegan(press);
+}
+
 void EAGLView::changeSettings() {
   if (currentView == 0) {
     if (propertiesView) propertiesView->updateScreen();

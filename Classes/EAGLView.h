@@ -35,6 +35,7 @@ class EAGLView : public UIView {
   void touchesBegan(const NSSet& touches, UIEvent* event) override;
   void touchesMoved(const NSSet& touches, UIEvent* event) override;
   void touchesEnded(const NSSet& touches, UIEvent* event) override;
+  void pressesBegan(const UIPress& press) override;
   void changeSettings();
 
   // The playing itself, for a finger that has passed the corner zones and

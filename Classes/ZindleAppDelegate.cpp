@@ -60,3 +60,7 @@ void ZindleAppDelegate::applicationWillTerminate(UIApplication*) {
 void ZindleAppDelegate::applicationDidReceiveMIDI(UIApplication*, const MIDIMessage& message) {
   if (midiPlayer) midiPlayer->receive(message);
 }
+
+// The instrument plays on while another window has the focus; the settings
+// are written all the same, so that they are safe whatever comes next.
+void ZindleAppDelegate::applicationDidLoseFocus(UIApplication*) { saveMemory(); }

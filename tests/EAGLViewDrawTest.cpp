@@ -237,7 +237,7 @@ TEST_F(ViewDraw, NoDisplayNoView) {
   unsetenv("DISPLAY");
   setenv("SDL_VIDEODRIVER", "x11", 1);
   std::string reason;
-  EXPECT_FALSE(openWindowDisplay(1, reason));
+  EXPECT_FALSE(openWindowDisplay(WindowRequest{1, 0, 0}, reason));
   EXPECT_NE(reason.find("no display to open a window on"), std::string::npos) << reason;
   unsetenv("SDL_VIDEODRIVER");
   if (saved) setenv("DISPLAY", savedDisplay.c_str(), 1);

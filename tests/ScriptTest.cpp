@@ -26,11 +26,12 @@ TEST(ScriptTest, ReadsEveryCommandWithItsTimePointAndLine) {
       "at 31 interrupt begin\n"
       "at 32 interrupt end\n"
       "at 33 terminate\n"
+      "at 34 key escape\n"
       "end 40\n";
   ScriptResult r = parseScript(text);
   ASSERT_TRUE(r.ok()) << r.errorLine << ": " << r.error;
   const auto& c = r.script.commands;
-  ASSERT_EQ(c.size(), 10u);
+  ASSERT_EQ(c.size(), 11u);
   EXPECT_EQ(c[0].action, ScriptAction::Screenshot);
   EXPECT_EQ(c[0].file, "before.png");
   EXPECT_EQ(c[0].line, 3);
@@ -45,8 +46,9 @@ TEST(ScriptTest, ReadsEveryCommandWithItsTimePointAndLine) {
   EXPECT_EQ(c[3].x, -40.5f);
   EXPECT_EQ(c[3].y, 900.0f);
   const ScriptAction rest[] = {ScriptAction::Resign,         ScriptAction::Active,       ScriptAction::Memory,
-                               ScriptAction::InterruptBegin, ScriptAction::InterruptEnd, ScriptAction::Terminate};
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(c[4 + i].action, rest[i]) << i;
+                               ScriptAction::InterruptBegin, ScriptAction::InterruptEnd, ScriptAction::Terminate,
+                               ScriptAction::KeyEscape};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(c[4 + i].action, rest[i]) << i;
   EXPECT_EQ(c[4].line, 7);
   EXPECT_EQ(r.script.endNs, 40 * kMs);
 }
@@ -154,6 +156,7 @@ TEST(ScriptTest, RefusesMalformedLinesWithTheirLineAndReason) {
       {"at 1 resign now\nend 2", 1, "unexpected 'now'"},
       {"at 1 interrupt\nend 2", 1, "'begin' or 'end'"},
       {"at 1 interrupt pause\nend 2", 1, "'begin' or 'end'"},
+      {"at 1 key q\nend 2", 1, "'key' takes 'escape'"},
       {"at 1 screenshot\nend 2", 1, "ending in .png"},
       {"at 1 screenshot shot.jpg\nend 2", 1, "ending in .png"},
       {"at 1 screenshot a.png b.png\nend 2", 1, "ending in .png"},

@@ -120,6 +120,27 @@ TEST_F(Touch, MovesBendPitchAndCutoffButNeverTestTheZones) {
   expectReleased();
 }
 
+TEST_F(Touch, EscapeClosesTheOverlayAndDoesNothingElse) {
+  const UIPress escape{UIKeyboardHIDUsage::KeyboardEscape};
+  EAGLView& view = *instrument.view;
+  markVoices();
+  EXPECT_TRUE(instrument.window->sendPress(escape));  // hidden: nothing at all
+  EXPECT_EQ(view.currentView, 0);
+  EXPECT_EQ(view.title, 1);
+  expectVoicesUntouched();
+  for (int v = 0; v < kVoices; ++v) EXPECT_EQ(EnvelopeStage(sampleEnvelope[v]), Decay);
+
+  instrument.tap(300, 460);
+  ASSERT_EQ(view.currentView, 1);
+  markVoices();
+  instrument.window->sendPress(escape);  // reaches the overlay's front thumb first, then passes up
+  EXPECT_EQ(view.currentView, 0);
+  EXPECT_EQ(view.propertiesView->superview(), nullptr);
+  EXPECT_EQ(int32_t(alien), 1);
+  expectVoicesUntouched();
+  for (int v = 0; v < kVoices; ++v) EXPECT_EQ(EnvelopeStage(sampleEnvelope[v]), Decay);
+}
+
 TEST_F(Touch, ADragOntoAndPastTheEdgesFollowsTheArithmetic) {
   base = 0.3f;
   range = 0.77f;

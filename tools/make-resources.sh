@@ -15,4 +15,6 @@ mkdir -p "$out" "$icons"
 "$build/makewaves" "$out"
 "$build/makeart" "$out"
 "$build/makeicons" "$icons"
+# The window's own icon, found in the bundle by name as on the phone.
+cp "$icons/zindle-64.png" "$out/Icon.png"
 echo "make-resources: wrote $(ls "$out" | wc -l) files to $out and $(ls "$icons" | wc -l) to $icons"

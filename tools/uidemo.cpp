@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
     }
   }
   std::string reason;
-  if (!openWindowDisplay(scale, reason)) {
+  if (!openWindowDisplay(WindowRequest{scale, 0, 0}, reason)) {
     std::fprintf(stderr, "zindle_uidemo: %s\n", reason.c_str());
     return 1;
   }

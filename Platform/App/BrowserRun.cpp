@@ -52,7 +52,7 @@ class BrowserRun : public ApplicationRun {
  public:
   int open() override {
     std::string reason;
-    if (!openWindowDisplay(1, reason)) {
+    if (!openWindowDisplay(WindowRequest{1, 0, 0}, reason)) {
       say("cannot show the instrument: " + reason);
       return kExitNoDisplay;
     }

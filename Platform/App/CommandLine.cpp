@@ -161,6 +161,7 @@ std::string usageText() {
          "  at T down X Y | at T move X Y | at T up X Y     (points, 320 x 480 screen)\n"
          "  at T resign | active | memory | terminate\n"
          "  at T interrupt begin | at T interrupt end\n"
+         "  at T key escape\n"
          "  at T screenshot FILE.png\n"
          "  at T midi on NOTE VEL | at T midi off NOTE     (0-127; velocity 0: off)\n"
          "  at T midi bend VALUE                           (0-16383, 8192 at rest)\n"

@@ -97,6 +97,9 @@ void HeadlessRunner::deliver(const ScriptCommand& c) {
     case ScriptAction::InterruptEnd:
       act("interrupt end", [] { return AudioSessionInterrupt(kAudioSessionEndInterruption), true; });
       break;
+    case ScriptAction::KeyEscape:
+      act("key escape", [&] { return window.sendPress(UIPress{UIKeyboardHIDUsage::KeyboardEscape}); });
+      break;
     case ScriptAction::Screenshot: screenshot(c); break;
     case ScriptAction::Midi:
       act(midiScriptWords(c.midi), [&] { return application_.didReceiveMIDI(c.midi), true; });

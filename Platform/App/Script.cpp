@@ -215,6 +215,10 @@ struct Parser {
       if (w.size() != 4 || (w[3] != "begin" && w[3] != "end")) return fail(line, "'interrupt' takes 'begin' or 'end'");
       c.action = w[3] == "begin" ? ScriptAction::InterruptBegin : ScriptAction::InterruptEnd;
       good = true;
+    } else if (verb == "key") {
+      if (w.size() != 4 || w[3] != "escape") return fail(line, "'key' takes 'escape'");
+      c.action = ScriptAction::KeyEscape;
+      good = true;
     } else if (verb == "screenshot") {
       if (w.size() != 4 || !endsWithPng(w[3])) return fail(line, "'screenshot' takes one file name ending in .png");
       c.action = ScriptAction::Screenshot;
@@ -224,7 +228,7 @@ struct Parser {
       good = midi(line, c, w);
     } else {
       return fail(line, "unknown event '" + std::string(verb) +
-                            "' (down, move, up, resign, active, memory, terminate, interrupt, screenshot, midi)");
+                            "' (down, move, up, resign, active, memory, terminate, interrupt, key, screenshot, midi)");
     }
     if (good) result.script.commands.push_back(std::move(c));
     return good;

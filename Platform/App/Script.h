@@ -8,6 +8,7 @@
 //                                          down on the screen, move and up anywhere
 //   at T resign | active | memory | terminate
 //   at T interrupt begin | interrupt end
+//   at T key escape                        a key pressed on the keyboard
 //   at T screenshot FILE.png
 //   at T midi on NOTE VEL | midi off NOTE    a MIDI keyboard's keys (0-127 each;
 //   at T midi bend VALUE                     velocity 0 is a note-off), its bend
@@ -36,6 +37,7 @@ enum class ScriptAction {
   Terminate,
   InterruptBegin,
   InterruptEnd,
+  KeyEscape,
   Screenshot,
   Midi,
 };

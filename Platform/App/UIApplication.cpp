@@ -41,6 +41,8 @@ void UIApplication::willResignActive() {
 
 void UIApplication::didReceiveMemoryWarning() { delegate()->applicationDidReceiveMemoryWarning(this); }
 
+void UIApplication::didLoseFocus() { delegate()->applicationDidLoseFocus(this); }
+
 void UIApplication::willTerminate() {
   active_ = false;
   delegate()->applicationWillTerminate(this);

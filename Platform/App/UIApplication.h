@@ -7,11 +7,12 @@
 // reads the command line, chooses the display and the audio device once,
 // loads the main interface, launches, and runs either the window (events,
 // timers) or the scripted headless runner. On a desktop the lifecycle comes
-// from the window: focus gained (and the start) makes the application
-// active; focus lost or minimising makes it resign; SDL's low-memory event is
-// a memory warning; closing the window, SIGINT and SIGTERM terminate it, with
-// exit status 0. MIDI input, opened at start unless asked not to, reaches the
-// delegate on the main thread.
+// from the window: the start, showing it again and the focus gained make the
+// application active; minimising or hiding it makes it resign; losing the
+// focus alone only tells the delegate (applicationDidLoseFocus); SDL's
+// low-memory event is a memory warning; closing the window, Ctrl+Q, SIGINT
+// and SIGTERM terminate it, with exit status 0. MIDI input, opened at start
+// unless asked not to, reaches the delegate on the main thread.
 // Leaves out: principal and delegate classes by name, URLs, the status bar,
 // background execution, several windows.
 #pragma once
@@ -35,6 +36,10 @@ class UIApplicationDelegate {
   virtual void applicationWillTerminate(UIApplication* application) = 0;
   // One message from a MIDI keyboard, on the main thread.
   virtual void applicationDidReceiveMIDI(UIApplication* application, const MIDIMessage& message) = 0;
+  // A desktop's own: the window lost the keyboard focus but is still shown,
+  // and the application stays active (an instrument plays on while another
+  // window has the focus). Nothing by default.
+  virtual void applicationDidLoseFocus(UIApplication*) {}
 };
 
 // What an offline run asks of the application's frames, so that it may leave
@@ -81,6 +86,7 @@ class UIApplication {
   void didReceiveMemoryWarning();
   void willTerminate();
   void didReceiveMIDI(const MIDIMessage& message);
+  void didLoseFocus();
   bool isActive() const { return active_; }
 
   // Releases the delegate and with it the window and the views.

@@ -1,5 +1,7 @@
 // The window run: the SDL window and the real sound device, MIDI in, the
-// event loop and the redraw timers on the real clock.
+// event loop and the redraw timers on the real clock, the desktop's keys
+// (Ctrl+Q quits, F11 toggles fullscreen, Escape goes to the views), and the
+// window's size kept for the next start.
 #include <SDL.h>
 
 #include <cmath>
@@ -16,6 +18,7 @@
 #include "Take.h"
 #include "UIApplication.h"
 #include "UIWindow.h"
+#include "WindowState.h"
 
 namespace {
 
@@ -40,7 +43,9 @@ class WindowRun : public ApplicationRun {
     // while its event loop is polled, and not before the window exists.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     std::string reason;
-    if (!openWindowDisplay(line_.scale, reason)) {
+    WindowRequest request{line_.scale, 0, 0};
+    if (!line_.scale) readWindowSize(request.width, request.height);
+    if (!openWindowDisplay(request, reason)) {
       say("cannot show the instrument: " + reason + "; to play a script without a display, use --headless SCRIPT");
       SDL_Quit();  // a failed start may still have begun what SDL starts besides
       return kExitNoDisplay;
@@ -74,6 +79,9 @@ class WindowRun : public ApplicationRun {
 
   void close() override {
     audio_.close();
+    int width = 0, height = 0;
+    if (DisplayBackend* display = currentDisplay(); display && display->windowedSize(width, height))
+      writeWindowSize(width, height);
     closeDisplay();
     SDL_Quit();  // what SDL started besides (its D-Bus connection among it)
   }
@@ -98,7 +106,7 @@ class WindowRun : public ApplicationRun {
 
   void touch(const SDL_Event& event, UIWindow& window) {
     bool taken = false;
-    std::optional<InputTouch> t = touchOf(event, window, displayScale(), taken);
+    std::optional<InputTouch> t = touchOf(event, displayFit(), taken);
     if (!t) return;
     act(scriptTouch(t->phase, t->point), [&] { return window.sendTouch(t->id, t->phase, t->point); });
   }
@@ -132,6 +140,23 @@ class WindowRun : public ApplicationRun {
     if (lost) say(std::to_string(lost) + " MIDI messages lost: they came faster than the instrument took them");
   }
 
+  // A key that went down; true when it ends the run.
+  bool key(const SDL_KeyboardEvent& key, UIApplication& application) {
+    if (key.repeat) return false;
+    const bool control = (key.keysym.mod & KMOD_CTRL) != 0;
+    switch (key.keysym.sym) {
+      case SDLK_q: return control;
+      case SDLK_F11:
+        if (DisplayBackend* display = currentDisplay()) display->toggleFullscreen();
+        return false;
+      case SDLK_ESCAPE:
+        if (UIWindow* window = application.window())
+          act("key escape", [&] { return window->sendPress(UIPress{UIKeyboardHIDUsage::KeyboardEscape}); });
+        return false;
+      default: return false;
+    }
+  }
+
   // One SDL event; true when it ends the run.
   bool handleEvent(const SDL_Event& event, UIApplication& application) {
     if (event.type == midiWake_) {
@@ -149,12 +174,19 @@ class WindowRun : public ApplicationRun {
       case SDL_WINDOWEVENT:
         switch (event.window.event) {
           case SDL_WINDOWEVENT_CLOSE: return true;
+          case SDL_WINDOWEVENT_SHOWN:
+          case SDL_WINDOWEVENT_RESTORED:
           case SDL_WINDOWEVENT_FOCUS_GAINED: activate(application); return false;
-          case SDL_WINDOWEVENT_FOCUS_LOST:
+          // Out of sight, the instrument resigns; another window taking the
+          // focus leaves it playing.
+          case SDL_WINDOWEVENT_HIDDEN:
           case SDL_WINDOWEVENT_MINIMIZED: resign(application); return false;
-          case SDL_WINDOWEVENT_EXPOSED: exposed_ = true; return false;
+          case SDL_WINDOWEVENT_FOCUS_LOST: application.didLoseFocus(); return false;
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_SIZE_CHANGED: exposed_ = true; return false;
           default: return false;
         }
+      case SDL_KEYDOWN: return key(event.key, application);
       default:
         if (event.type == SDL_AUDIODEVICEREMOVED) {
           // The loss of our output is an interruption of the audio session.

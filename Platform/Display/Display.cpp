@@ -2,15 +2,16 @@
 
 #include "DisplayHeadless.h"
 #include "DisplayWindow.h"
+#include "UIScreen.h"
 
 static std::unique_ptr<DisplayBackend> theDisplay;
 
-bool openWindowDisplay(int scale, std::string& reason) {
+bool openWindowDisplay(const WindowRequest& request, std::string& reason) {
   if (theDisplay) {
     reason = "a display is already open";
     return false;
   }
-  theDisplay = makeWindowDisplay(scale, reason);
+  theDisplay = makeWindowDisplay(request, reason);
   return theDisplay != nullptr;
 }
 
@@ -27,8 +28,7 @@ void closeDisplay() { theDisplay.reset(); }
 
 DisplayBackend* currentDisplay() { return theDisplay.get(); }
 
-int displayScale() { return theDisplay ? theDisplay->scale() : 1; }
-
+PictureFit displayFit() { return theDisplay ? theDisplay->fit() : fitPicture(UIScreen::kWidth, UIScreen::kHeight); }
 
 void presentWindow(const UIWindow& window) {
   if (theDisplay) theDisplay->show(window);

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "PictureFit.h"
+
 class UIWindow;
 
 // What each backend does for the EAGL layer and the window.
@@ -19,20 +21,30 @@ class DisplayBackend {
   virtual void* procAddress(const char* name) = 0;
   // Puts the composed window on screen; the headless backend shows nothing.
   virtual void show(const UIWindow& window) = 0;
-  virtual int scale() const = 0;
+  // Where the picture lies in the window now.
+  virtual PictureFit fit() const = 0;
+  // The window's own: fullscreen on and off, its title, the size to keep
+  // for the next start (the last one outside fullscreen). Headless: nothing.
+  virtual void toggleFullscreen() {}
+  virtual void setTitle(const std::string&) {}
+  virtual bool windowedSize(int&, int&) const { return false; }
 };
 
-// Opens a window of 320 x 480 points shown `scale` pixels a point (0: the
-// largest whole factor that fits the desktop). false, with `reason` saying
-// why (no display, no OpenGL ES 1.1), if it cannot.
-bool openWindowDisplay(int scale, std::string& reason);
+// Opens a window showing the 320 x 480 screen: at the scale asked for, cut
+// down (saying so on stderr) to what fits the desktop; else at the size
+// kept, cut down to the desktop; else as large as the desktop allows. The
+// window may then be resized freely. false, with `reason` saying why (no
+// display, no OpenGL ES 1.1), if it cannot.
+bool openWindowDisplay(const WindowRequest& request, std::string& reason);
 // Headless: EGL on Mesa's surfaceless platform, no X server needed.
 bool openHeadlessDisplay(std::string& reason);
 // Closes whichever display is open. Every GL context must be gone first.
 void closeDisplay();
 
 DisplayBackend* currentDisplay();  // nullptr before a display is open
-int displayScale();                // 1 when headless or closed
+// The picture in the window; the whole 320 x 480 at one pixel a point when
+// headless or closed.
+PictureFit displayFit();
 // Composes `window` and shows it (nothing when headless). Called after each
 // present of the key window's GL layer; call it too when the screen was exposed.
 void presentWindow(const UIWindow& window);

@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "UIScreen.h"
+
 namespace {
 
 class HeadlessDisplay : public DisplayBackend {
@@ -31,7 +33,7 @@ class HeadlessDisplay : public DisplayBackend {
   }
   void* procAddress(const char* name) override { return reinterpret_cast<void*>(eglGetProcAddress(name)); }
   void show(const UIWindow&) override {}
-  int scale() const override { return 1; }
+  PictureFit fit() const override { return fitPicture(UIScreen::kWidth, UIScreen::kHeight); }
 
  private:
   EGLDisplay display_;

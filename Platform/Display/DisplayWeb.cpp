@@ -54,7 +54,8 @@ class WebDisplay : public DisplayBackend {
   void destroyContext(void*) override {}
   bool makeCurrent(void*) override { return true; }
   void* procAddress(const char* name) override { return reinterpret_cast<void*>(eglGetProcAddress(name)); }
-  int scale() const override { return 1; }
+  // The page's style scales the canvas: input arrives in screen points.
+  PictureFit fit() const override { return fitPicture(UIScreen::kWidth, UIScreen::kHeight); }
 
   void show(const UIWindow& window) override {
     if (!onPage_) return;
@@ -85,6 +86,6 @@ std::unique_ptr<DisplayBackend> makeWebDisplay(bool onPage, std::string& reason)
 
 }  // namespace
 
-std::unique_ptr<DisplayBackend> makeWindowDisplay(int, std::string& reason) { return makeWebDisplay(true, reason); }
+std::unique_ptr<DisplayBackend> makeWindowDisplay(const WindowRequest&, std::string& reason) { return makeWebDisplay(true, reason); }
 
 std::unique_ptr<DisplayBackend> makeHeadlessDisplay(std::string& reason) { return makeWebDisplay(false, reason); }

@@ -1,20 +1,24 @@
-// On-screen display: implements one SDL2 window of 320 x 480 points shown at a
-// whole scale factor, OpenGL ES 1.1 contexts on it (SDL's ES profile), and
-// showing the composed window: the compositor's picture goes into a texture
-// of our own context and is drawn nearest-neighbour over the whole window.
-// The views' contexts never draw to the window itself.
-// Leaves out: resizing, several windows, high-DPI drawables.
+// On-screen display: implements one resizable SDL2 window showing the 320 x
+// 480 points where PictureFit puts them (a whole scale kept sharp, else
+// smoothed, dark bars around), fullscreen on the desktop's own resolution,
+// the title and the application's icon (Icon.png in the bundle, as on the
+// phone); OpenGL ES 1.1 contexts on it (SDL's ES profile); and showing the
+// composed window: the compositor's picture goes into a texture of our own
+// context and is drawn over the picture's rectangle. The views' contexts
+// never draw to the window itself.
+// Leaves out: several windows, high-DPI drawables.
 #include "DisplayWindow.h"
 
 #include <SDL.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "Compositor.h"
 #include "GLES.h"
+#include "NSLog.h"
+#include "UIImage.h"
 #include "UIWindow.h"
 
 namespace {
@@ -25,7 +29,7 @@ constexpr int kTextureSide = 512;  // the smallest power of two holding 320 x 48
 
 class WindowDisplay : public DisplayBackend {
  public:
-  WindowDisplay(SDL_Window* window, SDL_GLContext own, int scale) : window_(window), own_(own), scale_(scale) {
+  WindowDisplay(SDL_Window* window, SDL_GLContext own) : window_(window), own_(own) {
     frame_.resize(size_t(kPointsWide) * kPointsHigh * 4);
   }
   ~WindowDisplay() override {
@@ -44,7 +48,36 @@ class WindowDisplay : public DisplayBackend {
   void destroyContext(void* context) override { SDL_GL_DeleteContext(context); }
   bool makeCurrent(void* context) override { return SDL_GL_MakeCurrent(window_, context) == 0; }
   void* procAddress(const char* name) override { return SDL_GL_GetProcAddress(name); }
-  int scale() const override { return scale_; }
+
+  // Input comes in window coordinates, which are the drawable's pixels here.
+  PictureFit fit() const override {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    return fitPicture(w, h);
+  }
+
+  void toggleFullscreen() override {
+    if (!isFullscreen()) {
+      SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
+      SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+      SDL_SetWindowFullscreen(window_, 0);
+      // Back to the size it had, also where no window manager told SDL it changed.
+      SDL_SetWindowSize(window_, windowedWidth_, windowedHeight_);
+    }
+  }
+
+  void setTitle(const std::string& title) override { SDL_SetWindowTitle(window_, title.c_str()); }
+
+  bool windowedSize(int& width, int& height) const override {
+    if (isFullscreen() && windowedWidth_ > 0) {
+      width = windowedWidth_;
+      height = windowedHeight_;
+    } else {
+      SDL_GetWindowSize(window_, &width, &height);
+    }
+    return width > 0 && height > 0;
+  }
 
   void show(const UIWindow& window) override {
     composeWindow(window, frame_.data(), kPointsWide, kPointsHigh);
@@ -56,7 +89,11 @@ class WindowDisplay : public DisplayBackend {
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kPointsWide, kPointsHigh, GL_RGBA, GL_UNSIGNED_BYTE, frame_.data());
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window_, &w, &h);
+    const PictureFit fit = fitPicture(w, h);
     glViewport(0, 0, w, h);
+    glClear(GL_COLOR_BUFFER_BIT);  // the bars
+    glViewport(fit.x, h - fit.y - fit.height, fit.width, fit.height);  // GL counts rows from the bottom
+    setSmooth(!fit.whole);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glOrthof(0, 1, 0, 1, -1, 1);
@@ -77,8 +114,6 @@ class WindowDisplay : public DisplayBackend {
   void makeTexture() {
     glGenTextures(1, &texture_);
     glBindTexture(GL_TEXTURE_2D, texture_);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     std::vector<uint8_t> black(size_t(kTextureSide) * kTextureSide * 4, 0);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kTextureSide, kTextureSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, black.data());
     glEnable(GL_TEXTURE_2D);
@@ -86,14 +121,30 @@ class WindowDisplay : public DisplayBackend {
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glClearColor(0, 0, 0, 1);
     // Showing must not wait for the monitor: the redraw timer sets the pace.
     SDL_GL_SetSwapInterval(0);
   }
 
+  // Pixel art at a whole scale stays sharp; at any other it is smoothed.
+  void setSmooth(bool smooth) {
+    if (smooth == smooth_ && filterSet_) return;
+    const GLint filter = smooth ? GL_LINEAR : GL_NEAREST;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    smooth_ = smooth;
+    filterSet_ = true;
+  }
+
+  bool isFullscreen() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0; }
+
   SDL_Window* window_;
   SDL_GLContext own_;
-  int scale_;
   GLuint texture_ = 0;
+  bool smooth_ = false;
+  bool filterSet_ = false;
+  int windowedWidth_ = 0;  // the size before fullscreen
+  int windowedHeight_ = 0;
   std::vector<uint8_t> frame_;
 };
 
@@ -121,9 +172,34 @@ void nameWindowClass() {
   setenv("SDL_VIDEO_WAYLAND_WMCLASS", ZINDLE_APP_ID, 0);
 }
 
+// The free part of the desktop a window may take: the usable bounds less
+// room for a window manager's title bar and frame, which SDL cannot tell
+// before the window is shown.
+constexpr int kFrameAllowance = 48;
+
+void freeArea(int& width, int& height) {
+  SDL_Rect usable{0, 0, kPointsWide, kPointsHigh + kFrameAllowance};
+  SDL_GetDisplayUsableBounds(0, &usable);
+  width = usable.w;
+  height = usable.h - kFrameAllowance;
+}
+
+// Shown in the task bar and the window's corner; a bundle without one
+// leaves the window manager's own.
+void setIcon(SDL_Window* window) {
+  std::shared_ptr<UIImage> icon = UIImage::imageNamed("Icon.png");
+  if (!icon) return;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(icon->rgba().data()),
+                                                            icon->width(), icon->height(), 32, icon->width() * 4,
+                                                            SDL_PIXELFORMAT_ABGR8888);  // R, G, B, A in memory
+  if (!surface) return;
+  SDL_SetWindowIcon(window, surface);
+  SDL_FreeSurface(surface);
+}
+
 }  // namespace
 
-std::unique_ptr<DisplayBackend> makeWindowDisplay(int scale, std::string& reason) {
+std::unique_ptr<DisplayBackend> makeWindowDisplay(const WindowRequest& request, std::string& reason) {
   // Each finger once: as touches, not again as the mouse events SDL makes of them.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   // With neither session named, trying them only adds the libraries' own
@@ -146,19 +222,17 @@ std::unique_ptr<DisplayBackend> makeWindowDisplay(int scale, std::string& reason
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
-  if (scale <= 0) {
-    SDL_Rect usable;
-    scale = 1;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
-      scale = std::max(1, std::min(usable.w / kPointsWide, usable.h / kPointsHigh));
-  }
+  int areaWidth = 0, areaHeight = 0;
+  freeArea(areaWidth, areaHeight);
+  const WindowChoice size = chooseWindowSize(request, areaWidth, areaHeight);
+  if (!size.note.empty()) NSLog("zindle: %s", size.note.c_str());
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-  SDL_Window* window = SDL_CreateWindow("Zindle", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kPointsWide * scale,
-                                        kPointsHigh * scale, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+  SDL_Window* window = SDL_CreateWindow("Zindle", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
+                                        size.height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
   if (!window) {
     reason = sdlReason("cannot open a window");
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -175,5 +249,7 @@ std::unique_ptr<DisplayBackend> makeWindowDisplay(int scale, std::string& reason
     return nullptr;
   }
   SDL_GL_MakeCurrent(window, nullptr);
-  return std::make_unique<WindowDisplay>(window, own, scale);
+  SDL_SetWindowMinimumSize(window, kMinimumWindowWidth, kMinimumWindowHeight);
+  setIcon(window);
+  return std::make_unique<WindowDisplay>(window, own);
 }

@@ -7,4 +7,4 @@
 
 #include "Display.h"
 
-std::unique_ptr<DisplayBackend> makeWindowDisplay(int scale, std::string& reason);
+std::unique_ptr<DisplayBackend> makeWindowDisplay(const WindowRequest& request, std::string& reason);

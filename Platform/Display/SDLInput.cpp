@@ -11,9 +11,8 @@
 // The mouse is one more finger, with an id no touch screen hands out.
 constexpr intptr_t kMouseFinger = -1;
 
-static InputTouch mouse(UITouchPhase phase, int x, int y, int scale) {
-  const CGFloat s = CGFloat(scale > 0 ? scale : 1);
-  return InputTouch{kMouseFinger, phase, CGPoint{CGFloat(x) / s, CGFloat(y) / s}};
+static InputTouch mouse(UITouchPhase phase, int x, int y, const PictureFit& fit) {
+  return InputTouch{kMouseFinger, phase, fit.pointAt(CGFloat(x), CGFloat(y))};
 }
 
 // Finger positions come normalised to the window, 0 to 1 across; a finger on
@@ -22,13 +21,12 @@ static CGFloat acrossWindow(float at, CGFloat extent) {
   return std::min(at * extent, std::nextafter(extent, CGFloat(0)));
 }
 
-static InputTouch finger(UITouchPhase phase, const SDL_TouchFingerEvent& f, const UIWindow& window) {
-  const CGSize size = window.bounds().size;
+static InputTouch finger(UITouchPhase phase, const SDL_TouchFingerEvent& f, const PictureFit& fit) {
   return InputTouch{intptr_t(f.fingerId), phase,
-                    CGPoint{acrossWindow(f.x, size.width), acrossWindow(f.y, size.height)}};
+                    fit.pointAt(acrossWindow(f.x, CGFloat(fit.windowWidth)), acrossWindow(f.y, CGFloat(fit.windowHeight)))};
 }
 
-std::optional<InputTouch> touchOf(const SDL_Event& event, const UIWindow& window, int scale, bool& taken) {
+std::optional<InputTouch> touchOf(const SDL_Event& event, const PictureFit& fit, bool& taken) {
   taken = true;
   switch (event.type) {
     case SDL_MOUSEBUTTONDOWN:
@@ -36,14 +34,14 @@ std::optional<InputTouch> touchOf(const SDL_Event& event, const UIWindow& window
       if (event.button.which == SDL_TOUCH_MOUSEID) return std::nullopt;  // already taken as a finger
       if (event.button.button != SDL_BUTTON_LEFT) break;
       return mouse(event.type == SDL_MOUSEBUTTONDOWN ? UITouchPhase::Began : UITouchPhase::Ended, event.button.x,
-                   event.button.y, scale);
+                   event.button.y, fit);
     case SDL_MOUSEMOTION:
       if (event.motion.which == SDL_TOUCH_MOUSEID) return std::nullopt;
       if (!(event.motion.state & SDL_BUTTON_LMASK)) break;
-      return mouse(UITouchPhase::Moved, event.motion.x, event.motion.y, scale);
-    case SDL_FINGERDOWN: return finger(UITouchPhase::Began, event.tfinger, window);
-    case SDL_FINGERMOTION: return finger(UITouchPhase::Moved, event.tfinger, window);
-    case SDL_FINGERUP: return finger(UITouchPhase::Ended, event.tfinger, window);
+      return mouse(UITouchPhase::Moved, event.motion.x, event.motion.y, fit);
+    case SDL_FINGERDOWN: return finger(UITouchPhase::Began, event.tfinger, fit);
+    case SDL_FINGERMOTION: return finger(UITouchPhase::Moved, event.tfinger, fit);
+    case SDL_FINGERUP: return finger(UITouchPhase::Ended, event.tfinger, fit);
     default: break;
   }
   taken = false;
@@ -51,12 +49,12 @@ std::optional<InputTouch> touchOf(const SDL_Event& event, const UIWindow& window
 }
 
 bool handleInputEvent(const SDL_Event& event, UIWindow& window) {
-  return handleInputEvent(event, window, displayScale());
+  return handleInputEvent(event, window, displayFit());
 }
 
-bool handleInputEvent(const SDL_Event& event, UIWindow& window, int scale) {
+bool handleInputEvent(const SDL_Event& event, UIWindow& window, const PictureFit& fit) {
   bool taken = false;
-  if (std::optional<InputTouch> touch = touchOf(event, window, scale, taken))
+  if (std::optional<InputTouch> touch = touchOf(event, fit, taken))
     window.sendTouch(touch->id, touch->phase, touch->point);
   return taken;
 }

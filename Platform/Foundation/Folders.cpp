@@ -81,4 +81,11 @@ std::string documentsDirectory() {
 
 void setDocumentsDirectory(const std::string& dir) { documentsOverride = dir; }
 
+std::string stateDirectory() {
+  std::string xdg = fromEnvironment("XDG_STATE_HOME");
+  std::string dir = !xdg.empty() ? xdg + "/zindle" : fromEnvironment("HOME") + "/.local/state/zindle";
+  if (!isDirectory(dir)) makeDirectories(dir);
+  return dir;
+}
+
 std::string settingsFilePath() { return documentsDirectory() + "/" + kSettingsFileName; }

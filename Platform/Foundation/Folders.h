@@ -1,7 +1,8 @@
 // Folders: where the instrument finds its resources and keeps its settings.
 //
 // Implements: the home directory (the folder that holds Zindle.app/) and the
-// user's Documents directory, each with a default and an override.
+// user's Documents directory, each with a default and an override; the
+// user's state directory.
 // Leaves out: every other standard folder.
 #pragma once
 
@@ -18,6 +19,11 @@ void setHomeDirectory(const std::string& dir);
 // else ~/.local/share/zindle. Created (with its parents) when missing.
 std::string documentsDirectory();
 void setDocumentsDirectory(const std::string& dir);
+
+// Where the instrument keeps what it learns from being used (the window's
+// size): $XDG_STATE_HOME/zindle, else ~/.local/state/zindle. Created (with
+// its parents) when missing.
+std::string stateDirectory();
 
 // The voice settings file, "data" in the Documents directory.
 constexpr const char* kSettingsFileName = "data";

@@ -121,6 +121,10 @@ void UIView::touchesCancelled(const NSSet& touches, UIEvent* event) {
   if (UIView* next = nextResponder()) next->touchesCancelled(touches, event);
 }
 
+void UIView::pressesBegan(const UIPress& press) {
+  if (UIView* next = nextResponder()) next->pressesBegan(press);
+}
+
 void UIView::layoutIfNeeded() {
   if (needsLayout_) {
     needsLayout_ = false;

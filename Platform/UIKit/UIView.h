@@ -4,7 +4,8 @@
 // subviews kept in order, each holding a counted reference; addSubview and
 // removeFromSuperview; hidden and userInteractionEnabled; hit testing that
 // skips hidden views and views that take no touches; the responder chain
-// (a touch phase a view does not handle goes to its superview); layout on
+// (a touch phase or key press a view does not handle goes to its
+// superview); layout on
 // demand (setNeedsLayout / layoutIfNeeded / layoutSubviews); a backing layer
 // of a class the view chooses (layerClass).
 // Leaves out: transforms, bounds origins other than 0, clipping, animation,
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "Geometry.h"
+#include "UIPress.h"
 
 class UIView;
 class UIEvent;
@@ -93,6 +95,7 @@ class UIView : public std::enable_shared_from_this<UIView> {
   virtual void touchesMoved(const NSSet& touches, UIEvent* event);
   virtual void touchesEnded(const NSSet& touches, UIEvent* event);
   virtual void touchesCancelled(const NSSet& touches, UIEvent* event);
+  virtual void pressesBegan(const UIPress& press);
 
   // Layout: a change of size, or a subview added or removed, asks for it;
   // layoutIfNeeded runs layoutSubviews on every view that asked, top down.

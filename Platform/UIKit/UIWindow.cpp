@@ -64,3 +64,18 @@ bool UIWindow::sendTouch(intptr_t id, UITouchPhase phase, CGPoint point) {
   layoutIfNeeded();
   return true;
 }
+
+bool UIWindow::sendPress(const UIPress& press) {
+  UIView* front = nullptr;
+  for (UIView* v = this; v;) {
+    UIView* next = nullptr;
+    for (auto it = v->subviews().rbegin(); it != v->subviews().rend() && !next; ++it)
+      if (!(*it)->isHidden() && (*it)->isUserInteractionEnabled()) next = it->get();
+    if (next) front = next;
+    v = next;
+  }
+  if (!front) return false;
+  front->pressesBegan(press);
+  layoutIfNeeded();
+  return true;
+}

@@ -8,7 +8,10 @@
 // asks for several: a second finger is ignored until the first is lifted.
 // A finger that is not on the screen (the keys of a MIDI keyboard) counts
 // under the same rule, without hit testing: its holder plays it.
-// After each delivery the tree is laid out (layoutIfNeeded).
+// A key press goes to the frontmost view (the last visible subview that takes
+// input, all the way down) and up the chain from there, as to the first
+// responder on the phone. After each delivery the tree is laid out
+// (layoutIfNeeded).
 // Leaves out: several windows on screen, multi-touch, rotation, the status bar.
 #pragma once
 
@@ -32,6 +35,8 @@ class UIWindow : public UIView {
   // unknown id are ignored, and so is Stationary. Returns whether the phase
   // was taken. A phase of a touch whose view has left the window reaches no one.
   bool sendTouch(intptr_t id, UITouchPhase phase, CGPoint point);
+  // A key pressed on a hardware keyboard; false when no view takes input.
+  bool sendPress(const UIPress& press);
   // The finger being followed, if any.
   bool hasActiveTouch() const { return active_ != nullptr || offscreenHeld_; }
 

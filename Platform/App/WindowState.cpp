@@ -1,0 +1,37 @@
+#include "WindowState.h"
+
+#include <cstdio>
+#include <string>
+
+#include "Folders.h"
+
+namespace {
+
+// Far beyond any desktop: a larger number is a damaged file.
+constexpr int kLargestSide = 1 << 15;
+
+std::string windowFile() { return stateDirectory() + "/window"; }
+
+}  // namespace
+
+bool readWindowSize(int& width, int& height) {
+  std::FILE* f = std::fopen(windowFile().c_str(), "r");
+  if (!f) return false;
+  int w = 0, h = 0;
+  char after = 0;
+  const int got = std::fscanf(f, "%d %d %c", &w, &h, &after);
+  std::fclose(f);
+  if (got != 2 || w <= 0 || h <= 0 || w > kLargestSide || h > kLargestSide) return false;
+  width = w;
+  height = h;
+  return true;
+}
+
+void writeWindowSize(int width, int height) {
+  const std::string path = windowFile(), temporary = path + ".new";
+  std::FILE* f = std::fopen(temporary.c_str(), "w");
+  if (!f) return;
+  bool written = std::fprintf(f, "%d %d\n", width, height) > 0;
+  written = std::fclose(f) == 0 && written;
+  if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) std::remove(temporary.c_str());
+}
