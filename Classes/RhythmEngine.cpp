@@ -16,6 +16,7 @@
 #include "Folders.h"
 #include "NSLog.h"
 #include "ExactMath.h"
+#include "NSLog.h"
 
 // ---- Engine globals, in static storage, zero until AudioInit --------------
 
@@ -348,22 +349,28 @@ bool acceptWave(WavInfo* info, const unsigned char* file, uint64_t length) {
 
 }  // namespace
 
+// The voice plays silent without its wave; the one line says which and why.
+static WavInfo* refuseWave(const char* name, const char* why) {
+  NSLog("zindle: cannot load the wave %s: %s; its voice stays silent", name, why);
+  return nullptr;
+}
+
 WavInfo* wavLoad(const char* name) {
   constexpr size_t kPathSize = 1024;
   char path[kPathSize];
   int len = std::snprintf(path, sizeof path, "%s/Zindle.app/%s", homeDirectory().c_str(), name);
-  if (len < 0 || size_t(len) >= sizeof path) return nullptr;  // would not fit: as if missing
+  if (len < 0 || size_t(len) >= sizeof path) return refuseWave(name, "its path is longer than 1023 bytes");
 
   struct stat st;
-  if (stat(path, &st) != 0) return nullptr;
+  if (stat(path, &st) != 0) return refuseWave(path, std::strerror(errno));
   uint64_t length = uint64_t(st.st_size);
 
   FILE* f = std::fopen(path, "rb");
-  if (!f) return nullptr;
+  if (!f) return refuseWave(path, std::strerror(errno));
   void* block = valloc(sizeof(WavInfo) + length + kZeroedTail);
   if (!block) {
     std::fclose(f);
-    return nullptr;
+    return refuseWave(path, "out of memory");
   }
   auto* file = static_cast<unsigned char*>(block) + sizeof(WavInfo);
   size_t got = std::fread(file, 1, length, f);
@@ -371,10 +378,12 @@ WavInfo* wavLoad(const char* name) {
   std::memset(file + length, 0, kZeroedTail);
 
   auto* info = new (block) WavInfo{};
-  if (got != length || !acceptWave(info, file, length)) {
+  const bool whole = got == length;
+  if (!whole || !acceptWave(info, file, length)) {
     info->~WavInfo();
     std::free(block);
-    return nullptr;
+    return refuseWave(path, whole ? "not a 16-bit PCM WAVE file, mono or stereo, of 8000 to 48000 Hz"
+                                  : "it could not be read whole");
   }
   return info;
 }

@@ -99,24 +99,48 @@ TEST_F(AudioSDLDummyTest, RecordsExactlyWhatTheDeviceWasHanded) {
   EXPECT_TRUE(tap.equalsBytes(file.data() + 44));
 }
 
-// No output at all: the instrument runs silent, the queue holds its three
-// buffers, and starting, pausing and interrupting it are harmless.
-TEST_F(AudioSDLDummyTest, WithNoOutputTheQueueRunsSilentAndWhole) {
+// No output at all: the queue plays on the silent device, in real time and
+// byte for byte as the offline device would, through pauses and interruptions;
+// a later start finds an output that has appeared and goes on from there.
+TEST_F(AudioSDLDummyTest, WithNoOutputItPlaysSilentlyInRealTimeUntilAStartFindsOne) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   EXPECT_FALSE(device.open());
   EXPECT_NE(device.reason().find("no-such-driver"), std::string::npos) << device.reason();
   EXPECT_EQ(device.grantedFrames(), 0);
 
-  startEngine(nullptr);
-  ASSERT_NE(aqc.queue, nullptr);
-  EXPECT_EQ(AudioQueueQueuedCount(aqc.queue), 3);
+  device.setTap(TapBuffer::take, &tap);
+  startEngine(&device);
+  ASSERT_NE(sampleData[2], nullptr) << "sine.wav did not load";
+  EXPECT_TRUE(device.isSilent());
   AudioPause();
-  AudioStart();
+  EXPECT_FALSE(device.isSilent());
+  const size_t noteAt = tap.frames();
+  holdNote(7.2f);
+  const auto startedAt = std::chrono::steady_clock::now();
+  AudioStart();  // tries the output again, and plays silently once more
+  EXPECT_TRUE(device.isSilent());
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - startedAt).count();
+  const double played = double(tap.frames() - noteAt);
+  // Never ahead of the clock (a block falls due at its end), and not far
+  // behind it even on a loaded machine.
+  EXPECT_LE(played, 44.1 * ms + 256) << "44.1 frames a millisecond at most";
+  EXPECT_GT(played, 44.1 * ms / 2);
+
   AudioSessionInterrupt(kAudioSessionBeginInterruption);
+  const size_t atInterruption = tap.frames();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(tap.frames(), atInterruption) << "a paused silent device plays nothing";
+
+  setenv("SDL_AUDIODRIVER", "dummy", 1);  // an output appears
   AudioStart();
-  wavPlay(2);
-  EXPECT_EQ(AudioQueueQueuedCount(aqc.queue), 3);
-  for (AudioQueueBufferRef b : aqc.buffers) EXPECT_EQ(b->mAudioDataByteSize, 2048u);
+  EXPECT_FALSE(device.isSilent());
+  EXPECT_NE(device.sdlDevice(), 0u);
+  ASSERT_TRUE(tap.waitFor(atInterruption + 4000));
+  AudioPause();
+
+  std::vector<int16_t> reference = renderOffline(noteAt, 7.2f, tap.frames());
+  EXPECT_TRUE(tap.equals(reference)) << "first difference at frame " << tap.firstDifference(reference);
 }
 
 }  // namespace

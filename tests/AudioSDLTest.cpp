@@ -27,6 +27,11 @@ TEST(AudioSDL, HoldsANoteOnTheRealDevice) {
   device.setTap(TapBuffer::take, &tap);
   startEngine(&device);
   ASSERT_NE(sampleData[2], nullptr) << "sine.wav did not load";
+  // Not SDL's sound-less drivers, nor our silent device: this stage must
+  // fail where there is no output.
+  const std::string driver = SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "";
+  ASSERT_TRUE(driver != "dummy" && driver != "disk") << "SDL plays through its " << driver << " driver";
+  ASSERT_FALSE(device.isSilent());
   AudioPause();
   size_t noteAt = tap.frames();
   holdNote(7.2f);

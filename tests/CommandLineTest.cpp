@@ -27,6 +27,16 @@ TEST(CommandLineTest, ReadsEveryOptionInBothSpellings) {
   EXPECT_EQ(line.record, "out.wav");
   EXPECT_EQ(line.headless, "play.txt");
   EXPECT_FALSE(line.help);
+  EXPECT_EQ(line.buffer, 256);
+
+  CommandLine sound;
+  ASSERT_TRUE(parse({"--device", "Null Output", "--buffer=1024", "--list-devices", "--default-settings"}, sound,
+                    error))
+      << error;
+  EXPECT_EQ(sound.device, "Null Output");
+  EXPECT_EQ(sound.buffer, 1024);
+  EXPECT_TRUE(sound.listDevices);
+  EXPECT_TRUE(sound.defaultSettings);
 
   CommandLine midi;
   ASSERT_TRUE(parse({"--midi-api", "jack", "--midi-port=Keystation 49"}, midi, error)) << error;
@@ -70,6 +80,10 @@ TEST(CommandLineTest, RefusesMistakesWithOneLine) {
       {{"--scale", "2x"}, "from 1 to 16, not '2x'"},
       {{"--scale", "-1"}, "from 1 to 16, not '-1'"},
       {{"--record", "take.mp3"}, "ending in .wav"},
+      {{"--buffer", "63"}, "from 64 to 4096, not '63'"},
+      {{"--buffer", "4097"}, "from 64 to 4096, not '4097'"},
+      {{"--buffer", "256k"}, "not '256k'"},
+      {{"--device"}, "--device needs a value"},
       {{"--record", "--headless", "p.txt"}, "--record needs a value"},
       {{"--headless"}, "--headless needs a value"},
       {{"--documents", ""}, "--documents needs a value"},

@@ -45,9 +45,19 @@ play() {  # recording
     "$prefix/bin/zindle" --headless touch.txt --record "$1")
 }
 
+# The user's own settings, in the default folder, are read but never written
+# by a headless run: a file longer than 116 bytes would be cut back by a save.
+(cd "$prefix" && env -i HOME="$prefix/home" PATH=/usr/bin:/bin \
+  "$prefix/bin/zindle" --headless touch.txt --documents "$prefix/made" 2>/dev/null)
+saved=$prefix/home/.local/share/zindle/data
+mkdir -p "$(dirname "$saved")"
+{ cat "$prefix/made/data"; printf 'tail'; } >"$saved"
+cp -p "$saved" "$prefix/saved-before"
 play "$prefix/full.wav"
 sounds "$prefix/full.wav" || { echo "FAIL: the installed instrument played nothing"; exit 1; }
-[ "$(stat -c %s "$prefix/home/.local/share/zindle/data" 2>/dev/null || echo 0)" -eq 116 ] || { echo "FAIL: no 116-byte settings file in the default folder"; exit 1; }
+cmp -s "$saved" "$prefix/saved-before" || { echo "FAIL: a headless run changed the user's settings file"; exit 1; }
+[ "$(stat -c %Y "$saved")" = "$(stat -c %Y "$prefix/saved-before")" ] ||
+  { echo "FAIL: a headless run rewrote the user's settings file"; exit 1; }
 
 : >"$prefix/share/zindle/Zindle.app/sine.wav"
 play "$prefix/emptied.wav"

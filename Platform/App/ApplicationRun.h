@@ -35,6 +35,9 @@ class ApplicationRun {
 };
 
 std::unique_ptr<ApplicationRun> makeWindowRun(const CommandLine& line);
+// --list-devices: the outputs a window run may play through, one a line on
+// stdout, for --device. The exit status.
+int listSoundOutputs();
 std::unique_ptr<ApplicationRun> makeHeadlessRun(const CommandLine& line);
 
 // The launch both runs make: finished launching, then active; a take keeps
@@ -47,6 +50,8 @@ std::string scriptTouch(UITouchPhase phase, CGPoint point);
 
 // One line on stderr, "zindle: " first.
 void say(const std::string& line);
+// A text on stdout (--help, --version, --list-devices): 0, or the exit status.
+int printOrFail(const std::string& text);
 
 // Set by SIGINT, SIGTERM or SIGHUP (the handler does nothing else); a run
 // ends as if its window were closed when it sees it.

@@ -100,4 +100,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void zindlePageEvent(int event) {
   finishRunLoopPass();
 }
 
+// The page plays through the browser's own output; it has none to choose.
+int listSoundOutputs() { return printOrFail("the browser's own output\n"); }
+
 std::unique_ptr<ApplicationRun> makeWindowRun(const CommandLine&) { return std::make_unique<BrowserRun>(); }

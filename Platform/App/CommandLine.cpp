@@ -28,6 +28,18 @@ bool takeScale(std::string_view value, CommandLine& out, std::string& error) {
   return true;
 }
 
+bool takeBuffer(std::string_view value, CommandLine& out, std::string& error) {
+  int v = 0;
+  auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
+  if (ec != std::errc() || end != value.data() + value.size() || v < kMinDeviceFrames || v > kMaxDeviceFrames) {
+    error = "--buffer takes a number of frames from " + std::to_string(kMinDeviceFrames) + " to " +
+            std::to_string(kMaxDeviceFrames) + ", not '" + std::string(value) + "'";
+    return false;
+  }
+  out.buffer = v;
+  return true;
+}
+
 bool takeRecording(std::string_view value, CommandLine& out, std::string& error) {
   if (!endsWith(value, ".wav") && !endsWith(value, ".WAV")) {
     error = "--record writes a WAV file: give it a name ending in .wav, not '" + std::string(value) + "'";
@@ -67,6 +79,10 @@ const Option kOptions[] = {
     {"midi-api", nullptr, nullptr, takeMidiApi},
     {"midi-port", nullptr, &CommandLine::midiPort, nullptr},
     {"no-midi", &CommandLine::noMidi, nullptr, nullptr},
+    {"default-settings", &CommandLine::defaultSettings, nullptr, nullptr},
+    {"list-devices", &CommandLine::listDevices, nullptr, nullptr},
+    {"device", nullptr, &CommandLine::device, nullptr},
+    {"buffer", nullptr, nullptr, takeBuffer},
 };
 
 bool take(const Option& o, std::string_view value, CommandLine& out, std::string& error) {
@@ -154,8 +170,21 @@ std::string usageText() {
          "                     JACK); the input port is called Zindle\n"
          "  --midi-port TEXT   connect the first MIDI source whose name contains TEXT\n"
          "  --no-midi          open no MIDI port\n"
+         "  --default-settings start from the default voice; the old settings file is\n"
+         "                     kept beside the new one as data.bak\n"
+         "  --list-devices     print the names of the sound outputs and exit\n"
+         "  --device NAME      play through the output NAME (default: the system's)\n"
+         "  --buffer FRAMES    the sound device's buffer, 64 to 4096 frames (default\n"
+         "                     256); it adds FRAMES / 44.1 ms from touch to sound\n"
+         "                     (256: 5.8 ms, 1024: 23.2 ms), and more makes dropouts\n"
+         "                     under load rarer\n"
          "  --version          print the version and exit\n"
          "  --help             print this and exit\n"
+         "\n"
+         "Keys: Escape closes the settings, F11 toggles fullscreen, Ctrl+Q quits.\n"
+         "The window's size is kept for the next start (unless --scale is given).\n"
+         "A headless run writes no settings unless --documents DIR is given.\n"
+         "SDL_AUDIODRIVER chooses the sound system (pipewire, pulseaudio, alsa).\n"
          "\n"
          "A script has one command a line, times in milliseconds, '#' comments:\n"
          "  at T down X Y | at T move X Y | at T up X Y     (points, 320 x 480 screen)\n"

@@ -2,7 +2,8 @@
 //
 // Implements: --scale N, --resources DIR, --documents DIR, --record FILE.wav,
 // --headless SCRIPT, --midi-api alsa|jack, --midi-port TEXT, --no-midi,
-// --version and --help (-h), the usual GNU forms through
+// --default-settings, the sound device's --list-devices, --device NAME and
+// --buffer FRAMES, --version and --help (-h), the usual GNU forms through
 // getopt_long: --name=value, a unique abbreviation, "--" ending the options.
 // Only the form of the words is checked here; whether the folders and files
 // are usable is for start-up to find out.
@@ -10,6 +11,8 @@
 #pragma once
 
 #include <string>
+
+#include "AudioQueue.h"
 
 struct CommandLine {
   int scale = 0;          // window pixels a point; 0: the largest whole factor that fits
@@ -22,6 +25,10 @@ struct CommandLine {
   std::string midiApi;    // "alsa" or "jack"; empty: the ALSA sequencer where there is one, else JACK
   std::string midiPort;   // connect the first MIDI source whose name contains this; empty: none
   bool noMidi = false;    // open no MIDI port
+  std::string device;        // SDL output to play through; empty: the default one
+  int buffer = kDefaultDeviceFrames;  // the sound device's buffer, in frames
+  bool defaultSettings = false;  // start from the defaults, keeping the old file as data.bak
+  bool listDevices = false;
   bool help = false;
   bool version = false;
 };

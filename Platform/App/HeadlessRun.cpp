@@ -55,6 +55,9 @@ class HeadlessRun : public ApplicationRun {
       return kExitBadInput;
     }
     script_ = std::move(parsed.script);
+    if (writesNothing())
+      say("nothing will be written: no --record, no screenshot in the script, and settings are kept only with "
+          "--documents DIR");
     if (!openHeadlessDisplay(reason)) {
       say("no headless display: " + reason);
       return kExitNoDisplay;
@@ -75,6 +78,13 @@ class HeadlessRun : public ApplicationRun {
   void close() override { closeDisplay(); }
 
  private:
+  bool writesNothing() const {
+    if (!line_.record.empty() || !line_.recordScript.empty() || !line_.documents.empty()) return false;
+    for (const ScriptCommand& c : script_.commands)
+      if (c.action == ScriptAction::Screenshot) return false;
+    return true;
+  }
+
   const CommandLine& line_;
   Script script_;
   OfflineAudioDevice device_;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "ApplicationRun.h"
 #include "AudioQueue.h"
@@ -72,6 +73,15 @@ volatile std::sig_atomic_t quitSignal = 0;
 
 void say(const std::string& line) { std::fprintf(stderr, "zindle: %s\n", line.c_str()); }
 
+// A failed write (a full disk, a closed pipe) is an error like any other.
+int printOrFail(const std::string& text) {
+  if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+    say(std::string("cannot write to standard output: ") + std::strerror(errno));
+    return kExitFailed;
+  }
+  return 0;
+}
+
 namespace {
 
 // The settings file's path, "<dir>/data", is formed in 256 bytes.
@@ -93,38 +103,50 @@ bool isDirectory(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Folders given on the command line must be usable; the defaults only warn.
-bool chooseFolders(const CommandLine& line) {
+// Every place the resources were looked for, for the message when none holds them.
+std::string placesLooked() {
+  if (const char* env = std::getenv("ZINDLE_RESOURCES"); env && *env) return std::string(env) + " ($ZINDLE_RESOURCES)";
+  std::string all;
+  for (const std::string& place : resourcePlaces()) all += (all.empty() ? "" : ", ") + place;
+  return all;
+}
+
+// Folders given on the command line must be usable, and the resources must
+// be somewhere. 0, or the exit status (having said why).
+int chooseFolders(const CommandLine& line) {
   if (!line.resources.empty()) {
     if (!isDirectory(line.resources + "/Zindle.app")) {
       say("--resources " + line.resources + ": there is no Zindle.app folder in it");
-      return false;
+      return kExitBadInput;
     }
     setHomeDirectory(line.resources);
   } else if (!isDirectory(homeDirectory() + "/Zindle.app")) {
-    say("no Zindle.app folder found (looked in " + homeDirectory() +
-        "); running without sounds and pictures: use --resources DIR");
+    say("no Zindle.app folder with the sounds and pictures (looked in " + placesLooked() +
+        "): use --resources DIR");
+    return kExitFailed;
   }
   if (!line.documents.empty()) {
     if (line.documents.size() > kMaxDocumentsPath) {
       say("--documents: the folder's path is longer than 250 bytes");
-      return false;
+      return kExitBadInput;
     }
     setDocumentsDirectory(line.documents);
     if (!isDirectory(documentsDirectory())) {
       struct stat st;
       bool exists = stat(line.documents.c_str(), &st) == 0;
       say("--documents " + line.documents + (exists ? ": it is not a folder" : ": cannot make that folder"));
-      return false;
+      return kExitBadInput;
     }
   } else if (documentsDirectory().size() > kMaxDocumentsPath) {
     say("the settings folder's path is longer than 250 bytes; settings will not be kept: use --documents DIR");
   }
-  return true;
+  return 0;
 }
 
-// --settings FILE: the run keeps its settings in a folder of its own that
-// starts with a copy of FILE and goes at the end, so nothing is written back.
+// --settings FILE, or a headless run without --documents: the run keeps its
+// settings in a folder of its own that starts with a copy of FILE, or of the
+// user's own settings file (none: the defaults), and goes at the end, so
+// nothing is written back.
 class ScratchSettings {
  public:
   ScratchSettings() = default;
@@ -136,27 +158,37 @@ class ScratchSettings {
   }
 
   bool make(const CommandLine& line) {
-    if (line.settings.empty()) return true;
-    if (!line.documents.empty()) {
-      say("--settings and --documents cannot go together: --settings writes nothing back");
-      return false;
-    }
+    std::string from = line.settings;
     struct stat st;
-    if (stat(line.settings.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-      say("--settings " + line.settings + ": not a settings file");
-      return false;
+    if (!from.empty()) {
+      if (!line.documents.empty()) {
+        say("--settings and --documents cannot go together: --settings writes nothing back");
+        return false;
+      }
+      if (line.defaultSettings) {
+        say("--settings and --default-settings cannot go together: choose one voice to start from");
+        return false;
+      }
+      if (stat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        say("--settings " + from + ": not a settings file");
+        return false;
+      }
+    } else if (line.headless.empty() || !line.documents.empty()) {
+      return true;
+    } else if (!line.defaultSettings && stat(settingsFilePath().c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      from = settingsFilePath();  // read, never written
     }
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zindle-settings-XXXXXX";
     if (!mkdtemp(pattern.data())) {
-      say("--settings: cannot make a folder for the run: " + std::string(std::strerror(errno)));
+      say("cannot make a folder for the run's settings: " + std::string(std::strerror(errno)));
       return false;
     }
     dir_ = pattern;
     std::error_code error;
-    std::filesystem::copy_file(line.settings, dir_ + "/" + kSettingsFileName, error);
+    if (!from.empty()) std::filesystem::copy_file(from, dir_ + "/" + kSettingsFileName, error);
     if (error) {
-      say("--settings " + line.settings + ": " + error.message());
+      say("cannot read the settings " + from + ": " + error.message());
       return false;
     }
     setDocumentsDirectory(dir_);
@@ -166,6 +198,17 @@ class ScratchSettings {
  private:
   std::string dir_;
 };
+
+// --default-settings: the settings file there is moved aside, so that the
+// launch finds none and saves the defaults in its place.
+bool setAsideSettings() {
+  const std::string path = settingsFilePath();
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return true;
+  if (std::rename(path.c_str(), (path + ".bak").c_str()) == 0) return true;
+  say("--default-settings: cannot keep the old settings as " + path + ".bak: " + std::strerror(errno));
+  return false;
+}
 
 bool openRecording(const CommandLine& line, AudioRecorder& recorder) {
   if (line.record.empty()) return true;
@@ -190,16 +233,6 @@ bool closeRecording(AudioRecorder& recorder) {
   return false;
 }
 
-// --help and --version: a text on stdout; a failed write (a full disk, a
-// closed pipe) is an error like any other.
-int printOrFail(const std::string& text) {
-  if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
-    say(std::string("cannot write to standard output: ") + std::strerror(errno));
-    return kExitFailed;
-  }
-  return 0;
-}
-
 // The start-up both runs share, in order: what the run opens, the sound
 // device, the main interface, the recording; then the run itself; then all
 // of it closed again in reverse.
@@ -217,6 +250,8 @@ int runApplication(const CommandLine& line, ApplicationRun& run) {
       status = kExitFailed;
     } else if (!openRecording(line, recorder) || !openTake(line, take)) {
       status = kExitBadInput;
+    } else if (line.defaultSettings && !setAsideSettings()) {
+      status = kExitFailed;
     } else {
       status = run.play(application, recorder.isOpen() ? &recorder : nullptr, take.isOpen() ? &take : nullptr);
       if (!take.error().empty()) say(take.error());
@@ -241,8 +276,10 @@ int UIApplicationMain(int argc, char* argv[], const char*, const char*) {
   }
   if (line.help) return printOrFail(usageText());
   if (line.version) return printOrFail(versionText());
+  if (line.listDevices) return listSoundOutputs();
+  if (int status = chooseFolders(line)) return status;
   ScratchSettings scratch;
-  if (!chooseFolders(line) || !scratch.make(line)) return kExitBadInput;
+  if (!scratch.make(line)) return kExitBadInput;
   installQuitSignals();
   std::unique_ptr<ApplicationRun> run = line.headless.empty() ? makeWindowRun(line) : makeHeadlessRun(line);
   return runApplication(line, *run);

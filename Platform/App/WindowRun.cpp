@@ -5,6 +5,8 @@
 #include <SDL.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "ApplicationRun.h"
 #include "AudioRecorder.h"
@@ -36,7 +38,7 @@ int waitMs(NSRunLoop& loop) {
 
 class WindowRun : public ApplicationRun {
  public:
-  explicit WindowRun(const CommandLine& line) : line_(line) {}
+  explicit WindowRun(const CommandLine& line) : line_(line), audio_(line.device, line.buffer) {}
 
   int open() override {
     // Our handlers stay: SDL's own would turn a signal into a quit event only
@@ -50,15 +52,13 @@ class WindowRun : public ApplicationRun {
       SDL_Quit();  // a failed start may still have begun what SDL starts besides
       return kExitNoDisplay;
     }
-    if (audio_.open()) {
-      sound_ = &audio_;
-    } else {
-      say("no sound output (" + audio_.reason() + "); running silent");
-    }
+    // Without an output the device plays silently, in real time, until a
+    // later start finds one.
+    if (!audio_.open()) say("no sound output (" + audio_.reason() + "); running silent");
     return 0;
   }
 
-  AudioDevice* device() override { return sound_; }
+  AudioDevice* device() override { return &audio_; }
 
   int play(UIApplication& application, AudioRecorder* recorder, TakeRecorder* take) override {
     if (recorder) {
@@ -198,6 +198,15 @@ class WindowRun : public ApplicationRun {
     }
   }
 
+  // A desktop launcher shows no stderr: the title tells of the silence
+  // while it lasts.
+  void showSoundInTitle() {
+    const bool silent = audio_.isSilent();
+    if (silent == titleSilent_) return;
+    titleSilent_ = silent;
+    if (DisplayBackend* display = currentDisplay()) display->setTitle(silent ? "Zindle (no sound output)" : "Zindle");
+  }
+
   // Each pass: the events that came, the timers due, and then the key
   // window shown once if anything in it was presented (or the screen asks).
   void runLoop(UIApplication& application) {
@@ -212,6 +221,7 @@ class WindowRun : public ApplicationRun {
       }
       if (quitSignal) return;
       loop.fireDueTimers();
+      showSoundInTitle();
       UIWindow* key = UIWindow::keyWindow();
       const uint64_t presented = EAGLContext::presentCount();
       if (key && (presented != shown || exposed_)) {
@@ -225,13 +235,25 @@ class WindowRun : public ApplicationRun {
   const CommandLine& line_;
   TakeRecorder* take_ = nullptr;
   SDLAudioDevice audio_;
-  AudioDevice* sound_ = nullptr;
   bool exposed_ = false;
   static constexpr Uint32 kNoEvent = Uint32(-1);  // what SDL_RegisterEvents gives when none is left
   MIDIInput midi_;
   Uint32 midiWake_ = kNoEvent;
+  bool titleSilent_ = false;
 };
 
 }  // namespace
+
+int listSoundOutputs() {
+  std::vector<std::string> names;
+  std::string reason;
+  if (!listOutputDevices(names, reason)) {
+    say("no sound outputs to list: " + reason);
+    return kExitFailed;
+  }
+  std::string text;
+  for (const std::string& name : names) text += name + "\n";
+  return printOrFail(text);
+}
 
 std::unique_ptr<ApplicationRun> makeWindowRun(const CommandLine& line) { return std::make_unique<WindowRun>(line); }

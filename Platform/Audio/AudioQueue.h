@@ -69,6 +69,12 @@ OSStatus AudioQueueDispose(AudioQueueRef queue, bool immediate);
 
 // The one rate every device here plays, and so the one a queue may ask for.
 constexpr double kAudioDeviceSampleRate = 44100.0;
+// A device's own buffer, in frames: asked for unless another is chosen, and
+// the range allowed. 256 is small enough that the queue's own buffers stay
+// the only real latency.
+constexpr int kDefaultDeviceFrames = 256;
+constexpr int kMinDeviceFrames = 64;
+constexpr int kMaxDeviceFrames = 4096;
 
 // A device plays a queue. start/pause run on the main thread; the device
 // pulls sound with AudioQueuePull on whatever thread it plays from.

@@ -19,8 +19,6 @@ namespace {
 constexpr int kSampleRate = int(kAudioDeviceSampleRate);
 constexpr int kChannels = 2;
 constexpr size_t kBytesPerFrame = 4;
-// Small enough that the three queued 512-frame buffers stay the only real latency.
-constexpr Uint16 kDeviceFrames = 256;
 
 // ALSA's library prints its own failures on stderr (eight lines on a machine
 // without a sound card) where we say the one reason ourselves. SDL loads the
@@ -56,6 +54,23 @@ void nameStream() {
 
 }  // namespace
 
+bool listOutputDevices(std::vector<std::string>& names, std::string& reason) {
+  nameStream();
+  quietenAlsa();
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    reason = SDL_GetError();
+    return false;
+  }
+  names.clear();
+  for (int i = 0, n = SDL_GetNumAudioDevices(0); i < n; ++i)
+    if (const char* name = SDL_GetAudioDeviceName(i, 0)) names.emplace_back(name);
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  return true;
+}
+
+SDLAudioDevice::SDLAudioDevice(std::string name, int frames)
+    : name_(std::move(name)), askedFrames_(frames), silent_(frames) {}
+
 SDLAudioDevice::~SDLAudioDevice() { close(); }
 
 bool SDLAudioDevice::open() {
@@ -65,11 +80,16 @@ bool SDLAudioDevice::open() {
     quietenAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       reason_ = SDL_GetError();
+      lossReported_ = true;  // the caller says why
+      retry_ = false;        // and not again at once, at the launch's start
       return false;
     }
     subsystemUp_ = true;
   }
-  return openDevice();
+  if (openDevice()) return true;
+  lossReported_ = true;
+  retry_ = false;
+  return false;
 }
 
 bool SDLAudioDevice::openDevice() {
@@ -77,16 +97,18 @@ bool SDLAudioDevice::openDevice() {
   want.freq = kSampleRate;
   want.format = AUDIO_S16SYS;
   want.channels = kChannels;
-  want.samples = kDeviceFrames;
+  want.samples = Uint16(askedFrames_);
   want.callback = fill;
   want.userdata = this;
   SDL_AudioSpec have{};
   // SDL converts to whatever rate and format the hardware has; only the
   // buffer size may differ from what we ask, so that we learn the real one.
-  SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+  SDL_AudioDeviceID id = SDL_OpenAudioDevice(name_.empty() ? nullptr : name_.c_str(), 0, &want, &have,
+                                             SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
   if (id == 0) {
     const char* why = SDL_GetError();
     reason_ = why && *why ? why : "SDL found no audio output device";
+    if (!name_.empty()) reason_ = "cannot open '" + name_ + "': " + reason_ + "; --list-devices lists them";
     return false;
   }
   device_ = id;
@@ -97,6 +119,7 @@ bool SDLAudioDevice::openDevice() {
 }
 
 void SDLAudioDevice::close() {
+  silent_.pause(queue_);
   if (device_) SDL_CloseAudioDevice(device_);
   device_ = 0;
   grantedFrames_ = 0;
@@ -110,11 +133,17 @@ void SDLAudioDevice::start(AudioQueueRef queue) {
     SDL_CloseAudioDevice(device_);
     device_ = 0;
   }
-  if (!device_ && !open()) {
-    if (!lossReported_) std::fprintf(stderr, "zindle: no sound output: %s\n", reason_.c_str());
+  const bool reported = lossReported_;
+  bool opened = device_ != 0;
+  if (!opened && retry_) opened = open();
+  retry_ = true;
+  if (!opened) {
+    if (!reported) std::fprintf(stderr, "zindle: no sound output: %s\n", reason_.c_str());
     lossReported_ = true;
+    silent_.start(queue);
     return;
   }
+  silent_.pause(queue);  // an output again: the queue goes on where the silent device left it
   SDL_LockAudioDevice(device_);
   queue_ = queue;
   SDL_UnlockAudioDevice(device_);
@@ -124,6 +153,7 @@ void SDLAudioDevice::start(AudioQueueRef queue) {
 void SDLAudioDevice::pause(AudioQueueRef) {
   // Returns once the audio thread is out of fill(): the queue's partly
   // played buffer keeps its place for the next start.
+  silent_.pause(queue_);
   if (device_) SDL_PauseAudioDevice(device_, 1);
 }
 
@@ -142,6 +172,7 @@ void SDLAudioDevice::setTap(AudioTap tap, void* user) {
   tap_ = tap;
   tapUser_ = user;
   if (device_) SDL_UnlockAudioDevice(device_);
+  silent_.setTap(tap, user);
 }
 
 // SDL's audio thread: no allocation, no lock of ours, no I/O.

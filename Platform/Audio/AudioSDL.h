@@ -1,36 +1,45 @@
 // Real audio device over SDL2 audio: plays the output queue through whatever
 // driver SDL picks (PipeWire, PulseAudio, ALSA; SDL_AUDIODRIVER still chooses).
 //
-// Implements: opening the default output at 44 100 Hz, 16-bit stereo, with a
-// device buffer of at most 256 frames so that the queue's own buffers are the
-// only real latency; start and pause as pausing the device (the partly played
-// queue buffer stays where it was); device loss, turned into an interruption
-// of the audio session on the main thread, and reopening at the next start;
-// a tap that sees every block handed to SDL (the recorder, the benchmarks).
-// Leaves out: choosing among several devices, capture, other formats.
+// Implements: opening the default output, or one named, at 44 100 Hz, 16-bit
+// stereo, with a chosen device buffer (256 frames by default, small enough
+// that the queue's own buffers are the only real latency); listing the
+// outputs; start and pause as pausing the device (the partly played queue
+// buffer stays where it was); device loss, turned into an interruption of
+// the audio session on the main thread, and reopening at the next start;
+// with no output to open, playing on a silent device in real time
+// (AudioSilent.h) until a later start finds one; a tap that sees every block
+// handed to SDL or to the silent device (the recorder, the benchmarks).
+// Leaves out: capture, other formats.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include <vector>
+
 #include "AudioQueue.h"
+#include "AudioSilent.h"
 
 union SDL_Event;
 
-// Sees every block of frames handed to the device (interleaved left/right),
-// on the audio thread: it must not allocate, lock or do I/O.
-using AudioTap = void (*)(void* user, const int16_t* frames, size_t frameCount);
+// The names of SDL's outputs, for choosing one; false, with `reason`, when
+// SDL's audio cannot start.
+bool listOutputDevices(std::vector<std::string>& names, std::string& reason);
 
 class SDLAudioDevice : public AudioDevice {
  public:
-  SDLAudioDevice() = default;
+  // `name`: an output of listOutputDevices, empty for the default one;
+  // `frames`: the device buffer to ask for.
+  explicit SDLAudioDevice(std::string name = "", int frames = kDefaultDeviceFrames);
   SDLAudioDevice(const SDLAudioDevice&) = delete;
   SDLAudioDevice& operator=(const SDLAudioDevice&) = delete;
   ~SDLAudioDevice() override;
 
-  // Opens the output, paused. On false, reason() says why in a few words and
-  // the instrument runs without sound: do not hand this device to the queue.
+  // Opens the output, paused. On false, reason() says why in a few words;
+  // handed to the queue all the same, the device then plays silently until
+  // a start after the next finds an output.
   bool open();
   void close();
   const std::string& reason() const { return reason_; }
@@ -39,8 +48,11 @@ class SDLAudioDevice : public AudioDevice {
   // SDL's id of the open output (0 while closed or lost), as in its events.
   uint32_t sdlDevice() const { return device_; }
 
-  // Main thread. start reopens a device that was lost; if that fails it says
-  // so once on stderr and the queue keeps what it holds for a later start.
+  // Playing on the silent device, for want of an output.
+  bool isSilent() const { return silent_.isRunning(); }
+
+  // Main thread. start reopens a device that was lost (or never opened); if
+  // that fails it says so once on stderr and plays on the silent device.
   void start(AudioQueueRef queue) override;
   void pause(AudioQueueRef queue) override;
 
@@ -55,7 +67,10 @@ class SDLAudioDevice : public AudioDevice {
   static void fill(void* device, uint8_t* stream, int bytes);
   bool openDevice();
 
+  const std::string name_;
+  const int askedFrames_;
   uint32_t device_ = 0;  // SDL_AudioDeviceID; 0 while closed or lost
+  bool retry_ = true;    // false: the next start does not try to reopen
   bool subsystemUp_ = false;
   bool lossReported_ = false;
   int grantedFrames_ = 0;
@@ -64,4 +79,5 @@ class SDLAudioDevice : public AudioDevice {
   AudioQueueRef queue_ = nullptr;
   AudioTap tap_ = nullptr;
   void* tapUser_ = nullptr;
+  SilentAudioDevice silent_;
 };

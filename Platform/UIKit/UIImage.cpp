@@ -3,6 +3,7 @@
 #include <map>
 
 #include "Folders.h"
+#include "NSLog.h"
 #include "PNGFile.h"
 
 static std::map<std::string, std::shared_ptr<UIImage>>& cache() {
@@ -14,8 +15,14 @@ std::shared_ptr<UIImage> UIImage::imageNamed(const std::string& name) {
   std::string path = homeDirectory() + "/Zindle.app/" + name;
   auto found = cache().find(path);
   if (found != cache().end()) return found->second;
-  auto image = imageWithContentsOfFile(path);
-  // A missing file is not remembered: it may turn up later.
+  PNGPixels pixels;
+  std::string reason;
+  if (!readPNG(path, pixels, reason)) {
+    // Not remembered: it may turn up later. The application runs on without it.
+    NSLog("zindle: cannot load the image %s: %s", name.c_str(), reason.c_str());
+    return nullptr;
+  }
+  auto image = imageWithRGBA(pixels.width, pixels.height, std::move(pixels.rgba), pixels.hasAlpha);
   if (image) cache()[path] = image;
   return image;
 }

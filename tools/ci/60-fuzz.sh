@@ -16,7 +16,9 @@ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=
 cmake --build build-fuzz -j "$ZINDLE_JOBS" --target WavLoadFuzz SettingsFuzz ScriptFuzz
 
 declare -A maxLength=([WavLoadFuzz]=70000 [SettingsFuzz]=256 [ScriptFuzz]=4096)
-declare -A extra=([ScriptFuzz]="-dict=fuzz/ScriptFuzz.dict")
+# wavLoad says a line for each file it refuses: kept out of the log (the
+# sanitizers and libFuzzer still report there).
+declare -A extra=([ScriptFuzz]="-dict=fuzz/ScriptFuzz.dict" [WavLoadFuzz]="-close_fd_mask=2")
 work=build-fuzz/run
 rm -rf "$work"
 pids=()
