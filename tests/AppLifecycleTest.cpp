@@ -198,7 +198,7 @@ TEST(ZindleExitStatus, TellsEachOutcomeApartWithOneLine) {
     std::vector<std::string> args;
     std::vector<std::string> env;
     int status;
-    const char* says;  // on stderr; empty: nothing at all
+    std::string says;  // on stderr; empty: nothing at all
   };
   const Case cases[] = {
       {{"--version"}, {}, 0, ""},
@@ -212,6 +212,13 @@ TEST(ZindleExitStatus, TellsEachOutcomeApartWithOneLine) {
       {{"--headless", dir.file("good.txt"), "--documents", dir.file("good.txt"), res}, {}, 2, "it is not a folder"},
       {{"--headless", dir.file("good.txt"), "--record", dir.file("no/such/dir/x.wav"), docs, res}, {}, 2,
        "cannot record to"},
+      {{"--headless", dir.file("good.txt"), docs}, {"ZINDLE_RESOURCES=" + dir.file("empty")}, 1,
+       "(looked in " + dir.file("empty") + " ($ZINDLE_RESOURCES))"},
+      {{"--headless", dir.file("good.txt"), res}, {"HOME=" + dir.file("home"), "XDG_DATA_HOME="}, 0,
+       "nothing will be written"},
+      {{"--headless", dir.file("good.txt"), "--settings", dir.file("good.txt"), "--default-settings", res}, {}, 2,
+       "cannot go together"},
+      {{"--list-devices"}, {"SDL_AUDIODRIVER=no-such-driver"}, 1, "no sound outputs to list"},
       {{docs, res}, {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11"}, 1, "--headless SCRIPT"},
       {{docs, res}, {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="}, 1, "--headless SCRIPT"},
       {{docs, res}, {"DISPLAY=:9999", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="}, 1, "--headless SCRIPT"},
@@ -220,13 +227,48 @@ TEST(ZindleExitStatus, TellsEachOutcomeApartWithOneLine) {
     ZindleRun run = runZindle(c.args, c.env);
     SCOPED_TRACE(c.args[0] + " -> " + run.errors);
     EXPECT_EQ(run.status, c.status);
-    if (*c.says) {
+    if (!c.says.empty()) {
       EXPECT_NE(run.errors.find(c.says), std::string::npos);
       EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << "one line";
       EXPECT_EQ(run.errors.rfind("zindle: ", 0), 0u);
     } else {
       EXPECT_EQ(run.errors, "");
     }
+  }
+}
+
+// --default-settings starts from the defaults and keeps the voice it
+// replaced beside them; a headless run without --documents reads the user's
+// own file and leaves it as it was.
+TEST(ZindleSettingsFile, DefaultsOnRequestWithTheOldFileKeptAndHeadlessRunsWriteNothing) {
+  TempDir dir;
+  writeFile(dir.file("end.txt"), {'e', 'n', 'd', ' ', '1', '0', '\n'});
+  Settings voice;
+  voice.base = 0.25f;
+  voice.range = 0.8f;
+  const std::vector<unsigned char> mine = voice.bytes(), defaults = Settings{}.bytes();
+  const std::string res = "--resources=" + appResources();
+
+  std::filesystem::create_directory(dir.file("docs"));
+  writeFile(dir.file("docs/data"), mine);
+  ZindleRun run = runZindle({"--headless", dir.file("end.txt"), "--documents", dir.file("docs"), "--default-settings", res});
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(readFile(dir.file("docs/data")), defaults);
+  EXPECT_EQ(readFile(dir.file("docs/data.bak")), mine);
+
+  // The user's own file, in the default folder, longer than a save would leave it.
+  std::vector<unsigned char> theirs = mine;
+  theirs.push_back(7);
+  std::filesystem::create_directories(dir.file("home/.local/share/zindle"));
+  writeFile(dir.file("home/.local/share/zindle/data"), theirs);
+  const std::vector<std::string> home{"HOME=" + dir.file("home"), "XDG_DATA_HOME=", "ZINDLE_DOCUMENTS="};
+  for (const char* more : {"", "--default-settings"}) {
+    std::vector<std::string> args{"--headless", dir.file("end.txt"), res, "--record", dir.file("take.wav")};
+    if (*more) args.push_back(more);
+    run = runZindle(args, home);
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(readFile(dir.file("home/.local/share/zindle/data")), theirs) << more;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("home/.local/share/zindle/data.bak"))) << more;
   }
 }
 
