@@ -8,7 +8,12 @@
 # window's class and the sound stream's name, icon and role must be what the
 # desktop entry and the sound server expect. A second
 # run ends by SIGTERM and must save the settings the same way; a third finds
-# no sound output and must say so in one line and run silent.
+# no sound output and must say so in one line and run silent. A fourth is
+# resized: a tap in the bars beside the picture opens nothing, one on the
+# visible top-right corner opens the overlay, Escape closes it, Ctrl+Q quits
+# with status 0, and the next start takes the size kept. A fifth reaches no
+# sound server: the title says so, the trace moves, and its --record holds the
+# whole run with the note in it.
 # Skips (with a message) only where Xvfb or PulseAudio cannot start.
 set -euo pipefail
 
@@ -25,6 +30,7 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${ZINDLE_CI_OPTIONS:-} 
 cmake --build "$build" -j "$ZINDLE_JOBS" --target zindle zindle_xclose zindle_wavpitch
 
 run=$(mktemp -d "${TMPDIR:-/tmp}/zindle-window-XXXXXX")
+export XDG_STATE_HOME="$run/state"  # the window's size, kept between the runs here
 xvfb_pid="" pulse_pid="" keepalive_pid="" parec_pid="" app_pid=""
 cleanup() {
   for pid in $app_pid $parec_pid $keepalive_pid $pulse_pid $xvfb_pid; do
@@ -37,13 +43,13 @@ trap cleanup EXIT
 
 fail() {
   echo "FAIL: $*"
-  for log in app.log app2.log app3.log; do [ -s "$run/$log" ] && { echo "--- $log"; cat "$run/$log"; }; done
+  for log in app.log app2.log app3.log app4.log app5.log app6.log; do [ -s "$run/$log" ] && { echo "--- $log"; cat "$run/$log"; }; done
   exit 1
 }
 
 # ---- An X server.
 source "$(dirname "$0")/xvfb.sh"
-start_xvfb 800x1000x24 || exit 0
+start_xvfb 800x1100x24 || exit 0
 
 # ---- A sound server with a null sink.
 source "$(dirname "$0")/pulse.sh"
@@ -53,14 +59,16 @@ pacat --latency-msec=10 --format=s16le --rate=44100 --channels=2 --raw /dev/zero
 keepalive_pid=$!
 sleep 2.5
 
-# ---- The instrument, shown one pixel a point.
-start_app() {  # log file
+# ---- The instrument, shown one pixel a point (unless other options are given).
+start_app() {  # log file [scale: 1 unless given; "kept" for none, the size kept]
+  local scale=(--scale "${2:-1}")
+  [ "${2:-}" != kept ] || scale=()
   # No MIDI port: where there is no MIDI system it would add its own line.
-  "$build/zindle" --scale 1 --no-midi --documents "$run/docs" --record "$run/played.wav" >"$run/$1" 2>&1 &
+  "$build/zindle" "${scale[@]}" --no-midi --documents "$run/docs" --record "$run/played.wav" >"$run/$1" 2>&1 &
   app_pid=$!
   window=""
   for _ in $(seq 100); do
-    window=$(xdotool search --name '^Zindle$' 2>/dev/null | head -n 1 || true)
+    window=$(xdotool search --name '^Zindle( |$)' 2>/dev/null | head -n 1 || true)
     [ -n "$window" ] && break
     kill -0 "$app_pid" 2>/dev/null || fail "zindle ended before showing its window"
     sleep 0.1
@@ -87,6 +95,8 @@ for property in 'media.name = "Voice"' "application.icon_name = \"$icon\"" 'medi
   grep -qF "$property" <<<"$stream" || fail "the sound stream lacks $property: $stream"
 done
 echo "window class $wm_class; stream named, with icon and role"
+icon_property=$(xprop -id "$window" _NET_WM_ICON | head -n 1)
+grep -qF 'Icon (64 x 64):' <<<"$icon_property" || fail "the window shows no icon: $icon_property"
 
 parec --latency-msec=20 -d zindle_null.monitor --format=s16le --rate=44100 --channels=2 \
   --file-format=wav "$run/heard.wav" &
@@ -171,3 +181,79 @@ app_pid=""
 grep -q '^zindle: no sound output (.*); running silent$' "$run/app3.log" || fail "no line saying it runs silent"
 [ "$(wc -l <"$run/app3.log")" -eq 1 ] || fail "more than one line without sound: $(cat "$run/app3.log")"
 echo "no sound output: one line, status 0"
+
+# ---- Resized: the picture letterboxed at 2x in 700 x 1000 (at 30, 20, 640 x
+# 960); a tap in the bar right of the top-right corner opens nothing, one on
+# the corner itself opens the overlay, Escape closes it, Ctrl+Q quits.
+ends_with_status_0() {  # what: waits up to 10 s for the instrument to end
+  for _ in $(seq 100); do
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$app_pid" 2>/dev/null && fail "zindle still runs 10 s after $1"
+  status=0
+  wait "$app_pid" || status=$?
+  app_pid=""
+  [ "$status" -eq 0 ] || fail "zindle ended with status $status after $1"
+}
+shot() {  # file: the picture's rectangle in the resized window
+  import -window root "$run/root.png"
+  eval "$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {print "wx=" $4} /Absolute upper-left Y/ {print "wy=" $4}')"
+  convert "$run/root.png" -crop "640x960+$((wx + 30))+$((wy + 20))" +repage "$run/$1"
+}
+light() {  # file: pixels of the overlay's light art (the grid and the trace have no red)
+  convert "$run/$1" -channel R -separate +channel -threshold 60% -format "%[fx:round(mean*w*h)]" info:
+}
+start_app app4.log
+xdotool windowmove "$window" 0 0 windowsize "$window" 700 1000  # all of it on the 800 x 1100 screen
+sleep 0.5
+[ "$(xwininfo -id "$window" | awk '/Width:/ {print $2}')" -eq 700 ] || fail "the window would not be resized"
+xdotool mousemove --window "$window" 160 480 click 1  # clears the title
+sleep 0.3
+xdotool mousemove --window "$window" 690 30 click 1   # in the bar: a point right of the screen
+sleep 0.3
+shot bar.png
+xdotool mousemove --window "$window" 650 40 click 1   # the corner: point (310, 10)
+sleep 0.3
+shot opened.png
+xdotool key --window "$window" Escape
+sleep 0.3
+shot closed.png
+bar=$(light bar.png) opened=$(light opened.png) closed=$(light closed.png)
+echo "light pixels: $bar after a tap in the bar, $opened after the corner, $closed after Escape"
+[ "$opened" -gt 5000 ] || fail "a tap on the visible top-right corner did not open the overlay"
+[ "$bar" -lt 500 ] || fail "a tap in the bar opened the overlay"
+[ "$closed" -lt 500 ] || fail "Escape did not close the overlay"
+xdotool key --window "$window" ctrl+q
+ends_with_status_0 "Ctrl+Q"
+[ "$(cat "$XDG_STATE_HOME/zindle/window")" = "700 1000" ] || fail "the window's size was not kept"
+start_app app5.log kept
+[ "$(xwininfo -id "$window" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w " " h}')" = "700 1000" ] ||
+  fail "the next start did not take the size kept"
+xdotool key --window "$window" ctrl+q
+ends_with_status_0 "Ctrl+Q"
+echo "resized: bars take no taps, the corner opens, Escape closes, Ctrl+Q quits, the size is kept"
+
+# ---- No sound server at all: the silent device runs in real time.
+started=$(date +%s.%N)
+PULSE_SERVER="unix:$run/no-server" start_app app6.log
+eval "$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {print "wx=" $4} /Absolute upper-left Y/ {print "wy=" $4}')"
+[ "$(xdotool getwindowname "$window")" = "Zindle (no sound output)" ] ||
+  fail "the title does not say there is no sound: $(xdotool getwindowname "$window")"
+xdotool mousemove --window "$window" 160 240 mousedown 1
+sleep 1.5
+import -window root "$run/screen.png"
+xdotool mouseup 1
+sleep 0.5
+xdotool key --window "$window" ctrl+q
+ends_with_status_0 "Ctrl+Q without sound"
+elapsed=$(awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN { printf "%.3f", b - a }')
+recorded=$(soxi -D "$run/played.wav")
+echo "silent: ran $elapsed s, recorded $recorded s"
+awk -v e="$elapsed" -v r="$recorded" 'BEGIN { exit !(r > e - 1.0 && r < e + 0.05) }' ||
+  fail "the recording ($recorded s) is not as long as the run ($elapsed s)"
+sox "$run/played.wav" "$run/silent-note.wav" silence 1 0.01 1% trim 0.3 0.9
+"$build/zindle_wavpitch" "$run/silent-note.wav" --expect "$(hz 240)" --tolerance 1 || fail "the silent run recorded no note"
+convert "$run/screen.png" -crop "320x480+$wx+$wy" +repage "$run/window.png"
+[ "$(bright 30 100)" -gt 50 ] || fail "the screenshot of the silent run shows no trace"
+echo "no sound server: the title says so, the trace moves, the recording holds the whole run"
