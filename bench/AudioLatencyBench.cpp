@@ -4,7 +4,8 @@
 // the device buffer SDL granted. Target: a median of 40 ms or less (the three
 // queued 512-frame buffers account for up to 35 ms of it).
 //
-//   audio_latency_bench [NOTES]     (default 100; SDL_AUDIODRIVER chooses)
+//   audio_latency_bench [NOTES [FRAMES]]   (100 notes, a 256-frame device buffer
+//                                           unless given; SDL_AUDIODRIVER chooses)
 #include <SDL.h>
 
 #include <algorithm>
@@ -57,7 +58,9 @@ double percentile(std::vector<double> v, double p) {
 int main(int argc, char** argv) {
   int notes = argc > 1 ? std::atoi(argv[1]) : 100;
   if (notes < 1) notes = 100;
-  SDLAudioDevice device;
+  int frames = argc > 2 ? std::atoi(argv[2]) : kDefaultDeviceFrames;
+  if (frames < kMinDeviceFrames || frames > kMaxDeviceFrames) frames = kDefaultDeviceFrames;
+  SDLAudioDevice device("", frames);
   if (!device.open()) {
     std::fprintf(stderr, "zindle: no sound output: %s\n", device.reason().c_str());
     return 1;
