@@ -175,6 +175,27 @@ TEST_F(AppLifecycleTest, AfterAMemoryWarningTouchesBendThePitchInSilenceUntilThe
   window().sendTouch(1, UITouchPhase::Ended, CGPoint{160, 460});
 }
 
+// Another window taking the keyboard focus: the settings are written, and
+// the instrument goes on as it was, sounding, at the active rate.
+TEST_F(AppLifecycleTest, LosingTheFocusSavesTheSettingsAndChangesNothingElse) {
+  launch();
+  window().sendTouch(1, UITouchPhase::Began, CGPoint{160, 240});
+  base = 0.25f;  // as a slider would
+  std::filesystem::remove(settingsFile());
+  const uint64_t played = watching.framesPlayed();
+  app.didLoseFocus();
+  Settings expected;
+  expected.base = 0.25f;
+  EXPECT_EQ(readFile(settingsFile()), expected.bytes());
+  EXPECT_TRUE(app.isActive());
+  EXPECT_EQ(watching.pauses, 0);
+  EXPECT_EQ(view().animationInterval, kActive);
+  for (int v = 0; v < kVoices; ++v) EXPECT_NE(EnvelopeStage(sampleEnvelope[v]), Release) << v;
+  watching.advance(2048);
+  EXPECT_EQ(watching.framesPlayed(), played + 2048);
+  window().sendTouch(1, UITouchPhase::Ended, CGPoint{160, 240});
+}
+
 TEST_F(AppLifecycleTest, TheDelegateLetsGoOfTheWindowAndTheView) {
   std::weak_ptr<UIWindow> window = delegate().window;
   std::weak_ptr<EAGLView> glView = delegate().glView;

@@ -178,8 +178,16 @@ std::string svg() {
          number(kRimAlpha) + "\" stroke-width=\"" + number(kRimWidth) + "\"/>\n";
 
   std::string grid;
-  for (float row : gridRows()) grid += "M" + number(kTileLeft) + " " + number(row) + "H" + tileEnd;
-  for (float column : kColumns) grid += "M" + number(column) + " " + number(kTileLeft) + "V" + tileEnd;
+  // Each command's letter is appended on its own: a one-letter string put in
+  // front of a temporary trips GCC 12's -Wrestrict at -O3.
+  for (float row : gridRows()) {
+    grid += 'M';
+    grid += number(kTileLeft) + " " + number(row) + "H" + tileEnd;
+  }
+  for (float column : kColumns) {
+    grid += 'M';
+    grid += number(column) + " " + number(kTileLeft) + "V" + tileEnd;
+  }
   out += "  <g clip-path=\"url(#tile)\" fill=\"none\" stroke-width=\"" + number(kGridWidth) + "\">\n";
   out += "    <path d=\"" + grid + "\" stroke=\"" + hex(kGridColour) + "\" stroke-opacity=\"" + number(kGridAlpha) +
          "\"/>\n";
@@ -188,7 +196,10 @@ std::string svg() {
   out += "  </g>\n";
 
   std::string trace;
-  for (const Point& p : tracePoints()) trace += (trace.empty() ? "M" : "L") + number(p.x) + " " + number(p.y);
+  for (const Point& p : tracePoints()) {
+    trace += trace.empty() ? 'M' : 'L';
+    trace += number(p.x) + " " + number(p.y);
+  }
   out += "  <g fill=\"none\" stroke-linecap=\"round\" stroke-linejoin=\"round\">\n";
   for (const Stroke& s : kStrokes)
     out += "    <path d=\"" + trace + "\" stroke=\"" + hex(s.colour) + "\" stroke-opacity=\"" + number(s.alpha) +
