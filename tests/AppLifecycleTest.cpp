@@ -1,6 +1,7 @@
 // The delegate's fixed sequences, through the application object, with the
 // real view on the headless display and the offline device; and the exit
 // statuses of the zindle binary itself.
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <filesystem>
@@ -256,6 +257,26 @@ TEST(ZindleExitStatus, TellsEachOutcomeApartWithOneLine) {
       EXPECT_EQ(run.errors, "");
     }
   }
+}
+
+// Each wave and image that will not load is named, with why, once; the
+// instrument runs on without it.
+TEST(ZindleResources, EachFileThatFailsIsNamedWithWhy) {
+  TempDir dir;
+  writeFile(dir.file("end.txt"), {'e', 'n', 'd', ' ', '1', '0', '\n'});
+  std::filesystem::copy(appResources(), dir.file("res"), std::filesystem::copy_options::recursive);
+  std::filesystem::remove(dir.file("res/Zindle.app/saw.wav"));
+  writeFile(dir.file("res/Zindle.app/square.wav"), {'R', 'I', 'F', 'F'});
+  writeFile(dir.file("res/Zindle.app/Title.png"), {'n', 'o', 't'});
+  ZindleRun run = runZindle({"--headless", dir.file("end.txt"), "--documents", dir.file("docs"), "--resources",
+                             dir.file("res")});
+  EXPECT_EQ(run.status, 0) << run.errors;
+  const std::string app = dir.file("res") + "/Zindle.app/";
+  for (const std::string& line : {"zindle: cannot load the wave " + app + "saw.wav: No such file or directory",
+                                  "zindle: cannot load the wave " + app + "square.wav: not a 16-bit PCM WAVE",
+                                  "zindle: cannot load the image " + app + "Title.png"})
+    EXPECT_NE(run.errors.find(line), std::string::npos) << line << "\nin: " << run.errors;
+  EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 3) << run.errors;
 }
 
 // --default-settings starts from the defaults and keeps the voice it

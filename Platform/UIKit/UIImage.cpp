@@ -19,7 +19,7 @@ std::shared_ptr<UIImage> UIImage::imageNamed(const std::string& name) {
   std::string reason;
   if (!readPNG(path, pixels, reason)) {
     // Not remembered: it may turn up later. The application runs on without it.
-    NSLog("zindle: cannot load the image %s: %s", name.c_str(), reason.c_str());
+    NSLog("zindle: cannot load the image %s", reason.c_str());  // the reason names the file
     return nullptr;
   }
   auto image = imageWithRGBA(pixels.width, pixels.height, std::move(pixels.rgba), pixels.hasAlpha);
