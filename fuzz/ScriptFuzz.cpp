@@ -1,8 +1,9 @@
 // The headless script parser on any text: it either refuses the script with
 // a line and a one-line reason, or gives a performance the runner can play
-// as it stands: times in order inside the end, points on the screen, a
-// finger that goes down before it moves or lifts, files that are PNGs, MIDI
-// messages with data a keyboard could send.
+// as it stands: times in order inside the end, touch-downs on the screen and
+// every point finite, a finger that goes down before it moves or lifts,
+// files that are PNGs, MIDI messages with data a keyboard could send.
+#include <cmath>
 #include <string_view>
 
 #include "FuzzSupport.h"
@@ -10,7 +11,8 @@
 
 namespace {
 
-bool onScreen(const ScriptCommand& c) { return c.x >= 0 && c.x <= 320 && c.y >= 0 && c.y <= 480; }
+// Half-open, as hit testing is: the far edges lie off the screen.
+bool onScreen(const ScriptCommand& c) { return c.x >= 0 && c.x < 320 && c.y >= 0 && c.y < 480; }
 
 void checkRefusal(const ScriptResult& r, std::string_view text) {
   require(r.errorLine >= 1, "a refusal without a line", r.errorLine);
@@ -35,11 +37,11 @@ void checkPerformance(const ScriptResult& r) {
     lastLine = c.line;
     switch (c.action) {
       case ScriptAction::Down:
-        require(!fingerDown && c.x < 320 && c.y < 480, "a second finger, or a touch-down off the screen", c.line);
+        require(!fingerDown && onScreen(c), "a second finger, or a touch-down off the screen", c.line);
         [[fallthrough]];
       case ScriptAction::Move:
-      case ScriptAction::Up:
-        require(onScreen(c), "a point off the screen", c.line);
+      case ScriptAction::Up:  // a drag may leave the screen
+        require(std::isfinite(c.x) && std::isfinite(c.y), "a point that is not finite", c.line);
         require(c.action == ScriptAction::Down || fingerDown, "a move or lift with no finger down", c.line);
         fingerDown = c.action != ScriptAction::Up;
         break;

@@ -201,7 +201,7 @@ class WindowRun : public ApplicationRun {
   // A desktop launcher shows no stderr: the title tells of the silence
   // while it lasts.
   void showSoundInTitle() {
-    const bool silent = audio_.isSilent();
+    const bool silent = !audio_.hasOutput();
     if (silent == titleSilent_) return;
     titleSilent_ = silent;
     if (DisplayBackend* display = currentDisplay()) display->setTitle(silent ? "Zindle (no sound output)" : "Zindle");

@@ -48,6 +48,9 @@ class SDLAudioDevice : public AudioDevice {
   // SDL's id of the open output (0 while closed or lost), as in its events.
   uint32_t sdlDevice() const { return device_; }
 
+  // Whether an output is open now (none before the first open, after a loss,
+  // or while no start has found one again).
+  bool hasOutput() const { return device_ != 0; }
   // Playing on the silent device, for want of an output.
   bool isSilent() const { return silent_.isRunning(); }
 

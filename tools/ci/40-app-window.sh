@@ -40,6 +40,8 @@ cleanup() {
   rm -rf "$run"
 }
 trap cleanup EXIT
+# A command that fails on its own (an X error, say) shows the logs too.
+trap 'for log in "$run"/app*.log; do [ -s "$log" ] && { echo "--- ${log##*/}"; cat "$log"; }; done' ERR
 
 fail() {
   echo "FAIL: $*"
@@ -68,7 +70,8 @@ start_app() {  # log file [scale: 1 unless given; "kept" for none, the size kept
   app_pid=$!
   window=""
   for _ in $(seq 100); do
-    window=$(xdotool search --name '^Zindle( |$)' 2>/dev/null | head -n 1 || true)
+    # This run's own (a window of the run before may not be gone yet).
+    window=$(xdotool search --pid "$app_pid" --name '^Zindle( |$)' 2>/dev/null | head -n 1 || true)
     [ -n "$window" ] && break
     kill -0 "$app_pid" 2>/dev/null || fail "zindle ended before showing its window"
     sleep 0.1
@@ -95,7 +98,7 @@ for property in 'media.name = "Voice"' "application.icon_name = \"$icon\"" 'medi
   grep -qF "$property" <<<"$stream" || fail "the sound stream lacks $property: $stream"
 done
 echo "window class $wm_class; stream named, with icon and role"
-icon_property=$(xprop -id "$window" _NET_WM_ICON | head -n 1)
+icon_property=$(xprop -id "$window" _NET_WM_ICON | awk 'NR == 1')  # reads it all: no SIGPIPE
 grep -qF 'Icon (64 x 64):' <<<"$icon_property" || fail "the window shows no icon: $icon_property"
 
 parec --latency-msec=20 -d zindle_null.monitor --format=s16le --rate=44100 --channels=2 \
@@ -185,6 +188,10 @@ echo "no sound output: one line, status 0"
 # ---- Resized: the picture letterboxed at 2x in 700 x 1000 (at 30, 20, 640 x
 # 960); a tap in the bar right of the top-right corner opens nothing, one on
 # the corner itself opens the overlay, Escape closes it, Ctrl+Q quits.
+quit_by_key() {  # Ctrl+Q: the key goes down in the window, which is gone before the key comes up
+  xdotool keydown --window "$window" ctrl+q
+  xdotool keyup ctrl+q 2>/dev/null || true
+}
 ends_with_status_0() {  # what: waits up to 10 s for the instrument to end
   for _ in $(seq 100); do
     kill -0 "$app_pid" 2>/dev/null || break
@@ -224,13 +231,13 @@ echo "light pixels: $bar after a tap in the bar, $opened after the corner, $clos
 [ "$opened" -gt 5000 ] || fail "a tap on the visible top-right corner did not open the overlay"
 [ "$bar" -lt 500 ] || fail "a tap in the bar opened the overlay"
 [ "$closed" -lt 500 ] || fail "Escape did not close the overlay"
-xdotool key --window "$window" ctrl+q
+quit_by_key
 ends_with_status_0 "Ctrl+Q"
 [ "$(cat "$XDG_STATE_HOME/zindle/window")" = "700 1000" ] || fail "the window's size was not kept"
 start_app app5.log kept
 [ "$(xwininfo -id "$window" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w " " h}')" = "700 1000" ] ||
   fail "the next start did not take the size kept"
-xdotool key --window "$window" ctrl+q
+quit_by_key
 ends_with_status_0 "Ctrl+Q"
 echo "resized: bars take no taps, the corner opens, Escape closes, Ctrl+Q quits, the size is kept"
 
@@ -245,7 +252,7 @@ sleep 1.5
 import -window root "$run/screen.png"
 xdotool mouseup 1
 sleep 0.5
-xdotool key --window "$window" ctrl+q
+quit_by_key
 ends_with_status_0 "Ctrl+Q without sound"
 elapsed=$(awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN { printf "%.3f", b - a }')
 recorded=$(soxi -D "$run/played.wav")
