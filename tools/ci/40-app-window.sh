@@ -30,7 +30,6 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${ZINDLE_CI_OPTIONS:-} 
 cmake --build "$build" -j "$ZINDLE_JOBS" --target zindle zindle_xclose zindle_wavpitch
 
 run=$(mktemp -d "${TMPDIR:-/tmp}/zindle-window-XXXXXX")
-export XDG_STATE_HOME="$run/state"  # the window's size, kept between the runs here
 xvfb_pid="" pulse_pid="" keepalive_pid="" parec_pid="" app_pid=""
 cleanup() {
   for pid in $app_pid $parec_pid $keepalive_pid $pulse_pid $xvfb_pid; do

@@ -1,7 +1,8 @@
 # Sourced by the stages that need a window. start_xvfb SIZE starts an X
 # server of our own (Xvfb picks a free display number and tells us) with one
-# screen of SIZE (e.g. 800x1000x24), exports DISPLAY and sets xvfb_pid. It
-# returns 1, after saying why, when no server can start here.
+# screen of SIZE (e.g. 800x1000x24), exports DISPLAY (and XDG_STATE_HOME
+# under $run) and sets xvfb_pid. It returns 1, after saying why, when no
+# server can start here.
 start_xvfb() {
   Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$run/display" 2>"$run/xvfb.log" &
   xvfb_pid=$!
@@ -17,5 +18,7 @@ start_xvfb() {
   fi
   export DISPLAY=":$(cat "$run/display")"
   unset WAYLAND_DISPLAY
+  # A window run keeps its window's size in the state folder: the run's own.
+  export XDG_STATE_HOME="$run/state"
   echo "Xvfb on $DISPLAY"
 }
