@@ -41,13 +41,13 @@ sounds() {  # recording: does it hold anything but silence?
   [ "$(tail -c +45 "$1" | tr -d '\0' | wc -c)" -gt 0 ]
 }
 play() {  # recording
-  (cd "$prefix" && env -i HOME="$prefix/home" PATH=/usr/bin:/bin \
+  (cd "$prefix" && env -i HOME="$prefix/home" PATH=/usr/bin:/bin TMPDIR="${TMPDIR:-/tmp}" \
     "$prefix/bin/zindle" --headless touch.txt --record "$1")
 }
 
 # The user's own settings, in the default folder, are read but never written
 # by a headless run: a file longer than 116 bytes would be cut back by a save.
-(cd "$prefix" && env -i HOME="$prefix/home" PATH=/usr/bin:/bin \
+(cd "$prefix" && env -i HOME="$prefix/home" PATH=/usr/bin:/bin TMPDIR="${TMPDIR:-/tmp}" \
   "$prefix/bin/zindle" --headless touch.txt --documents "$prefix/made" 2>/dev/null)
 saved=$prefix/home/.local/share/zindle/data
 mkdir -p "$(dirname "$saved")"

@@ -157,42 +157,45 @@ class ScratchSettings {
     if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
   }
 
-  bool make(const CommandLine& line) {
+  // 0, or the exit status (having said why).
+  int make(const CommandLine& line) {
     std::string from = line.settings;
     struct stat st;
     if (!from.empty()) {
       if (!line.documents.empty()) {
         say("--settings and --documents cannot go together: --settings writes nothing back");
-        return false;
+        return kExitBadInput;
       }
       if (line.defaultSettings) {
         say("--settings and --default-settings cannot go together: choose one voice to start from");
-        return false;
+        return kExitBadInput;
       }
       if (stat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         say("--settings " + from + ": not a settings file");
-        return false;
+        return kExitBadInput;
       }
     } else if (line.headless.empty() || !line.documents.empty()) {
-      return true;
+      return 0;
     } else if (!line.defaultSettings && stat(settingsFilePath().c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
       from = settingsFilePath();  // read, never written
     }
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zindle-settings-XXXXXX";
+    const std::string base = tmp && *tmp ? tmp : "/tmp";
+    std::string pattern = base + "/zindle-settings-XXXXXX";
     if (!mkdtemp(pattern.data())) {
-      say("cannot make a folder for the run's settings: " + std::string(std::strerror(errno)));
-      return false;
+      say("cannot make a folder for the run's settings in " + base + ": " + std::strerror(errno) +
+          " (set TMPDIR, or keep them with --documents DIR)");
+      return kExitFailed;
     }
     dir_ = pattern;
     std::error_code error;
     if (!from.empty()) std::filesystem::copy_file(from, dir_ + "/" + kSettingsFileName, error);
     if (error) {
       say("cannot read the settings " + from + ": " + error.message());
-      return false;
+      return from == line.settings ? kExitBadInput : kExitFailed;
     }
     setDocumentsDirectory(dir_);
-    return true;
+    return 0;
   }
 
  private:
@@ -279,7 +282,7 @@ int UIApplicationMain(int argc, char* argv[], const char*, const char*) {
   if (line.listDevices) return listSoundOutputs();
   if (int status = chooseFolders(line)) return status;
   ScratchSettings scratch;
-  if (!scratch.make(line)) return kExitBadInput;
+  if (int status = scratch.make(line)) return status;
   installQuitSignals();
   std::unique_ptr<ApplicationRun> run = line.headless.empty() ? makeWindowRun(line) : makeHeadlessRun(line);
   return runApplication(line, *run);
