@@ -108,7 +108,10 @@ class WindowRun : public ApplicationRun {
     bool taken = false;
     std::optional<InputTouch> t = touchOf(event, displayFit(), taken);
     if (!t) return;
-    act(scriptTouch(t->phase, t->point), [&] { return window.sendTouch(t->id, t->phase, t->point); });
+    // The views' touch handlers between two renders; the layout (and the
+    // drawing it may bring) after, since it writes nothing a render reads.
+    act(scriptTouch(t->phase, t->point), [&] { return window.sendTouch(t->id, t->phase, t->point, false); });
+    window.layoutIfNeeded();
   }
 
   // The MIDI thread wakes the loop with an SDL event of a type of our own

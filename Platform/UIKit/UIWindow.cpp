@@ -24,7 +24,7 @@ bool UIWindow::holdOffscreenFinger() {
   return true;
 }
 
-bool UIWindow::sendTouch(intptr_t id, UITouchPhase phase, CGPoint point) {
+bool UIWindow::sendTouch(intptr_t id, UITouchPhase phase, CGPoint point, bool layOut) {
   // A finger that did not move has nothing to tell a view.
   if (phase == UITouchPhase::Stationary) return false;
   if (phase == UITouchPhase::Began) {
@@ -61,7 +61,7 @@ bool UIWindow::sendTouch(intptr_t id, UITouchPhase phase, CGPoint point) {
     event_.allTouches_ = NSSet();
     active_.reset();
   }
-  layoutIfNeeded();
+  if (layOut) layoutIfNeeded();
   return true;
 }
 

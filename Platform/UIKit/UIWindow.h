@@ -34,7 +34,9 @@ class UIWindow : public UIView {
   // touch (ignored while another is down); Moved, Ended and Cancelled of an
   // unknown id are ignored, and so is Stationary. Returns whether the phase
   // was taken. A phase of a touch whose view has left the window reaches no one.
-  bool sendTouch(intptr_t id, UITouchPhase phase, CGPoint point);
+  // The tree is laid out afterwards unless `layOut` is false (the caller
+  // then calls layoutIfNeeded itself).
+  bool sendTouch(intptr_t id, UITouchPhase phase, CGPoint point, bool layOut = true);
   // A key pressed on a hardware keyboard; false when no view takes input.
   bool sendPress(const UIPress& press);
   // The finger being followed, if any.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A live take in a real window (Xvfb, a PulseAudio null sink, xdotool):
-# presses, glides, a corner tap, a slider drag, the overlay closed again, the
+# presses, glides, corner taps, a slider drag, Escape closing the overlay, the
 # window hidden and shown, recorded with --record and --record-script
 # together. The take replayed headless from its starting settings must hold
 # exactly the live recording's bytes over the live recording's whole length.
@@ -57,10 +57,13 @@ at 160 240; xdotool mousedown 1; sleep 0.6
 glide 160 240 160 120; sleep 0.4
 xdotool mouseup 1; sleep 0.3
 at 100 300; xdotool mousedown 1; sleep 0.4; xdotool mouseup 1; sleep 0.3
-# The overlay: the gender thumb (base 0, at x 60) dragged along its row, closed again.
+# The overlay: the gender thumb (base 0, at x 60) dragged along its row,
+# closed with Escape; opened at the other corner and closed by a tap there.
 tap 300 10
 at 60 88; xdotool mousedown 1; glide 60 88 200 88; xdotool mouseup 1; sleep 0.2
-tap 300 10
+xdotool key --window "$window" Escape; sleep 0.2
+tap 300 470
+tap 300 470
 # The new voice, then the window hidden and shown again, and one more note.
 at 160 200; xdotool mousedown 1; sleep 0.5; glide 160 200 250 100; xdotool mouseup 1; sleep 0.3
 xdotool windowunmap --sync "$window"; sleep 0.5
@@ -75,6 +78,7 @@ wait "$app_pid" || status=$?
 [ ! -s "$run/app.log" ] || fail "zindle said something during the take"
 grep -q ' resign$' "$run/take.txt" || fail "hiding the window is not in the take"
 grep -q ' down 300 10$' "$run/take.txt" || fail "the corner tap is not in the take"
+grep -q ' key escape$' "$run/take.txt" || fail "Escape is not in the take"
 
 "$build/zindle" --headless "$run/take.txt" --settings "$run/take.txt.data" --record "$run/replay.wav" \
   >"$run/replay.log" 2>&1 || fail "the take does not replay"
