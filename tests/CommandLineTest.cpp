@@ -46,6 +46,10 @@ TEST(CommandLineTest, ReadsEveryOptionInBothSpellings) {
   CommandLine none;
   ASSERT_TRUE(parse({"--no-midi"}, none, error)) << error;
   EXPECT_TRUE(none.noMidi);
+  CommandLine piped;
+  ASSERT_TRUE(parse({"--headless", "-", "--shots", "out"}, piped, error)) << error;
+  EXPECT_EQ(piped.headless, "-") << "standard input";
+  EXPECT_EQ(piped.shots, "out");
 
   CommandLine bare;
   ASSERT_TRUE(parse({}, bare, error));
@@ -61,6 +65,7 @@ TEST(CommandLineTest, ReadsEveryOptionInBothSpellings) {
   EXPECT_TRUE(asks.version);
   EXPECT_TRUE(asks.help);
   EXPECT_NE(usageText().find("--headless SCRIPT"), std::string::npos);
+  EXPECT_NE(usageText().find("--shots DIR"), std::string::npos);
   EXPECT_EQ(versionText().rfind("zindle ", 0), 0u);
 }
 

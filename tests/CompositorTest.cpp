@@ -1,10 +1,14 @@
 // The compositor: the GL picture where its view lies, image views over it in
 // tree order, scaled nearest-neighbour and blended by alpha, hidden ones left out.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "Compositor.h"
+#include "EngineFixture.h"
 #include "PNGFile.h"
 #include "ScratchFolder.h"
 #include "UIImageView.h"
@@ -51,15 +55,57 @@ TEST(Compositor, ScreenshotHasTheWindowsPixels) {
   instrument.view->drawView();
   const std::string dir = makeScratchFolder("shot");
   std::string reason;
-  ASSERT_TRUE(writeScreenshot(*instrument.window, dir + "/shot.png", reason)) << reason;
+  ASSERT_TRUE(writeScreenshot(*instrument.window, dir, "shot.png", reason)) << reason;
   PNGPixels png;
   ASSERT_TRUE(readPNG(dir + "/shot.png", png, reason)) << reason;
   EXPECT_EQ(png.width, 320);
   EXPECT_EQ(png.height, 480);
   EXPECT_EQ(png.rgba, composeWindow(*instrument.window));
   EXPECT_EQ((Screen{png.rgba}.at(160, 240)), kTitleColour);
-  EXPECT_FALSE(writeScreenshot(*instrument.window, dir + "/no/such/folder/shot.png", reason));
+  EXPECT_FALSE(writeScreenshot(*instrument.window, dir, "no/such/folder/shot.png", reason));
   EXPECT_NE(reason, "");
+  std::filesystem::remove_all(dir);
+}
+
+// A shared script names its screenshots; they replace only regular files
+// beneath the shots folder, and never follow a link or wait on a FIFO.
+TEST(Compositor, AScreenshotReplacesOnlyARegularFileBeneathItsFolder) {
+  Instrument instrument;
+  ASSERT_TRUE(instrument.made());
+  instrument.view->drawView();
+  char pattern[] = "/tmp/zindle-shot-XXXXXX";
+  const std::string dir = mkdtemp(pattern);
+  std::filesystem::create_directory(dir + "/in");
+  std::ofstream(dir + "/victim.txt") << "keep me";
+  std::ofstream(dir + "/in/old.png") << "an older shot, longer than nothing";
+  std::filesystem::create_symlink(dir + "/victim.txt", dir + "/in/link.png");
+  std::filesystem::create_directory_symlink(dir, dir + "/in/up");
+  ASSERT_EQ(mkfifo((dir + "/in/fifo.png").c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    const char* reason;  // empty: written
+  };
+  const Case cases[] = {
+      {"old.png", ""},
+      {"new.png", ""},
+      {"link.png", "link.png: it is a symbolic link, not a regular file"},
+      {"up/victim.png", "up/victim.png: a folder on its way is a link or a file"},
+      {"../victim.png", "../victim.png: it leads out of"},
+      {"fifo.png", "fifo.png: it is a FIFO, not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string reason;
+    const bool written = writeScreenshot(*instrument.window, dir + "/in", c.name, reason);
+    EXPECT_EQ(written, *c.reason == 0) << reason;
+    EXPECT_EQ(reason.substr(0, std::strlen(c.reason)), c.reason);
+  }
+  PNGPixels png;
+  std::string reason;
+  EXPECT_TRUE(readPNG(dir + "/in/old.png", png, reason)) << "replaced whole: " << reason;
+  EXPECT_EQ(readFile(dir + "/victim.txt"), std::vector<unsigned char>({'k', 'e', 'e', 'p', ' ', 'm', 'e'}));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir + "/in/link.png"));
+  EXPECT_FALSE(std::filesystem::exists(dir + "/victim.png"));
   std::filesystem::remove_all(dir);
 }
 

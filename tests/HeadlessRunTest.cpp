@@ -67,17 +67,17 @@ Shot readShot(const std::string& path) {
 // the stable thumb at x 160 (range 0.5) on row 184: after the drags base is
 // 0.5 and range 1.
 const char* kPerformance =
-    "at 0 screenshot {dir}/title.png\n"
+    "at 0 screenshot title.png\n"
     "at 100 down 160 240\n"
     "at 600 move 160 210\n"
     "at 650 move 160 180\n"
     "at 700 move 160 150\n"
     "at 750 move 160 120\n"
     "at 1300 up 160 120\n"
-    "at 1400 screenshot {dir}/playing.png\n"
+    "at 1400 screenshot playing.png\n"
     "at 1500 down 300 10\n"
     "at 1510 up 300 10\n"
-    "at 1600 screenshot {dir}/overlay.png\n"
+    "at 1600 screenshot overlay.png\n"
     "at 1700 down 60 88\n"
     "at 1750 move 110 88\n"
     "at 1800 move 160 88\n"
@@ -87,27 +87,23 @@ const char* kPerformance =
     "at 2000 up 260 184\n"
     "at 2100 down 300 10\n"
     "at 2110 up 300 10\n"
-    "at 2200 screenshot {dir}/closed.png\n"
+    "at 2200 screenshot closed.png\n"
     "at 2300 down 160 360\n"
     "at 2900 up 160 360\n"
     "at 3100 resign\n"
     "at 3300 active\n"
     "end 3500\n";
 
-std::string performanceIn(const std::string& dir) {
-  std::string text = kPerformance;
-  for (size_t at; (at = text.find("{dir}")) != std::string::npos;) text.replace(at, 5, dir);
-  return text;
-}
+const std::string performance = kPerformance;
 
 TEST(HeadlessRun, APerformanceRendersTheSameBytesEveryTimeAtThePitchesPlayed) {
   TempDir one, two;
   std::vector<unsigned char> wave[2];
   for (int run = 0; run < 2; ++run) {
     const TempDir& dir = run == 0 ? one : two;
-    writeText(dir.file("play.txt"), performanceIn(dir.path));
+    writeText(dir.file("play.txt"), performance);
     ZindleRun r = runZindle({"--headless", dir.file("play.txt"), "--record", dir.file("play.wav"), "--documents",
-                             dir.file("docs"), "--resources", appResources()});
+                             dir.file("docs"), "--resources", appResources(), "--shots", dir.path});
     ASSERT_EQ(r.status, 0) << r.errors;
     EXPECT_EQ(r.errors, "");
     wave[run] = readFile(dir.file("play.wav"));
@@ -167,18 +163,18 @@ TEST(HeadlessRun, ADamagedPitchBaseInTheSettingsKeepsTheInstrumentRunning) {
               "at 600 up 160 240\n"
               "at 700 down 300 10\n"
               "at 710 up 300 10\n"
-              "at 800 screenshot " + dir.file("open.png") + "\n"
+              "at 800 screenshot open.png\n"
               "at 900 down 60 88\n"  // where the thumb sits for base 0
               "at 950 move 160 88\n"
               "at 1000 up 160 88\n"
               "at 1100 down 300 10\n"
               "at 1110 up 300 10\n"
-              "at 1200 screenshot " + dir.file("closed.png") + "\n"
+              "at 1200 screenshot closed.png\n"
               "at 1300 down 160 240\n"
               "at 1800 up 160 240\n"
               "end 2100\n");
     ZindleRun r = runZindle({"--headless", dir.file("play.txt"), "--record", dir.file("take.wav"), "--documents",
-                             dir.file("docs"), "--resources", appResources()});
+                             dir.file("docs"), "--resources", appResources(), "--shots=" + dir.path});
     ASSERT_EQ(r.status, 0) << r.errors;
     EXPECT_EQ(readRecording(dir.file("take.wav")).size(), size_t(2100 * 44.1) / 512 * 512 * 2);
     Shot open = readShot(dir.file("open.png")), closed = readShot(dir.file("closed.png"));
@@ -200,6 +196,7 @@ class HeadlessRunnerTest : public AppTest {
     EXPECT_TRUE(recorder->open(documents.file("take.wav")));
     runner = std::make_unique<HeadlessRunner>(app, device, recorder.get());
     runner->setDrawEveryFrame(drawEveryFrame);
+    runner->setShotsFolder(documents.path);
     bool good = runner->run(parsed.script);
     EXPECT_TRUE(recorder->close()) << recorder->error();
     return good;
@@ -211,9 +208,10 @@ class HeadlessRunnerTest : public AppTest {
 };
 
 TEST_F(HeadlessRunnerTest, ResigningWritesTheDraggedValuesAtOnce) {
-  ScriptResult parsed = parseScript(performanceIn(documents.path));
+  ScriptResult parsed = parseScript(performance);
   ASSERT_TRUE(parsed.ok());
   HeadlessRunner steps(app, device, nullptr);
+  steps.setShotsFolder(documents.path);
   steps.launch();
   for (const ScriptCommand& c : parsed.script.commands) {
     if (c.action == ScriptAction::Resign) {
@@ -289,20 +287,20 @@ TEST_F(HeadlessRunnerTest, TheRecordingHoldsTheWholeBuffersPlayedWhileRunning) {
 TEST_F(HeadlessRunnerTest, LeavingOutUnseenFramesChangesNoByte) {
   const std::string script =
       "at 0 down 100 300\n"
-      "at 16.666 screenshot {dir}/a.png\n"
-      "at 16.667 screenshot {dir}/b.png\n"
-      "at 50 screenshot {dir}/c.png\n"
+      "at 16.666 screenshot a.png\n"
+      "at 16.667 screenshot b.png\n"
+      "at 50 screenshot c.png\n"
       "at 60 move 200 100\n"
-      "at 69.659 screenshot {dir}/d.png\n"
+      "at 69.659 screenshot d.png\n"
       "at 113.333 active\n"  // restarts the timer: no tick from 100 ms until 130 ms
-      "at 125.833 screenshot {dir}/i.png\n"
+      "at 125.833 screenshot i.png\n"
       "at 400 resign\n"
-      "at 400.5 screenshot {dir}/e.png\n"
-      "at 402 screenshot {dir}/f.png\n"
+      "at 400.5 screenshot e.png\n"
+      "at 402 screenshot f.png\n"
       "at 402 active\n"
-      "at 402 screenshot {dir}/g.png\n"
+      "at 402 screenshot g.png\n"
       "at 700 up 200 100\n"
-      "at 1000 screenshot {dir}/h.png\n"
+      "at 1000 screenshot h.png\n"
       "end 3000\n";
   std::map<std::string, std::vector<unsigned char>> seen[2];
   std::vector<unsigned char> sound[2];
@@ -310,9 +308,7 @@ TEST_F(HeadlessRunnerTest, LeavingOutUnseenFramesChangesNoByte) {
   for (int all = 0; all < 2; ++all) {
     TearDown();
     SetUp();
-    std::string text = script;
-    for (size_t at; (at = text.find("{dir}")) != std::string::npos;) text.replace(at, 5, documents.path);
-    ASSERT_TRUE(run(text, all == 1));
+    ASSERT_TRUE(run(script, all == 1));
     for (const char* name : {"a", "b", "c", "d", "e", "f", "g", "h", "i"})
       seen[all][name] = readFile(documents.file(std::string(name) + ".png"));
     sound[all] = readFile(documents.file("take.wav"));

@@ -1,10 +1,21 @@
 // The headless script parser: what it accepts, exactly what it yields, and
 // the line and reason of everything it refuses.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
+#include <thread>
 
+#include "RegularFile.h"
 #include "Script.h"
 
 namespace {
@@ -115,6 +126,39 @@ TEST(ScriptTest, AMIDIMessageIsWrittenAsWordsThatReadBackToIt) {
   EXPECT_EQ(midiScriptWords({K::NoteOn, 60, 100}), "midi on 60 100");
 }
 
+// A UTF-8 byte-order mark, as some editors write, and line ends in CRLF; a
+// screenshot may go into a subfolder of the shots folder.
+TEST(ScriptTest, AcceptsAByteOrderMarkCrlfAndShotsInSubfolders) {
+  ScriptResult r = parseScript("\xEF\xBB\xBF" "at 0 screenshot shots/a.png\r\nat 1 screenshot ./b..c.png\r\nend 2\r\n");
+  ASSERT_TRUE(r.ok()) << r.errorLine << ": " << r.error;
+  ASSERT_EQ(r.script.commands.size(), 2u);
+  EXPECT_EQ(r.script.commands[0].file, "shots/a.png");
+  EXPECT_EQ(r.script.commands[1].file, "./b..c.png");
+}
+
+// A runaway token or binary junk is shown cut short and escaped: the
+// message stays one short printable line.
+TEST(ScriptTest, MessagesCutLongTokensAndEscapeUnprintableBytes) {
+  const std::string longWord(1000 * 1000, 'x');
+  const std::string cases[] = {
+      "at 1 " + longWord + "\nend 2\n",
+      longWord + "\nend 2\n",
+      "at " + longWord + " resign\nend 2\n",
+      "at 1 down " + longWord + " 1\nend 2\n",
+      "at 1 \x1b[2J\xff\x07" "bell\nend 2\n",
+  };
+  for (const std::string& text : cases) {
+    ScriptResult r = parseScript(text);
+    ASSERT_FALSE(r.ok());
+    EXPECT_LT(r.error.size(), 200u) << r.error.substr(0, 200);
+    for (unsigned char c : r.error) ASSERT_TRUE(c >= 0x20 && c < 0x7f) << "byte " << int(c) << " in " << r.error;
+  }
+  EXPECT_EQ(parseScript("at 1 \x1b[2J\xff\nend 2").error,
+            "unknown event '\\x1b[2J\\xff' (down, move, up, resign, active, memory, terminate, interrupt, key, "
+            "screenshot, midi)");
+  EXPECT_NE(parseScript(cases[0]).error.find("'" + std::string(40, 'x') + "'..."), std::string::npos);
+}
+
 struct Refused {
   std::string_view text;
   int line;
@@ -174,6 +218,11 @@ TEST(ScriptTest, RefusesMalformedLinesWithTheirLineAndReason) {
       {"at 1 midi bend 0x2000\nend 2", 1, "0-16383"},
       {"at 1 midi cc 74\nend 2", 1, "a controller and a value"},
       {"at 1 midi cc 128 0\nend 2", 1, "0-127 each"},
+      {"at 1 screenshot /tmp/a.png\nend 2", 1, "not absolute, no '..'"},
+      {"at 1 screenshot ../a.png\nend 2", 1, "not absolute, no '..'"},
+      {"at 1 screenshot a/../../b.png\nend 2", 1, "not absolute, no '..'"},
+      {"at 1 down 1 1\rat 2 up 1 1\rend 3\r", 1, "carriage return alone"},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF" "end 1\n", 1, "found '\\xef\\xbb\\xbfend'"},
       {"end\n", 1, "takes one time"},
       {"end 1 2\n", 1, "takes one time"},
       {"end 5\nat 6 resign\n", 2, "nothing may follow 'end'"},
@@ -187,6 +236,99 @@ TEST(ScriptTest, RefusesMalformedLinesWithTheirLineAndReason) {
     EXPECT_NE(r.error.find(c.reasonHas), std::string::npos) << c.text << " -> " << r.error;
     EXPECT_TRUE(r.script.commands.empty()) << "a refused script yields nothing to run: " << c.text;
   }
+}
+
+// ---- Reading the script's file ----------------------------------------------
+
+// Bytes this process has read so far, whatever from.
+uint64_t bytesRead() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  uint64_t value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  return 0;
+}
+
+// An endless input is cut off at its limit (here 1 MiB, the script's own is
+// 256 MiB) and refused, having read no more than the limit and one chunk.
+TEST(ScriptFile, AnEndlessInputIsRefusedAtItsLimit) {
+  int fd = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  std::string text, reason;
+  const uint64_t before = bytesRead();
+  EXPECT_FALSE(readAll(fd, size_t(1) << 20, text, reason));
+  const uint64_t read = bytesRead() - before;
+  close(fd);
+  EXPECT_EQ(reason, "it is longer than 1 MiB");
+  EXPECT_TRUE(text.empty());
+  EXPECT_GT(read, uint64_t(1) << 20);
+  EXPECT_LE(read, (uint64_t(1) << 20) + 64 * 1024 + 4096);
+}
+
+TEST(ScriptFile, OnlyRegularFilesAreOpenedAndOpeningNeverWaits) {
+  char pattern[] = "/tmp/zindle-script-XXXXXX";
+  const std::string dir = mkdtemp(pattern);
+  const std::string fifo = dir + "/play.txt", plain = dir + "/plain.txt";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::ofstream(plain) << "end 1\n";
+  struct Case {
+    std::string path;
+    const char* reason;
+  };
+  const Case cases[] = {{fifo, "it is a FIFO, not a regular file"},
+                        {"/dev/urandom", "it is a device, not a regular file"},
+                        {dir, "it is a folder"},
+                        {dir + "/missing.txt", "No such file or directory"}};
+  for (const Case& c : cases) {
+    std::string reason;
+    EXPECT_EQ(openRegularFile(c.path, reason), -1) << c.path;
+    EXPECT_EQ(reason, c.reason) << c.path;
+  }
+  std::string reason, text;
+  int fd = openRegularFile(plain, reason);
+  ASSERT_GE(fd, 0) << reason;
+  EXPECT_EQ(fcntl(fd, F_GETFL) & O_NONBLOCK, 0) << "reads block again, as for any file";
+  EXPECT_NE(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+  EXPECT_TRUE(readAll(fd, 6, text, reason)) << "exactly the limit is fine";
+  EXPECT_EQ(text, "end 1\n");
+  close(fd);
+  fd = openRegularFile(plain, reason);
+  EXPECT_FALSE(readAll(fd, 5, text, reason));
+  EXPECT_EQ(reason, "it is longer than 5 bytes");
+  close(fd);
+  std::filesystem::remove_all(dir);
+}
+
+// Ctrl-C while waiting on a pipe nobody writes: the signal's handler sets
+// the flag, the read is interrupted, and the reading gives up.
+volatile std::sig_atomic_t stopFlag = 0;
+void onSignal(int) { stopFlag = 1; }
+
+TEST(ScriptFile, ASignalStopsTheReadingWhileItWaits) {
+  struct sigaction action {}, old {};
+  action.sa_handler = onSignal;  // no SA_RESTART: the read returns EINTR
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGUSR1, &action, &old);
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  stopFlag = 0;
+  const pthread_t reader = pthread_self();
+  std::atomic<bool> done{false};
+  std::thread interrupter([&] {
+    while (!done) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      pthread_kill(reader, SIGUSR1);
+    }
+  });
+  std::string text, reason;
+  EXPECT_FALSE(readAll(pipeFds[0], 1024, text, reason, &stopFlag));
+  done = true;
+  interrupter.join();
+  EXPECT_EQ(reason, "stopped by a signal");
+  close(pipeFds[0]);
+  close(pipeFds[1]);
+  sigaction(SIGUSR1, &old, nullptr);
 }
 
 }  // namespace

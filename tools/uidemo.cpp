@@ -79,8 +79,8 @@ int main(int argc, char** argv) {
     if (!shots.empty() && exists(shots + "/request")) {
       std::remove((shots + "/request").c_str());
       view->drawView();
-      const std::string path = shots + "/shot-" + std::to_string(++shot) + ".png";
-      if (!writeScreenshot(*window, path, reason)) std::fprintf(stderr, "zindle_uidemo: %s\n", reason.c_str());
+      const std::string name = "shot-" + std::to_string(++shot) + ".png";
+      if (!writeScreenshot(*window, shots, name, reason)) std::fprintf(stderr, "zindle_uidemo: %s\n", reason.c_str());
     }
     // As the application's run loop does: the window shown once a pass, when
     // anything in it was presented.

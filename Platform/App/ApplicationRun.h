@@ -18,6 +18,8 @@ class UIApplication;
 
 constexpr int kExitBadInput = 2;
 constexpr int kExitFailed = 1;
+// A headless run stopped by a signal exits as shells expect: 128 + the signal.
+constexpr int kExitSignalled = 128;
 
 class ApplicationRun {
  public:

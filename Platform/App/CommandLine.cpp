@@ -83,6 +83,7 @@ const Option kOptions[] = {
     {"list-devices", &CommandLine::listDevices, nullptr, nullptr},
     {"device", nullptr, &CommandLine::device, nullptr},
     {"buffer", nullptr, nullptr, takeBuffer},
+    {"shots", nullptr, &CommandLine::shots, nullptr},
 };
 
 bool take(const Option& o, std::string_view value, CommandLine& out, std::string& error) {
@@ -157,8 +158,12 @@ std::string usageText() {
          "  --resources DIR    the folder that holds Zindle.app/ (the sounds and images)\n"
          "  --documents DIR    where the voice settings file 'data' is kept\n"
          "  --record FILE.wav  also write everything played to FILE.wav\n"
-         "  --headless SCRIPT  play the timed touches of SCRIPT with no display and no\n"
-         "                     sound card, faster than real time (use with --record)\n"
+         "  --headless SCRIPT  play the timed touches of SCRIPT (a file of at most\n"
+         "                     256 MiB, or - for standard input) with no display and no\n"
+         "                     sound card, faster than real time (use with --record);\n"
+         "                     Ctrl-C stops it early, with exit status 130\n"
+         "  --shots DIR        the folder a script's screenshots are written in\n"
+         "                     (default: the current folder)\n"
          "  --record-script FILE.txt\n"
          "                     also write the performance itself to FILE.txt, as a\n"
          "                     script, with the starting settings in FILE.txt.data;\n"
@@ -191,7 +196,8 @@ std::string usageText() {
          "  at T resign | active | memory | terminate\n"
          "  at T interrupt begin | at T interrupt end\n"
          "  at T key escape\n"
-         "  at T screenshot FILE.png\n"
+         "  at T screenshot FILE.png   (a name inside the shots folder: not absolute,\n"
+         "                              no '..'; replaces only a regular file there)\n"
          "  at T midi on NOTE VEL | at T midi off NOTE     (0-127; velocity 0: off)\n"
          "  at T midi bend VALUE                           (0-16383, 8192 at rest)\n"
          "  at T midi cc NUMBER VALUE                      (0-127 each)\n"

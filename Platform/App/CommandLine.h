@@ -1,7 +1,7 @@
 // The command line: what a user may ask of the instrument when starting it.
 //
 // Implements: --scale N, --resources DIR, --documents DIR, --record FILE.wav,
-// --headless SCRIPT, --midi-api alsa|jack, --midi-port TEXT, --no-midi,
+// --headless SCRIPT, --shots DIR, --midi-api alsa|jack, --midi-port TEXT, --no-midi,
 // --default-settings, the sound device's --list-devices, --device NAME and
 // --buffer FRAMES, --version and --help (-h), the usual GNU forms through
 // getopt_long: --name=value, a unique abbreviation, "--" ending the options.
@@ -19,7 +19,8 @@ struct CommandLine {
   std::string resources;  // the folder holding Zindle.app/; empty: the default
   std::string documents;  // where the settings file lives; empty: the default
   std::string record;     // WAV file to write what is played; empty: none
-  std::string headless;   // script to run without a display; empty: a window
+  std::string headless;   // script to run without a display ("-": standard input); empty: a window
+  std::string shots;      // the folder the script's screenshots go in; empty: the current one
   std::string recordScript;  // file to write the take to, as a script; empty: none
   std::string settings;      // settings file to start from, never written; empty: the user's
   std::string midiApi;    // "alsa" or "jack"; empty: the ALSA sequencer where there is one, else JACK

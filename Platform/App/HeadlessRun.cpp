@@ -1,16 +1,13 @@
 // The headless run: a script played on the virtual clock through the offline
 // device, with a display that has no screen.
 #include <sys/stat.h>
-
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <sstream>
+#include <unistd.h>
 
 #include "ApplicationRun.h"
 #include "AudioOffline.h"
 #include "Display.h"
 #include "HeadlessRunner.h"
+#include "RegularFile.h"
 #include "Script.h"
 #include "UIApplication.h"
 
@@ -18,25 +15,15 @@ namespace {
 
 constexpr int kExitNoDisplay = 1;
 
-bool readWhole(const std::string& path, std::string& text, std::string& reason) {
-  struct stat st;
-  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    reason = "it is a folder";
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    reason = std::strerror(errno);
-    return false;
-  }
-  std::ostringstream all;
-  all << in.rdbuf();
-  if (in.bad()) {
-    reason = "read error";
-    return false;
-  }
-  text = all.str();
-  return true;
+// A script is a regular file, or standard input when named "-". It is
+// refused beyond kMaxScriptBytes, and reading it stops at a quit signal.
+bool readScriptText(const std::string& path, std::string& text, std::string& reason) {
+  if (path == "-") return readAll(STDIN_FILENO, kMaxScriptBytes, text, reason, &quitSignal);
+  int fd = openRegularFile(path, reason);
+  if (fd < 0) return false;
+  bool read = readAll(fd, kMaxScriptBytes, text, reason, &quitSignal);
+  ::close(fd);
+  return read;
 }
 
 class HeadlessRun : public ApplicationRun {
@@ -45,7 +32,8 @@ class HeadlessRun : public ApplicationRun {
 
   int open() override {
     std::string text, reason;
-    if (!readWhole(line_.headless, text, reason)) {
+    if (!readScriptText(line_.headless, text, reason)) {
+      if (quitSignal) return kExitSignalled + quitSignal;
       say("cannot read the script " + line_.headless + ": " + reason);
       return kExitBadInput;
     }
@@ -55,6 +43,11 @@ class HeadlessRun : public ApplicationRun {
       return kExitBadInput;
     }
     script_ = std::move(parsed.script);
+    struct stat st;
+    if (!line_.shots.empty() && (stat(line_.shots.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
+      say("--shots " + line_.shots + ": it is not a folder");
+      return kExitBadInput;
+    }
     if (writesNothing())
       say("nothing will be written: no --record, no screenshot in the script, and settings are kept only with "
           "--documents DIR");
@@ -71,8 +64,12 @@ class HeadlessRun : public ApplicationRun {
     HeadlessRunner runner(application, device_, recorder);
     runner.setTake(take);
     runner.setStopFlag(&quitSignal);
-    runner.setScriptName(line_.headless);
-    return runner.run(script_) ? 0 : kExitFailed;
+    runner.setScriptName(line_.headless == "-" ? "standard input" : line_.headless);
+    runner.setShotsFolder(line_.shots.empty() ? "." : line_.shots);
+    const bool good = runner.run(script_);
+    // Cut short: the recording is valid, but the render is not finished.
+    if (runner.stopped()) return kExitSignalled + quitSignal;
+    return good ? 0 : kExitFailed;
   }
 
   void close() override { closeDisplay(); }

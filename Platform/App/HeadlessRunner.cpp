@@ -220,7 +220,7 @@ bool HeadlessRunner::mayBeSeen(double fireDate, double period) const {
 
 void HeadlessRunner::screenshot(const ScriptCommand& c) {
   std::string reason;
-  if (!writeScreenshot(*application_.window(), c.file, reason)) {
+  if (!writeScreenshot(*application_.window(), shotsFolder_, c.file, reason)) {
     std::fprintf(stderr, "zindle: %s:%d: %s\n", scriptName_.c_str(), c.line, reason.c_str());
     failed_ = true;
   }

@@ -63,6 +63,8 @@ class HeadlessRunner {
   // A set flag (SIGINT, SIGTERM) ends the run early, as if `end` came now.
   void setStopFlag(volatile std::sig_atomic_t* flag) { stop_ = flag; }
   void setScriptName(std::string name) { scriptName_ = std::move(name); }
+  // Where the script's screenshots go (their names are relative to it).
+  void setShotsFolder(std::string folder) { shotsFolder_ = std::move(folder); }
   // Draws every redraw tick, seen or not (to show that leaving them out changes nothing).
   void setDrawEveryFrame(bool all) { drawEveryFrame_ = all; }
   // Writes what the run plays into a take (open) as it is delivered.
@@ -115,4 +117,5 @@ class HeadlessRunner {
   bool stopped_ = false;
   bool failed_ = false;
   std::string scriptName_ = "script";
+  std::string shotsFolder_ = ".";
 };

@@ -30,16 +30,26 @@ std::vector<std::string_view> words(std::string_view line) {
   return out;
 }
 
-// 'text', built by appending: an insert at the front of a temporary string
-// trips GCC 12's -Wrestrict at -O3.
-std::string quoted(std::string_view text) {
-  std::string s(1, '\'');
-  s.append(text);
-  s += '\'';
-  return s;
-}
-
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A word of the script as a message shows it: quoted, cut to a few dozen
+// characters (a runaway token stays one readable line), and with every byte
+// that is not printable ASCII written as \xNN, so junk never reaches the
+// terminal raw.
+std::string quoted(std::string_view word) {
+  constexpr size_t kShown = 40;
+  std::string out = "'";
+  for (unsigned char c : word.substr(0, kShown)) {
+    if (c >= 0x20 && c < 0x7f) {
+      out += char(c);
+    } else {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    }
+  }
+  return out + (word.size() > kShown ? "'..." : "'");
+}
 
 // Milliseconds as written ("12", "12.5", ".5") to whole nanoseconds, exactly.
 std::optional<int64_t> parseTime(std::string_view text, std::string& error) {
@@ -115,6 +125,20 @@ bool endsWithPng(std::string_view name) {
   return tail == ".png" || tail == ".PNG";
 }
 
+// A screenshot goes into the shots folder: a relative name that cannot
+// climb out of it.
+bool staysInside(std::string_view name) {
+  if (name.empty() || name[0] == '/') return false;
+  size_t start = 0;
+  for (;;) {
+    size_t slash = name.find('/', start);
+    if (name.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start) == "..")
+      return false;
+    if (slash == std::string_view::npos) return true;
+    start = slash + 1;
+  }
+}
+
 struct Parser {
   ScriptResult result;
   int64_t lastNs = 0;
@@ -131,7 +155,7 @@ struct Parser {
     std::string error;
     std::optional<int64_t> t = parseTime(text, error);
     if (!t) return fail(line, error);
-    if (*t < lastNs) return fail(line, "time " + std::string(text) + " is earlier than the command before it");
+    if (*t < lastNs) return fail(line, "time " + quoted(text) + " is earlier than the command before it");
     ns = lastNs = *t;
     return true;
   }
@@ -221,14 +245,17 @@ struct Parser {
       good = true;
     } else if (verb == "screenshot") {
       if (w.size() != 4 || !endsWithPng(w[3])) return fail(line, "'screenshot' takes one file name ending in .png");
+      if (!staysInside(w[3]))
+        return fail(line, "'screenshot' takes a name inside the shots folder (not absolute, no '..'), not " +
+                              quoted(w[3]));
       c.action = ScriptAction::Screenshot;
       c.file = std::string(w[3]);
       good = true;
     } else if (verb == "midi") {
       good = midi(line, c, w);
     } else {
-      return fail(line, "unknown event '" + std::string(verb) +
-                            "' (down, move, up, resign, active, memory, terminate, interrupt, key, screenshot, midi)");
+      return fail(line, "unknown event " + quoted(verb) +
+                            " (down, move, up, resign, active, memory, terminate, interrupt, key, screenshot, midi)");
     }
     if (good) result.script.commands.push_back(std::move(c));
     return good;
@@ -253,10 +280,24 @@ struct Parser {
   }
 };
 
+// Only a file that has neither LF nor CRLF line ends, yet more than one line.
+bool endsLinesWithCrAlone(std::string_view text) {
+  if (text.find('\n') != std::string_view::npos) return false;
+  size_t cr = text.find('\r');
+  return cr != std::string_view::npos && text.find_first_not_of('\r', cr) != std::string_view::npos;
+}
+
 }  // namespace
 
 ScriptResult parseScript(std::string_view text) {
   Parser p;
+  // Editors on some systems start a UTF-8 file with a byte-order mark.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
+  if (endsLinesWithCrAlone(text)) {
+    p.fail(1, "the lines end in a carriage return alone (CR, as on old Macs): save the script with LF line ends");
+    return std::move(p.result);
+  }
   int number = 0;
   size_t start = 0;
   while (start < text.size()) {

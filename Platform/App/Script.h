@@ -1,6 +1,7 @@
 // The headless runner's script: a performance written down as timed events.
 //
-// One command a line; '#' starts a comment; blank lines are skipped. Times
+// One command a line (LF or CRLF ends; a UTF-8 byte-order mark at the start
+// is skipped); '#' starts a comment; blank lines are skipped. Times
 // are milliseconds of the virtual clock (decimals allowed, at most six
 // places), never decreasing, and the script closes with exactly one `end`:
 //
@@ -9,7 +10,7 @@
 //   at T resign | active | memory | terminate
 //   at T interrupt begin | interrupt end
 //   at T key escape                        a key pressed on the keyboard
-//   at T screenshot FILE.png
+//   at T screenshot FILE.png              relative, without '..'
 //   at T midi on NOTE VEL | midi off NOTE    a MIDI keyboard's keys (0-127 each;
 //   at T midi bend VALUE                     velocity 0 is a note-off), its bend
 //   at T midi cc NUMBER VALUE                wheel (0-16383, 8192 at rest), its
@@ -20,6 +21,7 @@
 // a malformed script is refused whole, with its line, before anything runs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -63,6 +65,10 @@ struct ScriptResult {
   std::string error;  // what is wrong with that line (or with the whole script)
   bool ok() const { return errorLine == 0 && error.empty(); }
 };
+
+// The largest script read: an hour of dense playing recorded as events (a
+// move every millisecond is about 80 MiB) fits with room to spare.
+constexpr size_t kMaxScriptBytes = size_t(256) << 20;
 
 // The longest a script may run: keeps every time and frame count far inside 64 bits.
 constexpr int64_t kMaxScriptNs = int64_t(1000000000) * 1000000;  // a billion milliseconds

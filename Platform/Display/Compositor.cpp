@@ -6,6 +6,7 @@
 
 #include "EAGL.h"
 #include "PNGFile.h"
+#include "RegularFile.h"
 #include "UIImageView.h"
 #include "UIWindow.h"
 
@@ -155,8 +156,11 @@ std::vector<uint8_t> composeWindow(const UIWindow& window) {
   return rgba;
 }
 
-bool writeScreenshot(const UIWindow& window, const std::string& path, std::string& reason) {
+bool writeScreenshot(const UIWindow& window, const std::string& folder, const std::string& name,
+                     std::string& reason) {
   std::vector<uint8_t> rgba = composeWindow(window);
-  return writePNG(path, rgba.data(), toPixel(window.bounds().size.width), toPixel(window.bounds().size.height),
-                  reason);
+  int fd = openForReplacing(folder, name, reason);
+  if (fd < 0) return false;
+  return writePNG(fd, name, rgba.data(), toPixel(window.bounds().size.width),
+                  toPixel(window.bounds().size.height), reason);
 }

@@ -20,4 +20,7 @@ class UIView;
 void composeWindow(const UIView& root, uint8_t* rgba, int width, int height);
 // The window's own size (320 x 480 points).
 std::vector<uint8_t> composeWindow(const UIWindow& window);
-bool writeScreenshot(const UIWindow& window, const std::string& path, std::string& reason);
+// A PNG file `name` beneath `folder` (see openForReplacing for which names
+// and files it takes).
+bool writeScreenshot(const UIWindow& window, const std::string& folder, const std::string& name,
+                     std::string& reason);

@@ -14,3 +14,5 @@ struct PNGPixels {
 
 bool readPNG(const std::string& path, PNGPixels& out, std::string& reason);
 bool writePNG(const std::string& path, const uint8_t* rgba, int width, int height, std::string& reason);
+// The same into an open descriptor, which it closes; `name` is for messages.
+bool writePNG(int fd, const std::string& name, const uint8_t* rgba, int width, int height, std::string& reason);

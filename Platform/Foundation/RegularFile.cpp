@@ -1,0 +1,132 @@
+#include "RegularFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+const char* kindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "it is a folder";
+  if (S_ISFIFO(mode)) return "it is a FIFO, not a regular file";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device, not a regular file";
+  if (S_ISSOCK(mode)) return "it is a socket, not a regular file";
+  return "it is not a regular file";
+}
+
+}  // namespace
+
+int openRegularFile(const std::string& path, std::string& reason) {
+  // O_NONBLOCK: opening a FIFO with no writer would wait for one forever.
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return -1;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    reason = std::strerror(errno);
+    close(fd);
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    reason = kindOf(st.st_mode);
+    close(fd);
+    return -1;
+  }
+  int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    reason = std::strerror(errno);
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool readAll(int fd, size_t maxBytes, std::string& text, std::string& reason,
+             const volatile std::sig_atomic_t* stop) {
+  constexpr size_t kChunk = 64 * 1024;
+  text.clear();
+  for (;;) {
+    if (stop && *stop) {
+      reason = "stopped by a signal";
+      return false;
+    }
+    // One byte beyond the limit tells a file of exactly maxBytes from a longer one.
+    const size_t want = std::min(kChunk, maxBytes + 1 - text.size());
+    const size_t had = text.size();
+    text.resize(had + want);
+    ssize_t got = read(fd, text.data() + had, want);
+    text.resize(had + size_t(got > 0 ? got : 0));
+    if (got == 0) return true;
+    if (got < 0) {
+      if (errno == EINTR) continue;  // a signal: the loop looks at `stop`
+      reason = std::strerror(errno);
+      return false;
+    }
+    if (text.size() > maxBytes) {
+      reason = "it is longer than " + sizeInWords(maxBytes);
+      text.clear();
+      return false;
+    }
+  }
+}
+
+int openForReplacing(const std::string& folder, const std::string& name, std::string& reason) {
+  int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) {
+    reason = folder + ": " + std::strerror(errno);
+    return -1;
+  }
+  // Each folder on the way, opened from the one before, never through a link.
+  size_t start = 0;
+  for (size_t slash; (slash = name.find('/', start)) != std::string::npos; start = slash + 1) {
+    const std::string part = name.substr(start, slash - start);
+    if (part.empty() || part == ".") continue;
+    int next = part == ".." ? -1 : openat(dir, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int error = errno;
+    close(dir);
+    if (next < 0) {
+      reason = name + ": " + (part == ".."        ? "it leads out of " + folder
+                              : error == ENOTDIR ? "a folder on its way is a link or a file"
+                                                 : std::strerror(error));
+      return -1;
+    }
+    dir = next;
+  }
+  const std::string last = name.substr(start);
+  int fd = openat(dir, last.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
+  const int error = errno;
+  close(dir);
+  if (fd < 0) {
+    // A FIFO with no reader gives ENXIO; a link, ELOOP.
+    reason = name + ": " + (error == ELOOP ? "it is a symbolic link, not a regular file"
+                            : error == ENXIO ? "it is a FIFO, not a regular file"
+                                             : std::strerror(error));
+    return -1;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    reason = name + ": " + (fstat(fd, &st) != 0 ? std::strerror(errno) : kindOf(st.st_mode));
+    close(fd);
+    return -1;
+  }
+  int flags = fcntl(fd, F_GETFL);
+  if (ftruncate(fd, 0) != 0 || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    reason = name + ": " + std::strerror(errno);
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+std::string sizeInWords(size_t bytes) {
+  constexpr size_t kKiB = 1024, kMiB = kKiB * 1024;
+  if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
+  if (bytes >= kKiB && bytes % kKiB == 0) return std::to_string(bytes / kKiB) + " KiB";
+  return std::to_string(bytes) + " bytes";
+}

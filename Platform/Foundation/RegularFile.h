@@ -1,0 +1,31 @@
+// Reading outside files safely: only regular files, and never a blocking open.
+//
+// A FIFO, a device or a socket in place of an input would hang the start-up
+// in open() or read without end; so every input is opened without blocking
+// and looked at through the descriptor it was opened on (a check by path
+// could be raced by a rename), and only a regular file is kept.
+#pragma once
+
+#include <csignal>
+#include <cstddef>
+#include <string>
+
+// An open descriptor for reading (close-on-exec, blocking again), or -1 with
+// `reason` set: the system's error, "it is a folder", or what else it is.
+int openRegularFile(const std::string& path, std::string& reason);
+
+// Reads `fd` to its end into `text`. Refuses more than `maxBytes` (having
+// read at most that and a little), and stops when `stop` becomes set while
+// it waits or between reads.
+bool readAll(int fd, size_t maxBytes, std::string& text, std::string& reason,
+             const volatile std::sig_atomic_t* stop = nullptr);
+
+// "256 MiB", "64 KiB", "100 bytes": a limit as messages give it.
+std::string sizeInWords(size_t bytes);
+
+// Opens `name`, a relative path with no "..", beneath `folder` for writing
+// from its start: created when missing, emptied when it is a regular file.
+// Nothing on the way is followed if it is a symbolic link, and anything but
+// a regular file (a link, a FIFO, a device) is refused untouched: an outside
+// list of names can then neither write elsewhere nor block. -1 with `reason`.
+int openForReplacing(const std::string& folder, const std::string& name, std::string& reason);
