@@ -15,8 +15,8 @@
 #include "AudioSession.h"
 #include "Folders.h"
 #include "NSLog.h"
+#include "RegularFile.h"
 #include "ExactMath.h"
-#include "NSLog.h"
 
 // ---- Engine globals, in static storage, zero until AudioInit --------------
 
@@ -300,6 +300,10 @@ namespace {
 // Room after the copy of the file: the last interpolation of a loop can read
 // up to two bytes past a "data" chunk that the file cuts short.
 constexpr size_t kZeroedTail = 8;
+// A loop of 32 Mi mono values, twelve minutes at 44.1 kHz and 500 times the
+// shipped waves, fits; the four blocks stay for the whole run, so anything
+// larger is refused before a byte of it is read or allocated.
+constexpr uint64_t kMaxWaveBytes = uint64_t(64) << 20;
 
 uint16_t le16(const unsigned char* p) { return uint16_t(p[0] | p[1] << 8); }
 uint32_t le32(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
@@ -364,9 +368,11 @@ WavInfo* wavLoad(const char* name) {
   struct stat st;
   if (stat(path, &st) != 0) return refuseWave(path, std::strerror(errno));
   uint64_t length = uint64_t(st.st_size);
+  if (length > kMaxWaveBytes) return refuseWave(path, ("it is larger than " + sizeInWords(kMaxWaveBytes)).c_str());
 
-  FILE* f = std::fopen(path, "rb");
-  if (!f) return refuseWave(path, std::strerror(errno));
+  std::string reason;
+  FILE* f = fopenRegularFile(path, reason);
+  if (!f) return refuseWave(path, reason.c_str());
   void* block = valloc(sizeof(WavInfo) + length + kZeroedTail);
   if (!block) {
     std::fclose(f);

@@ -1,6 +1,8 @@
 // The delegate's fixed sequences, through the application object, with the
 // real view on the headless display and the offline device; and the exit
 // statuses of the zindle binary itself.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -207,6 +209,24 @@ TEST_F(AppLifecycleTest, TheDelegateLetsGoOfTheWindowAndTheView) {
   EXPECT_TRUE(glView.expired());
 }
 
+// FIFOs in place of a wave and an image (each would block its open() for
+// ever): each is refused with its line, and the run goes on to its end.
+TEST(ZindleExitStatus, FifosAmongTheResourcesAreRefusedAndTheRunFinishes) {
+  TempDir dir;
+  writeFile(dir.file("good.txt"), {'e', 'n', 'd', ' ', '1', '0', '\n'});
+  const std::string fifos = dir.file("fifos");
+  std::filesystem::copy(appResources(), fifos, std::filesystem::copy_options::recursive);
+  for (const char* name : {"saw.wav", "Title.png"}) {
+    std::filesystem::remove(fifos + "/Zindle.app/" + name);
+    ASSERT_EQ(mkfifo((fifos + "/Zindle.app/" + name).c_str(), 0600), 0);
+  }
+  ZindleRun run = runZindle({"--headless", dir.file("good.txt"), "--documents", dir.file("docs"), "--resources", fifos});
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_NE(run.errors.find("saw.wav: it is a FIFO, not a regular file"), std::string::npos) << run.errors;
+  EXPECT_NE(run.errors.find("Title.png: it is a FIFO, not a regular file"), std::string::npos) << run.errors;
+  EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 2) << run.errors;
+}
+
 // main returns what UIApplicationMain returns: 0 for a clean run or an answer,
 // 2 for bad input, 1 when there is nothing to show the instrument on.
 TEST(ZindleExitStatus, TellsEachOutcomeApartWithOneLine) {
@@ -214,6 +234,13 @@ TEST(ZindleExitStatus, TellsEachOutcomeApartWithOneLine) {
   writeFile(dir.file("bad.txt"), {'a', 't', ' ', '1', ' ', 'h', 'o', 'p', '\n', 'e', 'n', 'd', ' ', '2', '\n'});
   writeFile(dir.file("good.txt"), {'e', 'n', 'd', ' ', '1', '0', '\n'});
   std::filesystem::create_directory(dir.file("empty"));
+  // FIFOs in place of a wave and an image: each would block its open() for ever.
+  const std::string fifos = dir.file("fifos");
+  std::filesystem::copy(appResources(), fifos, std::filesystem::copy_options::recursive);
+  for (const char* name : {"saw.wav", "Title.png"}) {
+    std::filesystem::remove(fifos + "/Zindle.app/" + name);
+    ASSERT_EQ(mkfifo((fifos + "/Zindle.app/" + name).c_str(), 0600), 0);
+  }
   const std::string docs = "--documents=" + dir.file("docs");
   const std::string res = "--resources=" + appResources();
   struct Case {

@@ -1,7 +1,10 @@
 // The wave loader: which files are accepted, and where their loop starts.
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "EngineFixture.h"
 #include "Folders.h"
@@ -163,6 +166,56 @@ TEST_F(WavLoadTest, FilesThatCannotBeReadGiveNoSample) {
   EXPECT_EQ(wavLoad("folder.wav"), nullptr);
   std::string longName(1100, 'a');
   EXPECT_EQ(wavLoad(longName.c_str()), nullptr) << "a path longer than its buffer is as if missing";
+}
+
+// A FIFO in place of a wave (with no writer it would block open() for ever)
+// or a device is refused as soon as it is opened.
+TEST_F(WavLoadTest, OnlyARegularFileIsReadAndOpeningNeverWaits) {
+  ASSERT_EQ(mkfifo(dir.file("Zindle.app/fifo.wav").c_str(), 0600), 0);
+  EXPECT_EQ(wavLoad("fifo.wav"), nullptr);
+  std::filesystem::create_symlink("/dev/zero", dir.file("Zindle.app/zero.wav"));
+  EXPECT_EQ(wavLoad("zero.wav"), nullptr);
+  Wave w;
+  std::filesystem::create_symlink(dir.file("Zindle.app/real.wav"), dir.file("Zindle.app/link.wav"));
+  writeFile(dir.file("Zindle.app/real.wav"), w.bytes());
+  WavInfo* info = wavLoad("link.wav");
+  EXPECT_NE(info, nullptr) << "a link to a regular file is fine";
+  std::free(info);
+}
+
+// Bytes this process has read so far, whatever from.
+uint64_t bytesRead() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  uint64_t value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  return 0;
+}
+
+// A huge file (sparse here, so it costs no disk) is refused from its size
+// alone, with one line, before a byte is read; the limit itself still loads.
+TEST_F(WavLoadTest, AFileAboveTheSizeLimitIsRefusedBeforeItIsRead) {
+  const uint64_t limit = uint64_t(64) << 20;
+  Wave w;
+  w.dataSize = uint32_t(limit - 44);
+  w.bodyBytes = 0;
+  for (uint64_t size : {limit + 1, uint64_t(6) << 30}) {
+    writeFile(dir.file("Zindle.app/huge.wav"), w.bytes());
+    std::filesystem::resize_file(dir.file("Zindle.app/huge.wav"), size);
+    testing::internal::CaptureStderr();
+    const uint64_t before = bytesRead();
+    EXPECT_EQ(wavLoad("huge.wav"), nullptr) << size;
+    EXPECT_LT(bytesRead() - before, 4096u) << size;
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "zindle: cannot load the wave " + dir.file("Zindle.app/huge.wav") +
+                        ": it is larger than 64 MiB; its voice stays silent\n");
+  }
+  std::filesystem::resize_file(dir.file("Zindle.app/huge.wav"), limit);
+  WavInfo* info = wavLoad("huge.wav");
+  ASSERT_NE(info, nullptr) << "exactly the limit loads";
+  EXPECT_EQ(info->frames, int32_t((limit - 44) / 2));
+  std::free(info);
 }
 
 TEST_F(WavLoadTest, FilesMadeBySoxLoadOrAreRejectedByTheRules) {

@@ -47,6 +47,16 @@ int openRegularFile(const std::string& path, std::string& reason) {
   return fd;
 }
 
+std::FILE* fopenRegularFile(const char* path, std::string& reason) {
+  int fd = openRegularFile(path, reason);
+  std::FILE* file = fd < 0 ? nullptr : fdopen(fd, "rb");
+  if (!file && fd >= 0) {
+    reason = std::strerror(errno);
+    close(fd);
+  }
+  return file;
+}
+
 bool readAll(int fd, size_t maxBytes, std::string& text, std::string& reason,
              const volatile std::sig_atomic_t* stop) {
   constexpr size_t kChunk = 64 * 1024;

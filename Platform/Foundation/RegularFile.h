@@ -8,11 +8,15 @@
 
 #include <csignal>
 #include <cstddef>
+#include <cstdio>
 #include <string>
 
 // An open descriptor for reading (close-on-exec, blocking again), or -1 with
 // `reason` set: the system's error, "it is a folder", or what else it is.
 int openRegularFile(const std::string& path, std::string& reason);
+
+// The same as a stdio stream for reading ("rb"), or nullptr with `reason`.
+std::FILE* fopenRegularFile(const char* path, std::string& reason);
 
 // Reads `fd` to its end into `text`. Refuses more than `maxBytes` (having
 // read at most that and a little), and stops when `stop` becomes set while

@@ -3,6 +3,8 @@
 // management (pixels are taken as they are stored).
 #include "PNGFile.h"
 
+#include "RegularFile.h"
+
 #include <png.h>
 
 #include <unistd.h>
@@ -12,21 +14,42 @@
 #include <cstring>
 
 bool readPNG(const std::string& path, PNGPixels& out, std::string& reason) {
+  int fd = openRegularFile(path, reason);
+  std::FILE* file = fd < 0 ? nullptr : fdopen(fd, "rb");
+  if (!file) {
+    if (fd >= 0) {
+      reason = std::strerror(errno);
+      close(fd);
+    }
+    reason = path + ": " + reason;
+    return false;
+  }
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) {
-    reason = path + ": " + image.message;
+  bool read = png_image_begin_read_from_stdio(&image, file);
+  // The header alone says how much decoding would take: a small file may
+  // claim a picture of gigabytes.
+  if (read && (image.width > kMaxPNGSide || image.height > kMaxPNGSide)) {
+    reason = path + ": " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+             " pixels is larger than " + std::to_string(kMaxPNGSide) + " x " + std::to_string(kMaxPNGSide);
+    png_image_free(&image);
+    std::fclose(file);
     return false;
   }
+  std::vector<uint8_t> pixels;
   bool hasAlpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
-  image.format = PNG_FORMAT_RGBA;
-  std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+  if (read) {
+    image.format = PNG_FORMAT_RGBA;
+    pixels.resize(PNG_IMAGE_SIZE(image));
+    read = png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr);
+  }
+  if (!read) {
     reason = path + ": " + image.message;
     png_image_free(&image);
-    return false;
   }
+  std::fclose(file);
+  if (!read) return false;
   out.width = int(image.width);
   out.height = int(image.height);
   out.hasAlpha = hasAlpha;

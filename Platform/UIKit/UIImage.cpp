@@ -1,5 +1,7 @@
 #include "UIImage.h"
 
+#include <unistd.h>
+
 #include <map>
 
 #include "Folders.h"
@@ -17,13 +19,17 @@ std::shared_ptr<UIImage> UIImage::imageNamed(const std::string& name) {
   if (found != cache().end()) return found->second;
   PNGPixels pixels;
   std::string reason;
-  if (!readPNG(path, pixels, reason)) {
-    // Not remembered: it may turn up later. The application runs on without it.
+  std::shared_ptr<UIImage> image;
+  if (readPNG(path, pixels, reason)) {
+    image = imageWithRGBA(pixels.width, pixels.height, std::move(pixels.rgba), pixels.hasAlpha);
+  } else {
+    // The application runs on without it.
     NSLog("zindle: cannot load the image %s", reason.c_str());  // the reason names the file
-    return nullptr;
   }
-  auto image = imageWithRGBA(pixels.width, pixels.height, std::move(pixels.rgba), pixels.hasAlpha);
-  if (image) cache()[path] = image;
+  // A missing file is not remembered: it may turn up later. A file that is
+  // there but fails is, so that it is neither decoded nor reported again at
+  // every use.
+  if (image || access(path.c_str(), F_OK) == 0) cache()[path] = image;
   return image;
 }
 

@@ -1,8 +1,9 @@
 // Images: PNG files of the application loaded by name, decoded with libpng.
 //
 // Implements: imageNamed (from homeDirectory() + "/Zindle.app/", cached by
-// name like the phone does, a missing or unreadable file gives nullptr and
-// one line on stderr naming it and why),
+// name like the phone does; a missing or unreadable file gives nullptr and
+// one line on stderr naming it and why, and one that is there but cannot be
+// read stays nullptr for the whole run, said once),
 // imageWithContentsOfFile, the size in pixels, RGBA8 pixels with straight
 // (not premultiplied) alpha, whether the file had an alpha channel.
 // Leaves out: scale factors, other file formats, purging the cache.
