@@ -1,6 +1,7 @@
 #include "AppFixture.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -70,7 +71,7 @@ float floatAt(const std::vector<unsigned char>& file, size_t offset) {
 }
 
 ZindleRun runZindle(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                    const std::string& folder) {
+                    const std::string& folder, const ZindleInterrupt& interrupt, const std::string& input) {
   std::string errorsPath = scratchPattern("stderr");
   int errorsFd = mkstemp(errorsPath.data());
   ZindleRun run;
@@ -80,6 +81,7 @@ ZindleRun runZindle(const std::vector<std::string>& args, const std::vector<std:
     int quiet = open("/dev/null", O_WRONLY);
     dup2(quiet, 1);
     if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(126);
+    if (!input.empty()) dup2(open(input.c_str(), O_RDONLY), 0);
     for (const std::string& e : env) {
       size_t eq = e.find('=');
       std::string name = e.substr(0, eq), value = e.substr(eq + 1);
@@ -95,7 +97,15 @@ ZindleRun runZindle(const std::vector<std::string>& args, const std::vector<std:
     _exit(127);
   }
   int status = 0;
-  waitpid(child, &status, 0);
+  bool reaped = false;
+  while (interrupt.signal && !(reaped = waitpid(child, &status, WNOHANG) == child)) {
+    if (interrupt.ready()) {
+      kill(child, interrupt.signal);
+      break;
+    }
+    usleep(2000);
+  }
+  if (!reaped) waitpid(child, &status, 0);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   close(errorsFd);
   std::ifstream in(errorsPath);

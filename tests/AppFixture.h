@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,11 +58,19 @@ struct ZindleRun {
   int status = -1;
   std::string errors;  // what it wrote on stderr
 };
+// A signal sent to the running binary once `ready` (asked every few
+// milliseconds) says so.
+struct ZindleInterrupt {
+  int signal = 0;
+  std::function<bool()> ready;
+};
 // Runs the zindle binary with `args`; `env` entries ("NAME=value", or "NAME="
 // to remove NAME) change its environment.
 // `folder`: where it runs (its screenshots land there); empty: here.
+// `input`, if given, is the file its standard input reads.
 ZindleRun runZindle(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
-                    const std::string& folder = "");
+                    const std::string& folder = "", const ZindleInterrupt& interrupt = {},
+                    const std::string& input = "");
 
 // A recording's frames, interleaved left/right (the 44-byte header checked).
 std::vector<int16_t> readRecording(const std::string& path);

@@ -234,25 +234,33 @@ TEST(ZindleExitStatus, TellsEachOutcomeApartWithOneLine) {
   writeFile(dir.file("bad.txt"), {'a', 't', ' ', '1', ' ', 'h', 'o', 'p', '\n', 'e', 'n', 'd', ' ', '2', '\n'});
   writeFile(dir.file("good.txt"), {'e', 'n', 'd', ' ', '1', '0', '\n'});
   std::filesystem::create_directory(dir.file("empty"));
-  // FIFOs in place of a wave and an image: each would block its open() for ever.
-  const std::string fifos = dir.file("fifos");
-  std::filesystem::copy(appResources(), fifos, std::filesystem::copy_options::recursive);
-  for (const char* name : {"saw.wav", "Title.png"}) {
-    std::filesystem::remove(fifos + "/Zindle.app/" + name);
-    ASSERT_EQ(mkfifo((fifos + "/Zindle.app/" + name).c_str(), 0600), 0);
-  }
+  // A copy of the resources, for a recording that must not replace one of them.
+  const std::string copied = dir.file("copied");
+  std::filesystem::copy(appResources(), copied, std::filesystem::copy_options::recursive);
   const std::string docs = "--documents=" + dir.file("docs");
+  std::filesystem::create_symlink(dir.file("docs/data"), dir.file("settings.wav"));
+  const std::vector<unsigned char> square = readFile(copied + "/Zindle.app/square.wav");
   const std::string res = "--resources=" + appResources();
   struct Case {
     std::vector<std::string> args;
     std::vector<std::string> env;
     int status;
     std::string says;  // on stderr; empty: nothing at all
+    std::string input = "";  // standard input; empty: the test's own
   };
   const Case cases[] = {
       {{"--version"}, {}, 0, ""},
       {{"--help"}, {}, 0, ""},
       {{"--headless", dir.file("good.txt"), docs, res}, {}, 0, ""},
+      {{"--headless", "-", docs, res}, {}, 0, "", dir.file("good.txt")},
+      {{"--headless", "-", docs, res}, {}, 2, "standard input:1: unknown event 'hop'", dir.file("bad.txt")},
+      {{"--headless", "/dev/urandom", docs}, {}, 2, "it is a device, not a regular file"},
+      {{"--headless", dir.file("good.txt"), docs, "--resources", copied, "--record",
+        copied + "/Zindle.app/../Zindle.app/square.wav"}, {}, 2, "that is the instrument's own"},
+      {{"--headless", dir.file("good.txt"), docs, res, "--record", dir.file("settings.wav")}, {}, 2,
+       "that is the settings file"},
+      {{"--headless", dir.file("good.txt"), docs, res, "--shots", dir.file("good.txt")}, {}, 2,
+       "--shots " + dir.file("good.txt") + ": it is not a folder"},
       {{"--louder"}, {}, 2, "unknown option '--louder'"},
       {{"--headless", dir.file("missing.txt"), docs}, {}, 2, "cannot read the script"},
       {{"--headless", dir.path, docs}, {}, 2, "it is a folder"},
@@ -273,7 +281,7 @@ TEST(ZindleExitStatus, TellsEachOutcomeApartWithOneLine) {
       {{docs, res}, {"DISPLAY=:9999", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="}, 1, "--headless SCRIPT"},
   };
   for (const Case& c : cases) {
-    ZindleRun run = runZindle(c.args, c.env);
+    ZindleRun run = runZindle(c.args, c.env, "", {}, c.input);
     SCOPED_TRACE(c.args[0] + " -> " + run.errors);
     EXPECT_EQ(run.status, c.status);
     if (!c.says.empty()) {
@@ -284,6 +292,8 @@ TEST(ZindleExitStatus, TellsEachOutcomeApartWithOneLine) {
       EXPECT_EQ(run.errors, "");
     }
   }
+  EXPECT_EQ(readFile(copied + "/Zindle.app/square.wav"), square) << "a refused recording truncates nothing";
+  EXPECT_EQ(readFile(dir.file("docs/data")).size(), 116u) << "nor the settings file through a link";
 }
 
 // Each wave and image that will not load is named, with why, once; the

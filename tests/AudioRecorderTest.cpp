@@ -1,7 +1,9 @@
 // The WAV recorder: its header, its bytes, and what it does when it cannot keep up.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -103,6 +105,60 @@ TEST(AudioRecorder, StopsAtTheSizeAWavHeaderCanHold) {
   EXPECT_FALSE(recorder.close());
   EXPECT_NE(recorder.error().find("500 frames not written"), std::string::npos) << recorder.error();
   EXPECT_EQ(readFile(dir.file("long.wav")), wavFile(std::vector<int16_t>(block.begin(), block.begin() + 2000)));
+}
+
+uint32_t le32At(const std::vector<unsigned char>& file, size_t at) {
+  return uint32_t(file[at]) | uint32_t(file[at + 1]) << 8 | uint32_t(file[at + 2]) << 16 |
+         uint32_t(file[at + 3]) << 24;
+}
+
+// While it records, the header follows the file about once a second of
+// sound, so a recording cut off by a kill plays up to there.
+TEST(AudioRecorder, TheHeaderFollowsTheFileAsItGrows) {
+  TempDir dir;
+  AudioRecorder recorder;
+  ASSERT_TRUE(recorder.open(dir.file("take.wav")));
+  std::vector<int16_t> block = pattern(4410, 3);  // a tenth of a second
+  for (int i = 0; i < 35; ++i) {
+    recorder.write(block.data(), 4410);
+    recorder.drain();
+  }
+  std::vector<unsigned char> file = readFile(dir.file("take.wav"));  // as a kill would leave it
+  ASSERT_GE(file.size(), 44u);
+  const uint32_t claimed = le32At(file, 40);
+  EXPECT_EQ(le32At(file, 4), claimed + 36);
+  EXPECT_EQ(claimed, 3u * 44100 * 4) << "patched at each whole second";
+  EXPECT_GE(file.size() - 44, claimed) << "never more than the file holds";
+  EXPECT_TRUE(recorder.close());
+}
+
+// A disk that fills (here a file size limit, which fails writes the same
+// way): the header claims exactly the whole frames the file got, and the
+// run learns at once that the recording can take no more.
+TEST(AudioRecorder, AFailedWriteLeavesAHeaderTrueToWhatTheFileHolds) {
+  TempDir dir;
+  AudioRecorder recorder;
+  ASSERT_TRUE(recorder.open(dir.file("take.wav")));
+  struct rlimit old {}, small {};
+  getrlimit(RLIMIT_FSIZE, &old);
+  small = old;
+  small.rlim_cur = 100 * 1000 + 2;  // not a whole frame past the header
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::vector<int16_t> block = pattern(4410, 3);
+  for (int i = 0; i < 10 && !recorder.hasEnded(); ++i) {
+    recorder.write(block.data(), 4410);
+    recorder.drain();
+  }
+  EXPECT_TRUE(recorder.hasEnded());
+  EXPECT_FALSE(recorder.close());
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_NE(recorder.error().find("File too large"), std::string::npos) << recorder.error();
+  std::vector<unsigned char> file = readFile(dir.file("take.wav"));
+  ASSERT_EQ(file.size(), 100u * 1000 + 2);
+  EXPECT_EQ(le32At(file, 40), (100u * 1000 + 2 - 44) / 4 * 4);
+  EXPECT_EQ(le32At(file, 4), le32At(file, 40) + 36);
 }
 
 TEST(AudioRecorder, AFileThatCannotBeMadeIsRefusedWithTheReason) {

@@ -2,8 +2,12 @@
 // the zindle binary (twice, to the same bytes), heard at the pitches the
 // touches ask for, with its screenshots and its settings file; the virtual
 // clock's order of events and buffer completions; frames left out unseen.
+#include <unistd.h>
+
 #include <bit>
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -13,6 +17,7 @@
 #include "EAGLView.h"
 #include "AudioRecorder.h"
 #include "HeadlessRunner.h"
+#include "ScriptClock.h"
 #include "PNGFile.h"
 #include "Script.h"
 #include "UIFixture.h"
@@ -322,6 +327,81 @@ TEST_F(HeadlessRunnerTest, LeavingOutUnseenFramesChangesNoByte) {
   }
   EXPECT_EQ(sound[0], sound[1]);
   EXPECT_NE(seen[0]["c"], seen[0]["a"]) << "the trace moves between the shots";
+}
+
+// A full recording ends the run there and then: rendering on would make
+// nothing but time (a billion-millisecond script would run for 45 minutes).
+TEST_F(HeadlessRunnerTest, AFullRecordingStopsTheRunAtOnce) {
+  ScriptResult parsed = parseScript("at 100 down 160 240\nend 1000000000\n");
+  ASSERT_TRUE(parsed.ok());
+  const uint64_t room = 100 * 512 * 4 + 8;  // a hundred buffers and two frames stand in for 4 GiB
+  AudioRecorder small(AudioRecorder::kDefaultRingFrames, room);
+  ASSERT_TRUE(small.open(documents.file("take.wav")));
+  HeadlessRunner runner(app, device, &small);
+  EXPECT_TRUE(runner.run(parsed.script));
+  EXPECT_TRUE(runner.stopped());
+  EXPECT_TRUE(runner.recordingEnded());
+  EXPECT_LT(runner.nowNs(), 2 * kNsPerSecond) << "stopped at the buffer that filled it";
+  EXPECT_FALSE(small.close());
+  EXPECT_NE(small.error().find("size limit"), std::string::npos) << small.error();
+  EXPECT_EQ(take().size(), size_t(room / 4 * 2)) << "a valid file, full to its last frame";
+}
+
+uint32_t le32At(const std::vector<unsigned char>& file, size_t at) {
+  return uint32_t(file[at]) | uint32_t(file[at + 1]) << 8 | uint32_t(file[at + 2]) << 16 |
+         uint32_t(file[at + 3]) << 24;
+}
+
+// Ctrl-C or a SIGTERM in the middle of a long render: a valid recording of
+// what was played, one line, and the status shells give a cut-short job.
+// SIGKILL leaves no chance to finish: the header then still covers all but
+// the last second or so of what the file holds.
+TEST(HeadlessRun, ACutShortRenderSaysSoAndItsRecordingPlaysToTheCut) {
+  const std::pair<int, int> cases[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGKILL, 137}};
+  for (const auto& [signal, status] : cases) {
+    SCOPED_TRACE(signal);
+    TempDir dir;
+    writeText(dir.file("long.txt"), "at 100 down 160 240\nend 1000000000\n");
+    const std::string take = dir.file("take.wav");
+    auto grown = [&] {
+      std::error_code none;
+      return std::filesystem::file_size(take, none) > 4u << 20 && !none;
+    };
+    ZindleRun r = runZindle({"--headless", dir.file("long.txt"), "--record", take, "--documents",
+                             dir.file("docs"), "--resources", appResources()},
+                            {}, "", {signal, grown});
+    EXPECT_EQ(r.status, status) << r.errors;
+    std::vector<unsigned char> file = readFile(take);
+    ASSERT_GT(file.size(), 4u << 20);
+    const uint64_t holds = file.size() - 44, claimed = le32At(file, 40);
+    EXPECT_EQ(le32At(file, 4), claimed + 36);
+    if (signal == SIGKILL) {
+      EXPECT_LE(claimed, holds);
+      EXPECT_GT(claimed + 2 * 176400, holds) << "within a second and the writer's buffer of the cut";
+      continue;
+    }
+    EXPECT_EQ(claimed, holds);
+    EXPECT_NE(r.errors.find("stopped by a signal at"), std::string::npos) << r.errors;
+    EXPECT_EQ(r.errors.find('\n'), r.errors.size() - 1) << "one line: " << r.errors;
+  }
+}
+
+// A script read from standard input that never ends (a pipe nobody closes):
+// Ctrl-C stops the reading.
+TEST(HeadlessRun, CtrlCStopsAScriptThatIsStillComingIn) {
+  TempDir dir;
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  ASSERT_EQ(write(pipeFds[1], "at 1 down 1 1\n", 14), 14);
+  const std::string input = "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(pipeFds[0]);
+  const auto start = std::chrono::steady_clock::now();
+  auto waited = [&] { return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(300); };
+  ZindleRun r = runZindle({"--headless", "-", "--documents", dir.file("docs"), "--resources", appResources()}, {},
+                          "", {SIGINT, waited}, input);
+  close(pipeFds[0]);
+  close(pipeFds[1]);
+  EXPECT_EQ(r.status, 130) << r.errors;
+  EXPECT_EQ(r.errors, "zindle: stopped by a signal while reading the script standard input\n");
 }
 
 }  // namespace

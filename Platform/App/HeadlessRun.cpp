@@ -33,13 +33,16 @@ class HeadlessRun : public ApplicationRun {
   int open() override {
     std::string text, reason;
     if (!readScriptText(line_.headless, text, reason)) {
-      if (quitSignal) return kExitSignalled + quitSignal;
-      say("cannot read the script " + line_.headless + ": " + reason);
+      if (quitSignal) {
+        say("stopped by a signal while reading the script " + scriptName());
+        return kExitSignalled + quitSignal;
+      }
+      say("cannot read the script " + scriptName() + ": " + reason);
       return kExitBadInput;
     }
     ScriptResult parsed = parseScript(text);
     if (!parsed.ok()) {
-      say(line_.headless + ":" + std::to_string(parsed.errorLine) + ": " + parsed.error);
+      say(scriptName() + ":" + std::to_string(parsed.errorLine) + ": " + parsed.error);
       return kExitBadInput;
     }
     script_ = std::move(parsed.script);
@@ -64,17 +67,19 @@ class HeadlessRun : public ApplicationRun {
     HeadlessRunner runner(application, device_, recorder);
     runner.setTake(take);
     runner.setStopFlag(&quitSignal);
-    runner.setScriptName(line_.headless == "-" ? "standard input" : line_.headless);
+    runner.setScriptName(scriptName());
     runner.setShotsFolder(line_.shots.empty() ? "." : line_.shots);
     const bool good = runner.run(script_);
     // Cut short: the recording is valid, but the render is not finished.
-    if (runner.stopped()) return kExitSignalled + quitSignal;
+    if (runner.stopped() && !runner.recordingEnded()) return kExitSignalled + quitSignal;
     return good ? 0 : kExitFailed;
   }
 
   void close() override { closeDisplay(); }
 
  private:
+  std::string scriptName() const { return line_.headless == "-" ? "standard input" : line_.headless; }
+
   bool writesNothing() const {
     if (!line_.record.empty() || !line_.recordScript.empty() || !line_.documents.empty()) return false;
     for (const ScriptCommand& c : script_.commands)

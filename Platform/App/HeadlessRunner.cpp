@@ -117,7 +117,7 @@ void HeadlessRunner::act(const std::string& event, const std::function<bool()>& 
 
 void HeadlessRunner::finish(int64_t endNs) {
   if (!stopped_) advanceTo(endNs);
-  if (stopped_)
+  if (stopped_ && !recordingEnded_)
     std::fprintf(stderr, "zindle: stopped by a signal at %.3f ms of %s\n", double(nowNs_) / 1e6, scriptName_.c_str());
   // The end covers the buffers completed so far, as the recording does.
   if (take_ && !take_->finish(false)) failed_ = true;
@@ -193,6 +193,8 @@ void HeadlessRunner::record(const int16_t* frames, size_t count) {
   recorder_->drain();
   framesRecorded_ += framesPerBuffer_;
   pending_.clear();
+  // Rendering on would produce nothing more; the recorder says why at close.
+  if (recorder_->hasEnded()) recordingEnded_ = true;
 }
 
 // ---- Redraw ticks ------------------------------------------------------------

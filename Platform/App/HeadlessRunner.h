@@ -60,7 +60,8 @@ class HeadlessRunner {
   void deliver(const ScriptCommand& command);
   void finish(int64_t endNs);
 
-  // A set flag (SIGINT, SIGTERM) ends the run early, as if `end` came now.
+  // A set flag (SIGINT, SIGTERM) ends the run early, as if `end` came now;
+  // so does a recording that can take no more (full, or a failed write).
   void setStopFlag(volatile std::sig_atomic_t* flag) { stop_ = flag; }
   void setScriptName(std::string name) { scriptName_ = std::move(name); }
   // Where the script's screenshots go (their names are relative to it).
@@ -75,10 +76,11 @@ class HeadlessRunner {
   uint64_t framesRecorded() const { return framesRecorded_; }
   uint64_t framesDrawn() const { return framesDrawn_; }
   uint64_t framesLeftOut() const { return framesLeftOut_; }
-  bool stopped() const { return stopped_; }
+  bool stopped() const { return stopped_; }  // by the flag or the recording
+  bool recordingEnded() const { return recordingEnded_; }
 
  private:
-  bool stopRequested() const { return stop_ && *stop_; }
+  bool stopRequested() const { return (stop_ && *stop_) || recordingEnded_; }
   void advanceTo(int64_t t);
   void playTo(uint64_t frames);
   bool leaveOut(const NSTimer& timer);
@@ -115,6 +117,7 @@ class HeadlessRunner {
 
   volatile std::sig_atomic_t* stop_ = nullptr;
   bool stopped_ = false;
+  bool recordingEnded_ = false;
   bool failed_ = false;
   std::string scriptName_ = "script";
   std::string shotsFolder_ = ".";

@@ -213,8 +213,34 @@ bool setAsideSettings() {
   return false;
 }
 
+// The one file a recording must never replace: the same file (by device
+// and inode, whatever path or link leads to it) or the same canonical path
+// (for one that does not exist yet, reached through a dangling link).
+bool sameFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  std::error_code ea, eb;
+  const std::filesystem::path ca = std::filesystem::weakly_canonical(a, ea), cb = std::filesystem::weakly_canonical(b, eb);
+  return !ea && !eb && ca == cb;
+}
+
+// What the recording would overwrite that the instrument needs: one of its
+// resources or the settings file. Empty when nothing.
+std::string protectedFileAt(const std::string& target) {
+  const std::string settings = settingsFilePath();
+  if (sameFile(target, settings)) return "the settings file " + settings;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(homeDirectory() + "/Zindle.app", ignored))
+    if (sameFile(target, entry.path())) return "the instrument's own " + entry.path().string();
+  return "";
+}
+
 bool openRecording(const CommandLine& line, AudioRecorder& recorder) {
   if (line.record.empty()) return true;
+  if (std::string kept = protectedFileAt(line.record); !kept.empty()) {
+    say("--record " + line.record + ": that is " + kept + "; record to another file");
+    return false;
+  }
   if (!recorder.open(line.record)) {
     say(recorder.error());
     return false;

@@ -68,7 +68,7 @@ class WindowRun : public ApplicationRun {
     take_ = take;
     launchApplication(application, take);
     openMIDI();
-    runLoop(application);
+    runLoop(application, recorder);
     midi_.close();  // no message may come in after the termination
     application.willTerminate();
     // The termination paused the output, so the tap has seen its last block.
@@ -212,7 +212,8 @@ class WindowRun : public ApplicationRun {
 
   // Each pass: the events that came, the timers due, and then the key
   // window shown once if anything in it was presented (or the screen asks).
-  void runLoop(UIApplication& application) {
+  // A recording that can take no more ends the run (the recorder says why).
+  void runLoop(UIApplication& application, const AudioRecorder* recorder) {
     NSRunLoop& loop = *NSRunLoop::mainRunLoop();
     uint64_t shown = 0;
     for (;;) {
@@ -222,7 +223,7 @@ class WindowRun : public ApplicationRun {
         if (handleEvent(event, application)) return;
         got = SDL_PollEvent(&event) != 0;
       }
-      if (quitSignal) return;
+      if (quitSignal || (recorder && recorder->hasEnded())) return;
       loop.fireDueTimers();
       showSoundInTitle();
       UIWindow* key = UIWindow::keyWindow();

@@ -3,6 +3,7 @@
 
 #include "AudioQueue.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,9 @@ constexpr uint32_t kSampleRate = uint32_t(kAudioDeviceSampleRate);
 constexpr uint16_t kChannels = 2;
 constexpr uint16_t kBitsPerSample = 16;
 constexpr uint32_t kBytesPerFrame = kChannels * kBitsPerSample / 8;
+constexpr uint64_t kHeaderBytes = 44;
+// How often the header follows the file as it grows: a second of sound.
+constexpr uint64_t kPatchEveryFrames = kSampleRate;
 // Short enough that a two-second ring never comes close to filling.
 constexpr auto kWriterPeriod = std::chrono::milliseconds(10);
 
@@ -45,8 +49,9 @@ AudioRecorder::~AudioRecorder() { close(); }
 bool AudioRecorder::open(const std::string& path) {
   close();
   error_.clear();
-  framesWritten_ = lostToWriter_ = 0;
+  framesWritten_ = lostToWriter_ = patchedAt_ = 0;
   writeFailed_ = false;
+  ended_.store(false);
   readAt_.store(0);
   writeAt_.store(0);
   dropped_.store(0);
@@ -56,7 +61,7 @@ bool AudioRecorder::open(const std::string& path) {
     error_ = "cannot record to " + path + ": " + std::strerror(errno);
     return false;
   }
-  writeHeader(0);  // sizes of 0 until close() knows them
+  writeHeader(0);  // sizes of 0 until there is sound
   if (writeFailed_) {
     std::fclose(file_);
     file_ = nullptr;
@@ -65,8 +70,10 @@ bool AudioRecorder::open(const std::string& path) {
   return true;
 }
 
+// The header goes in place at the start of the file, beside the stream's own
+// position, which stays at the end of the sound written.
 void AudioRecorder::writeHeader(uint64_t dataBytes) {
-  unsigned char header[44];
+  unsigned char header[kHeaderBytes];
   unsigned char* p = header;
   std::memcpy(p, "RIFF", 4);
   p += 4;
@@ -83,13 +90,31 @@ void AudioRecorder::writeHeader(uint64_t dataBytes) {
   std::memcpy(p, "data", 4);
   p += 4;
   put32(p, uint32_t(dataBytes));
-  if (std::fseek(file_, 0, SEEK_SET) != 0 || std::fwrite(header, 1, sizeof header, file_) != sizeof header)
-    fail("writing the header of");
+  const bool first = std::ftell(file_) == 0;
+  const bool written = first ? std::fwrite(header, 1, sizeof header, file_) == sizeof header
+                             : pwrite(fileno(file_), header, sizeof header, 0) == ssize_t(sizeof header);
+  if (!written) fail("writing the header of");
+}
+
+// The sizes made true of the file as it stands: what has been written, or
+// after a failed write the whole frames that reached it.
+void AudioRecorder::patchHeader() {
+  if (std::fflush(file_) != 0) fail("writing");
+  if (writeFailed_) {
+    struct stat st;
+    uint64_t onDisk = fstat(fileno(file_), &st) == 0 && uint64_t(st.st_size) > kHeaderBytes
+                          ? (uint64_t(st.st_size) - kHeaderBytes) / kBytesPerFrame
+                          : 0;
+    framesWritten_ = std::min(framesWritten_, onDisk);
+  }
+  writeHeader(framesWritten_ * kBytesPerFrame);
+  patchedAt_ = framesWritten_;
 }
 
 void AudioRecorder::fail(const char* what) {
   if (!writeFailed_) error_ = std::string(what) + " " + path_ + ": " + std::strerror(errno);
   writeFailed_ = true;
+  ended_.store(true, std::memory_order_relaxed);
 }
 
 void AudioRecorder::startWriter() {
@@ -129,18 +154,20 @@ size_t AudioRecorder::drain() {
 
   uint64_t room = (maxDataBytes_ - framesWritten_ * kBytesPerFrame) / kBytesPerFrame;
   uint64_t toWrite = file_ && !writeFailed_ ? std::min(available, room) : 0;
+  if (available > room) ended_.store(true, std::memory_order_relaxed);
   size_t at = size_t(r % capacity_);
   size_t first = size_t(std::min<uint64_t>(toWrite, capacity_ - at));
   size_t second = size_t(toWrite - first);
-  if (toWrite > 0 && (std::fwrite(&ring_[at * kChannels], kBytesPerFrame, first, file_) != first ||
-                      std::fwrite(&ring_[0], kBytesPerFrame, second, file_) != second)) {
-    fail("writing");
-    toWrite = 0;  // how much of it reached the disk is unknown; the header counts none of it
-  }
-  framesWritten_ += toWrite;
-  lostToWriter_ += available - toWrite;
+  size_t wrote = toWrite > 0 ? std::fwrite(&ring_[at * kChannels], kBytesPerFrame, first, file_) : 0;
+  if (wrote == first && second > 0) wrote += std::fwrite(&ring_[0], kBytesPerFrame, second, file_);
+  const bool failedNow = wrote != toWrite;
+  if (failedNow) fail("writing");
+  framesWritten_ += wrote;
+  lostToWriter_ += available - wrote;
   readAt_.store(r + available, std::memory_order_release);
-  return size_t(toWrite);
+  // After a failure, at once: what the file holds now is all it will hold.
+  if (file_ && (failedNow || framesWritten_ - patchedAt_ >= kPatchEveryFrames)) patchHeader();
+  return wrote;
 }
 
 bool AudioRecorder::close() {
@@ -151,15 +178,15 @@ bool AudioRecorder::close() {
   if (!file_) return error_.empty();
   drain();
 
-  uint64_t dataBytes = framesWritten_ * kBytesPerFrame;
-  writeHeader(dataBytes);
-  if (std::fflush(file_) != 0 || fsync(fileno(file_)) != 0) fail("writing");
+  patchHeader();
+  if (fsync(fileno(file_)) != 0) fail("writing");
   if (std::fclose(file_) != 0) fail("closing");
   file_ = nullptr;
 
   uint64_t dropped = droppedFrames();
   if (!writeFailed_ && lostToWriter_ > 0) {
-    error_ = path_ + ": stopped at the WAV size limit, " + std::to_string(lostToWriter_) + " frames not written";
+    error_ = path_ + ": the recording reached the 4 GiB size limit of a WAV file; " + std::to_string(lostToWriter_) +
+             " frames not written";
   }
   if (dropped > 0) {
     if (!error_.empty()) error_ += "; ";

@@ -4,8 +4,11 @@
 // through a preallocated lock-free single-producer/single-consumer ring. The
 // audio thread only copies a block into the ring, or drops it whole when the
 // ring is full and counts its frames; a writer thread of the recorder's own
-// (or the main loop, through drain()) writes the ring to the file. close()
-// patches the header's sizes, so the file is complete and valid after it.
+// (or the main loop, through drain()) writes the ring to the file. The
+// header's sizes are patched about once a second of sound as the file grows,
+// to what the file really holds after a failed write, and at close(): a
+// recording cut short by a kill, a crash or a full disk plays up to where it
+// stopped, give or take that second.
 // The same blocks give the same bytes whichever device feeds them.
 // Leaves out: other formats, splitting long recordings across files.
 #pragma once
@@ -52,12 +55,16 @@ class AudioRecorder {
   bool close();
 
   bool isOpen() const { return file_ != nullptr; }
+  // The file takes no more: it reached the size limit, or a write failed.
+  // (Any thread; what was written stays valid.)
+  bool hasEnded() const { return ended_.load(std::memory_order_relaxed); }
   uint64_t framesWritten() const { return framesWritten_; }
   uint64_t droppedFrames() const { return dropped_.load(std::memory_order_relaxed); }
   const std::string& error() const { return error_; }
 
  private:
   void writeHeader(uint64_t dataBytes);
+  void patchHeader();
   void fail(const char* what);
 
   const size_t capacity_;  // frames
@@ -72,9 +79,11 @@ class AudioRecorder {
   std::string path_;
   uint64_t framesWritten_ = 0;
   uint64_t lostToWriter_ = 0;  // drained but not written (a failed write, the size limit)
+  uint64_t patchedAt_ = 0;     // framesWritten_ when the header was last patched
   bool writeFailed_ = false;
   std::string error_;
 
   std::thread writer_;
   std::atomic<bool> stopWriter_{false};
+  std::atomic<bool> ended_{false};
 };
