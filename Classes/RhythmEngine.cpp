@@ -467,7 +467,9 @@ int32_t fromBits(uint32_t bits, int32_t) { return int32_t(bits); }
 // "%s/data" in a 256-byte buffer, as the settings file has always been found;
 // false when the Documents path is too long for it.
 bool settingsPath(char (&path)[256]) {
-  int len = std::snprintf(path, sizeof path, "%s/data", documentsDirectory().c_str());
+  const std::string folder = documentsDirectory();
+  if (folder.empty()) return false;  // no home folder at all: nowhere to keep them
+  int len = std::snprintf(path, sizeof path, "%s/data", folder.c_str());
   return len >= 0 && size_t(len) < sizeof path;
 }
 
@@ -478,6 +480,7 @@ bool unsavedToldThisRun;
 void tellUnsaved(int error) {
   if (unsavedToldThisRun) return;
   unsavedToldThisRun = true;
+  if (documentsDirectory().empty()) return;  // no home folder at all: start-up said so
   NSLog("zindle: the settings cannot be saved in %s: %s; changes will be lost when the instrument quits",
         documentsDirectory().c_str(), std::strerror(error));
 }

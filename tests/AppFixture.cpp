@@ -70,6 +70,8 @@ float floatAt(const std::vector<unsigned char>& file, size_t offset) {
   return bitCast<float>(v);
 }
 
+const char* zindleBinary() { return ZINDLE_BINARY; }
+
 ZindleRun runZindle(const std::vector<std::string>& args, const std::vector<std::string>& env,
                     const std::string& folder, const ZindleInterrupt& interrupt, const std::string& input) {
   std::string errorsPath = scratchPattern("stderr");

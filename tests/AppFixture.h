@@ -58,6 +58,9 @@ struct ZindleRun {
   int status = -1;
   std::string errors;  // what it wrote on stderr
 };
+// The path of the zindle binary under test.
+const char* zindleBinary();
+
 // A signal sent to the running binary once `ready` (asked every few
 // milliseconds) says so.
 struct ZindleInterrupt {

@@ -1,7 +1,11 @@
 // The delegate's fixed sequences, through the application object, with the
 // real view on the headless display and the offline device; and the exit
 // statuses of the zindle binary itself.
+#include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -239,6 +243,12 @@ TEST(ZindleExitStatus, TellsEachOutcomeApartWithOneLine) {
   std::filesystem::copy(appResources(), copied, std::filesystem::copy_options::recursive);
   const std::string docs = "--documents=" + dir.file("docs");
   std::filesystem::create_symlink(dir.file("docs/data"), dir.file("settings.wav"));
+  // Settings an older version left in the data folder; a headless run reads them there.
+  const std::string home = dir.file("home"), oldSettings = home + "/.local/share/zindle/data";
+  std::filesystem::create_directories(home + "/.local/share/zindle");
+  writeFile(oldSettings, Settings{}.bytes());
+  const std::vector<std::string> onlyHome = {"HOME=" + home, "XDG_CONFIG_HOME=", "XDG_DATA_HOME=",
+                                             "ZINDLE_DOCUMENTS="};
   const std::vector<unsigned char> square = readFile(copied + "/Zindle.app/square.wav");
   const std::string res = "--resources=" + appResources();
   struct Case {
@@ -253,6 +263,7 @@ TEST(ZindleExitStatus, TellsEachOutcomeApartWithOneLine) {
       {{"--help"}, {}, 0, ""},
       {{"--headless", dir.file("good.txt"), docs, res}, {}, 0, ""},
       {{"--headless", "-", docs, res}, {}, 0, "", dir.file("good.txt")},
+      {{"--headless", dir.file("good.txt"), res, "--record", dir.file("home.wav")}, onlyHome, 0, ""},
       {{"--headless", "-", docs, res}, {}, 2, "standard input:1: unknown event 'hop'", dir.file("bad.txt")},
       {{"--headless", "/dev/urandom", docs}, {}, 2, "it is a device, not a regular file"},
       {{"--headless", dir.file("good.txt"), docs, "--resources", copied, "--record",
@@ -294,6 +305,8 @@ TEST(ZindleExitStatus, TellsEachOutcomeApartWithOneLine) {
   }
   EXPECT_EQ(readFile(copied + "/Zindle.app/square.wav"), square) << "a refused recording truncates nothing";
   EXPECT_EQ(readFile(dir.file("docs/data")).size(), 116u) << "nor the settings file through a link";
+  EXPECT_TRUE(std::filesystem::exists(oldSettings)) << "a headless run never moves the settings";
+  EXPECT_FALSE(std::filesystem::exists(home + "/.config/zindle/data"));
 }
 
 // Each wave and image that will not load is named, with why, once; the
@@ -349,6 +362,42 @@ TEST(ZindleSettingsFile, DefaultsOnRequestWithTheOldFileKeptAndHeadlessRunsWrite
     EXPECT_EQ(readFile(dir.file("home/.local/share/zindle/data")), theirs) << more;
     EXPECT_FALSE(std::filesystem::exists(dir.file("home/.local/share/zindle/data.bak"))) << more;
   }
+}
+
+// No HOME and no home in the password database (a user id it does not
+// know): one line says settings will not be saved, and the run goes on.
+TEST(ZindleExitStatus, WithNoHomeAtAllItSaysOnceThatSettingsWillNotBeSaved) {
+  constexpr uid_t kUnknownUser = 54321;
+  if (getuid() != 0 || getpwuid(kUnknownUser)) GTEST_SKIP() << "needs root and a user id the system does not know";
+  char pattern[] = "/tmp/zindle-nohome-XXXXXX";
+  const std::string dir = mkdtemp(pattern);
+  chmod(dir.c_str(), 0755);
+  std::filesystem::create_directory(dir + "/Zindle.app");
+  writeFile(dir + "/good.txt", {'e', 'n', 'd', ' ', '1', '0', '\n'});
+  const std::string errors = dir + "/errors";
+  pid_t child = fork();
+  if (child == 0) {
+    int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fd, 2);
+    unsetenv("HOME");
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_DATA_HOME");
+    unsetenv("ZINDLE_DOCUMENTS");
+    if (setgid(kUnknownUser) != 0 || setuid(kUnknownUser) != 0) _exit(126);
+    const std::string script = dir + "/good.txt";
+    execl(zindleBinary(), zindleBinary(), "--headless", script.c_str(), "--resources", dir.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  std::vector<unsigned char> said = readFile(errors);
+  const std::string text(said.begin(), said.end());
+  const std::string line = "settings will not be saved";
+  ASSERT_NE(text.find(line), std::string::npos) << text;
+  EXPECT_EQ(text.find(line), text.rfind(line)) << "once: " << text;
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

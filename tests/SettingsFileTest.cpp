@@ -1,7 +1,12 @@
 // The settings file: 116 bytes of raw little-endian words in a fixed order.
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <optional>
 
 #include "EngineFixture.h"
 #include "Folders.h"
@@ -198,4 +203,94 @@ TEST_F(SettingsFileTest, DocumentsPathsUpTo250BytesFitTheirBuffer) {
   loadMemory();  // neither can form its path: both do nothing
   EXPECT_FALSE(std::filesystem::exists(dir251 + "/data"));
   EXPECT_EQ(masterVolume, 0.6f);
+}
+
+// ---- Where the settings file lives -------------------------------------------
+
+namespace {
+
+// Sets the variables a case names (an empty value unsets one) and puts back
+// what was there, and the default folder, at the end.
+class SettingsFolderTest : public ::testing::Test {
+ protected:
+  static constexpr const char* kNames[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "ZINDLE_DOCUMENTS"};
+  void SetUp() override {
+    for (const char* name : kNames) {
+      const char* v = std::getenv(name);
+      saved.push_back(v ? std::optional<std::string>(v) : std::nullopt);
+      unsetenv(name);
+    }
+    setDocumentsDirectory("");
+  }
+  void TearDown() override {
+    for (size_t i = 0; i < saved.size(); ++i) {
+      if (saved[i]) {
+        setenv(kNames[i], saved[i]->c_str(), 1);
+      } else {
+        unsetenv(kNames[i]);
+      }
+    }
+    setDocumentsDirectory("");
+  }
+  void set(const char* name, const std::string& value) { setenv(name, value.c_str(), 1); }
+
+  std::vector<std::optional<std::string>> saved;
+  TempDir dir;
+};
+
+}  // namespace
+
+TEST_F(SettingsFolderTest, TheConfigFolderOfTheXdgRulesAndNoRelativeVariable) {
+  set("HOME", dir.path);
+  EXPECT_EQ(documentsDirectory(), dir.file(".config/zindle"));
+  EXPECT_TRUE(std::filesystem::is_directory(dir.file(".config/zindle")));
+  set("XDG_CONFIG_HOME", "relative/config");
+  set("XDG_DATA_HOME", "relative/data");
+  EXPECT_EQ(settingsFolder(), dir.file(".config/zindle")) << "a relative XDG_* variable is ignored";
+  set("XDG_CONFIG_HOME", dir.file("cfg"));
+  EXPECT_EQ(settingsFolder(), dir.file("cfg/zindle"));
+  set("ZINDLE_DOCUMENTS", dir.file("mine"));
+  EXPECT_EQ(settingsFolder(), dir.file("mine"));
+  setDocumentsDirectory(dir.file("given"));
+  EXPECT_EQ(settingsFolder(), dir.file("given"));
+}
+
+// HOME unset: the home the password database gives, never "/.local/...".
+TEST_F(SettingsFolderTest, WithHomeUnsetThePasswordDatabasesHomeIsUsed) {
+  const passwd* me = getpwuid(getuid());
+  if (!me || !me->pw_dir || me->pw_dir[0] != '/') GTEST_SKIP() << "this user has no home in the password database";
+  EXPECT_EQ(settingsFolder(), std::string(me->pw_dir) + "/.config/zindle");
+}
+
+// The settings an older version kept in the data folder are read there until
+// a window run moves them, once, to the config folder; the move never
+// replaces a file already there.
+TEST_F(SettingsFolderTest, OldSettingsAreReadInPlaceUntilMovedAndAMoveNeverReplaces) {
+  set("HOME", dir.path);
+  const std::string old = dir.file(".local/share/zindle"), config = dir.file(".config/zindle");
+  std::filesystem::create_directories(old);
+  const std::vector<unsigned char> kept = patternFile(116);
+  writeFile(old + "/data", kept);
+  EXPECT_EQ(settingsFolder(), old) << "no file in the config folder yet";
+
+  SettingsMove moved = moveOldSettings();
+  EXPECT_EQ(moved.from, old + "/data");
+  EXPECT_EQ(moved.to, config + "/data");
+  EXPECT_EQ(readFile(config + "/data"), kept);
+  EXPECT_FALSE(std::filesystem::exists(old + "/data"));
+  EXPECT_EQ(settingsFolder(), config);
+  EXPECT_TRUE(moveOldSettings().to.empty()) << "once";
+
+  // An instance that finds a file in both places uses the new one and moves nothing.
+  writeFile(old + "/data", patternFile(100));
+  EXPECT_EQ(settingsFolder(), config);
+  EXPECT_TRUE(moveOldSettings().to.empty());
+  EXPECT_EQ(readFile(config + "/data"), kept);
+  EXPECT_EQ(readFile(old + "/data").size(), 100u);
+
+  // --documents or ZINDLE_DOCUMENTS: nothing is moved anywhere.
+  std::filesystem::remove(config + "/data");
+  set("ZINDLE_DOCUMENTS", dir.file("mine"));
+  EXPECT_TRUE(moveOldSettings().to.empty());
+  EXPECT_TRUE(std::filesystem::exists(old + "/data"));
 }

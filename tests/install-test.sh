@@ -49,7 +49,7 @@ play() {  # recording
 # by a headless run: a file longer than 116 bytes would be cut back by a save.
 (cd "$prefix" && env -i HOME="$prefix/home" PATH=/usr/bin:/bin TMPDIR="${TMPDIR:-/tmp}" \
   "$prefix/bin/zindle" --headless touch.txt --documents "$prefix/made" 2>/dev/null)
-saved=$prefix/home/.local/share/zindle/data
+saved=$prefix/home/.config/zindle/data
 mkdir -p "$(dirname "$saved")"
 { cat "$prefix/made/data"; printf 'tail'; } >"$saved"
 cp -p "$saved" "$prefix/saved-before"

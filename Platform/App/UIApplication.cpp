@@ -137,6 +137,9 @@ int chooseFolders(const CommandLine& line) {
       say("--documents " + line.documents + (exists ? ": it is not a folder" : ": cannot make that folder"));
       return kExitBadInput;
     }
+  } else if (documentsDirectory().empty()) {
+    say("no home folder (HOME is unset and the password database has none); settings will not be saved: use "
+        "--documents DIR");
   } else if (documentsDirectory().size() > kMaxDocumentsPath) {
     say("the settings folder's path is longer than 250 bytes; settings will not be kept: use --documents DIR");
   }

@@ -13,6 +13,7 @@
 #include "AudioSDL.h"
 #include "Display.h"
 #include "EAGL.h"
+#include "Folders.h"
 #include "MIDIInput.h"
 #include "NSTimer.h"
 #include "SDLInput.h"
@@ -52,6 +53,9 @@ class WindowRun : public ApplicationRun {
       SDL_Quit();  // a failed start may still have begun what SDL starts besides
       return kExitNoDisplay;
     }
+    // Only a run a user sees moves the settings: a script run leaves them be.
+    if (SettingsMove moved = moveOldSettings(); !moved.to.empty())
+      say("moved the settings from " + moved.from + " to " + moved.to);
     // Without an output the device plays silently, in real time, until a
     // later start finds one.
     if (!audio_.open()) say("no sound output (" + audio_.reason() + "); running silent");

@@ -10,7 +10,11 @@ namespace {
 // Far beyond any desktop: a larger number is a damaged file.
 constexpr int kLargestSide = 1 << 15;
 
-std::string windowFile() { return stateDirectory() + "/window"; }
+// Empty when there is no home folder to keep it in.
+std::string windowFile() {
+  const std::string dir = stateDirectory();
+  return dir.empty() ? "" : dir + "/window";
+}
 
 }  // namespace
 
@@ -29,6 +33,7 @@ bool readWindowSize(int& width, int& height) {
 
 void writeWindowSize(int width, int height) {
   const std::string path = windowFile(), temporary = path + ".new";
+  if (path.empty()) return;
   std::FILE* f = std::fopen(temporary.c_str(), "w");
   if (!f) return;
   bool written = std::fprintf(f, "%d %d\n", width, height) > 0;

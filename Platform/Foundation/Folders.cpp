@@ -1,11 +1,14 @@
 // Folders on a Linux desktop: resources beside the installed binary (or in the
-// source tree while developing) and settings under the XDG data directory.
+// build folder while developing) and settings under the XDG config directory.
 #include "Folders.h"
 
+#include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <vector>
@@ -20,9 +23,58 @@ bool isDirectory(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+std::string settingsIn(const std::string& folder) { return folder + "/" + kSettingsFileName; }
+
 std::string fromEnvironment(const char* name) {
   const char* v = std::getenv(name);
   return v && *v ? v : "";
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+// $HOME, else the home the password database gives the user; empty if none.
+std::string homeFolder() {
+  if (std::string home = fromEnvironment("HOME"); !home.empty()) return home;
+  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(size > 0 ? size_t(size) : 16384);
+  struct passwd entry, *found = nullptr;
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir)
+    return "";
+  return found->pw_dir[0] == '/' ? found->pw_dir : "";
+}
+
+// An XDG base folder: the variable when it holds an absolute path (the XDG
+// rules ignore a relative one), else its default under the home folder.
+std::string xdgFolder(const char* variable, const char* underHome) {
+  if (std::string v = fromEnvironment(variable); !v.empty() && v[0] == '/') return v;
+  std::string home = homeFolder();
+  return home.empty() ? "" : home + underHome;
+}
+
+// Eleven slider values are configuration by the XDG rules; older versions
+// kept them with the data.
+std::string configFolder() {
+  std::string base = xdgFolder("XDG_CONFIG_HOME", "/.config");
+  return base.empty() ? "" : base + "/zindle";
+}
+
+std::string oldFolder() {
+  std::string base = xdgFolder("XDG_DATA_HOME", "/.local/share");
+  return base.empty() ? "" : base + "/zindle";
+}
+
+// rename(2) that fails rather than replace `to`, so two instances moving the
+// same file at once cannot lose a newer one. Where the file system has no
+// such rename, a hard link (which never replaces either) and an unlink.
+bool renameWithoutReplacing(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  if (link(from.c_str(), to.c_str()) != 0) return false;
+  unlink(from.c_str());
+  return true;
 }
 
 std::string executableDirectory() {
@@ -64,28 +116,42 @@ std::string homeDirectory() {
 
 void setHomeDirectory(const std::string& dir) { homeOverride = dir; }
 
+std::string settingsFolder() {
+  if (documentsOverride) return *documentsOverride;
+  if (std::string env = fromEnvironment("ZINDLE_DOCUMENTS"); !env.empty()) return env;
+  const std::string config = configFolder(), old = oldFolder();
+  return !config.empty() && !exists(settingsIn(config)) && exists(settingsIn(old)) ? old : config;
+}
+
 std::string documentsDirectory() {
-  std::string dir;
-  if (documentsOverride) {
-    dir = *documentsOverride;
-  } else if (std::string env = fromEnvironment("ZINDLE_DOCUMENTS"); !env.empty()) {
-    dir = env;
-  } else if (std::string xdg = fromEnvironment("XDG_DATA_HOME"); !xdg.empty()) {
-    dir = xdg + "/zindle";
-  } else {
-    dir = fromEnvironment("HOME") + "/.local/share/zindle";
-  }
-  if (!isDirectory(dir)) makeDirectories(dir);
+  std::string dir = settingsFolder();
+  if (!dir.empty() && !isDirectory(dir)) makeDirectories(dir);
   return dir;
 }
 
-void setDocumentsDirectory(const std::string& dir) { documentsOverride = dir; }
+SettingsMove moveOldSettings() {
+  if (documentsOverride || !fromEnvironment("ZINDLE_DOCUMENTS").empty()) return {};
+  const std::string config = configFolder(), old = oldFolder();
+  if (config.empty() || exists(settingsIn(config)) || !exists(settingsIn(old))) return {};
+  makeDirectories(config);
+  const std::string from = settingsIn(old), to = settingsIn(config);
+  if (!renameWithoutReplacing(from, to)) return {};
+  return {from, to};
+}
+
+void setDocumentsDirectory(const std::string& dir) {
+  if (dir.empty()) {
+    documentsOverride.reset();
+  } else {
+    documentsOverride = dir;
+  }
+}
+
+std::string settingsFilePath() { return settingsIn(documentsDirectory()); }
 
 std::string stateDirectory() {
-  std::string xdg = fromEnvironment("XDG_STATE_HOME");
-  std::string dir = !xdg.empty() ? xdg + "/zindle" : fromEnvironment("HOME") + "/.local/state/zindle";
-  if (!isDirectory(dir)) makeDirectories(dir);
+  std::string base = xdgFolder("XDG_STATE_HOME", "/.local/state");
+  std::string dir = base.empty() ? "" : base + "/zindle";
+  if (!dir.empty() && !isDirectory(dir)) makeDirectories(dir);
   return dir;
 }
-
-std::string settingsFilePath() { return documentsDirectory() + "/" + kSettingsFileName; }

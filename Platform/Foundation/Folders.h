@@ -15,16 +15,33 @@ std::string homeDirectory();
 std::vector<std::string> resourcePlaces();
 void setHomeDirectory(const std::string& dir);
 
-// Where the settings file lives: $ZINDLE_DOCUMENTS, else $XDG_DATA_HOME/zindle,
-// else ~/.local/share/zindle. Created (with its parents) when missing.
+// Where the settings file lives: $ZINDLE_DOCUMENTS, else $XDG_CONFIG_HOME/zindle
+// (~/.config/zindle by default) - or, while no settings file is there yet,
+// the folder an older version kept it in, $XDG_DATA_HOME/zindle
+// (~/.local/share/zindle), if one is there. Created (with its parents) when
+// missing. A relative XDG_* variable is ignored, as the XDG rules say; with
+// HOME unset the password database's home is used. Empty when there is no
+// home at all: then settings are not kept.
 std::string documentsDirectory();
+// The same folder, made or not.
+std::string settingsFolder();
+// An empty `dir` goes back to the default.
 void setDocumentsDirectory(const std::string& dir);
 
 // Where the instrument keeps what it learns from being used (the window's
-// size): $XDG_STATE_HOME/zindle, else ~/.local/state/zindle. Created (with
+// size): $XDG_STATE_HOME/zindle, else ~/.local/state/zindle, by the same
+// rules as the settings folder (empty when there is no home). Created (with
 // its parents) when missing.
 std::string stateDirectory();
 
 // The voice settings file, "data" in the Documents directory.
 constexpr const char* kSettingsFileName = "data";
 std::string settingsFilePath();
+
+// Moves a settings file left in the older folder to the new one, never
+// replacing one there (another instance may have moved it first). The path
+// it moved from and to ("from", "to"), or empty strings when nothing moved.
+struct SettingsMove {
+  std::string from, to;
+};
+SettingsMove moveOldSettings();
