@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "Compositor.h"
 #include "EngineFixture.h"
@@ -47,6 +49,44 @@ TEST(Compositor, ImageViewsAreScaledAndBlendedInTreeOrder) {
   EXPECT_EQ(screen.at(15, 27), kBlack);
   EXPECT_EQ(screen.at(12, 22), kBlack);  // where the hidden view lies
   EXPECT_EQ(rgba[3], 255);               // the window is opaque
+}
+
+// Frames made from damaged settings: a NaN or infinite frame (and what lies
+// in it) is drawn nowhere, a huge finite one lies off the screen; none of
+// them may overflow on the way to pixels (the clang sanitizer stage checks
+// the conversions) or disturb what else is drawn.
+TEST(Compositor, NonFiniteAndHugeFramesAreDrawnNowhere) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  const CGRect damaged[] = {CGRectMake(nan, 40, 32, 32), CGRectMake(inf, 40, 32, 32), CGRectMake(-inf, 40, 32, 32),
+                            CGRectMake(10, nan, 32, 32), CGRectMake(1e30f, 40, 32, 32), CGRectMake(-1e30f, 40, 32, 32),
+                            CGRectMake(10, 40, inf, 32), CGRectMake(10, 40, 1e30f, nan), CGRectMake(10, 40, 1e30f, 32),
+                            CGRectMake(2147483520.0f, 40, 32, 32)};
+  UIWindow plain;
+  auto under = std::make_shared<UIImageView>();
+  under->initWithFrame(CGRectMake(0, 0, 320, 480));
+  under->setImage(UIImage::imageWithRGBA(1, 1, {0, 0, 96, 255}, false));
+  plain.addSubview(under);
+  const std::vector<uint8_t> expected = composeWindow(plain);
+  for (const CGRect& frame : damaged) {
+    SCOPED_TRACE(std::to_string(frame.origin.x) + ", " + std::to_string(frame.origin.y) + ", " +
+                 std::to_string(frame.size.width));
+    UIWindow window;
+    window.addSubview(under);
+    auto thumb = std::make_shared<UIImageView>();
+    thumb->initWithFrame(frame);
+    thumb->setImage(UIImage::imageWithRGBA(1, 1, {255, 220, 0, 255}, false));
+    auto inside = std::make_shared<UIImageView>();
+    inside->initWithFrame(CGRectMake(0, 0, 8, 8));
+    inside->setImage(UIImage::imageWithRGBA(1, 1, {255, 255, 255, 255}, false));
+    thumb->addSubview(inside);
+    window.addSubview(thumb);
+    std::vector<uint8_t> rgba = composeWindow(window);
+    if (std::isfinite(frame.size.width) && frame.size.width > 1e29f && std::isfinite(frame.size.height)) {
+      EXPECT_EQ((Screen{rgba}.at(100, 50)), (Rgb{255, 220, 0})) << "a huge frame covers the row it lies on";
+      continue;
+    }
+    EXPECT_EQ(rgba, expected) << "drawn nowhere";
+  }
 }
 
 TEST(Compositor, ScreenshotHasTheWindowsPixels) {

@@ -292,6 +292,36 @@ TEST_F(Overlay, NothingIsClampedWhenItOpens) {
   EXPECT_EQ(overlay->quietImageView->center().x, 340.0f);
 }
 
+// Values no slider makes, set by hand (a damaged settings file could once
+// load them): each frame of the overlay is drawn and composed with them, the
+// thumbs they place lie nowhere or off the screen, and the other thumbs are
+// drawn and dragged as usual. No conversion on the way to pixels overflows
+// (the clang sanitizer stage runs this).
+TEST_F(Overlay, NonFiniteAndHugeValuesPutTheirThumbsNowhere) {
+  for (float damaged : {std::nanf(""), INFINITY, -INFINITY, 1e30f, -3e38f}) {
+    SCOPED_TRACE(damaged);
+    resetEngine();
+    masterVolume = damaged;
+    base = damaged;
+    delayFeedback = damaged;
+    open();
+    for (int k = 0; k < 3; ++k) {
+      Screen screen = instrument.frame();
+      for (int x = 0; x < 320; ++x) {
+        ASSERT_NE(screen.at(x, 56), kThumbColour) << "quiet, x " << x;
+        ASSERT_NE(screen.at(x, 88), kThumbColour) << "gender, x " << x;
+      }
+      EXPECT_EQ(screen.at(160, 184), kThumbColour) << "stable, from a sound range";
+    }
+    instrument.down(160, 184);
+    instrument.move(260, 184);
+    instrument.up(260, 184);
+    EXPECT_EQ(float(range), 1.0f);
+    EXPECT_EQ(instrument.frame().at(260, 184), kThumbColour);
+    close();
+  }
+}
+
 // A touch-down on a thumb reaches the instrument as well: the surface thumb,
 // pushed right, reaches into the bottom-right zone, and a tap there closes.
 TEST_F(Overlay, TheSurfaceThumbInTheCornerZoneCloses) {

@@ -4,6 +4,7 @@
 // window's size kept for the next start.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "AudioSDL.h"
 #include "Display.h"
 #include "EAGL.h"
+#include "ExactMath.h"
 #include "Folders.h"
 #include "MIDIInput.h"
 #include "NSTimer.h"
@@ -33,8 +35,7 @@ constexpr int kMaxWaitMs = 100;
 int waitMs(NSRunLoop& loop) {
   std::optional<double> next = loop.nextFireDate();
   if (!next) return kMaxWaitMs;
-  double ms = std::ceil((*next - loop.now()) * 1000.0);
-  return ms <= 0 ? 0 : ms >= kMaxWaitMs ? kMaxWaitMs : int(ms);
+  return std::clamp(truncSat(std::ceil((*next - loop.now()) * 1000.0)), 0, kMaxWaitMs);
 }
 
 class WindowRun : public ApplicationRun {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "EAGL.h"
+#include "ExactMath.h"
 #include "PNGFile.h"
 #include "RegularFile.h"
 #include "UIImageView.h"
@@ -18,7 +19,17 @@ struct Target {
   int height;
 };
 
-int toPixel(CGFloat v) { return int(std::floor(v + 0.5f)); }
+// Frames come from outside values (a thumb is placed from a stored setting,
+// which may be huge): a coordinate is held within 2^16 pixels, off every
+// screen yet small enough that sums and the scaling products below stay far
+// inside int, and the conversion saturates.
+constexpr CGFloat kFarPixel = 65536.0f;
+int toPixel(CGFloat v) { return truncSat(std::floor(std::clamp(v, -kFarPixel, kFarPixel) + 0.5f)); }
+
+bool isFinite(CGRect r) {
+  return std::isfinite(r.origin.x) && std::isfinite(r.origin.y) && std::isfinite(r.size.width) &&
+         std::isfinite(r.size.height);
+}
 
 // One thing to put on the screen, in pixels of the target.
 struct Layer {
@@ -31,7 +42,8 @@ struct Layer {
 };
 
 void collect(const UIView& view, CGPoint parentOrigin, std::vector<Layer>& out) {
-  if (view.isHidden()) return;
+  // A view with a NaN or infinite frame lies nowhere, and so do its subviews.
+  if (view.isHidden() || !isFinite(view.frame())) return;
   const CGRect frame = view.frame();
   const CGPoint origin{parentOrigin.x + frame.origin.x, parentOrigin.y + frame.origin.y};
   const int left = toPixel(origin.x), top = toPixel(origin.y);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Display.h"
+#include "ExactMath.h"
 
 static EAGLContext* current = nullptr;
 static uint64_t nextSerial = 1;
@@ -64,8 +65,8 @@ bool EAGLContext::renderbufferStorage(GLenum target, CAEAGLLayer* drawable) {
   if (renderbuffer == 0) return false;
   // One pixel a point: the drawing is laid out for a 320 x 480 surface.
   CGSize size = drawable->bounds().size;
-  GLsizei width = GLsizei(size.width + 0.5f);
-  GLsizei height = GLsizei(size.height + 0.5f);
+  GLsizei width = std::max(truncSat(size.width + 0.5f), 0);
+  GLsizei height = std::max(truncSat(size.height + 0.5f), 0);
   glRenderbufferStorageOES(target, format, width, height);
   GLint madeWidth = -1, madeHeight = -1;
   glGetRenderbufferParameterivOES(target, GL_RENDERBUFFER_WIDTH_OES, &madeWidth);
