@@ -69,3 +69,12 @@ std::string stderrOf(const std::function<void()>& run) {
   const std::vector<unsigned char> bytes = readFile(path);
   return std::string(bytes.begin(), bytes.end());
 }
+
+uint64_t bytesRead() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  uint64_t value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  return 0;
+}

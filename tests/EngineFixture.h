@@ -41,6 +41,10 @@ struct TempDir {
 };
 
 std::vector<unsigned char> readFile(const std::string& path);
+// Bytes this process has read so far, from anything (the look at
+// /proc/self/io that tells it included): what a load read shows as the
+// difference of two calls.
+uint64_t bytesRead();
 void writeFile(const std::string& path, const std::vector<unsigned char>& bytes);
 // What `run` writes to the standard error, kept in a scratch file (GoogleTest's
 // own capture ignores TMPDIR).

@@ -14,17 +14,6 @@
 
 namespace {
 
-// Bytes this process has read so far, whatever from (the last look at
-// /proc/self/io included).
-uint64_t bytesRead() {
-  std::ifstream io("/proc/self/io");
-  std::string key;
-  uint64_t value = 0;
-  while (io >> key >> value)
-    if (key == "rchar:") return value;
-  return 0;
-}
-
 // Noise does not compress: the file holds about as many bytes as its pixels.
 void writeNoisePNG(const std::string& path, int width, int height) {
   std::vector<uint8_t> rgba(size_t(width) * size_t(height) * 4);

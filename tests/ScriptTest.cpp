@@ -15,6 +15,7 @@
 #include <string_view>
 #include <thread>
 
+#include "EngineFixture.h"
 #include "RegularFile.h"
 #include "Script.h"
 
@@ -239,16 +240,6 @@ TEST(ScriptTest, RefusesMalformedLinesWithTheirLineAndReason) {
 }
 
 // ---- Reading the script's file ----------------------------------------------
-
-// Bytes this process has read so far, whatever from.
-uint64_t bytesRead() {
-  std::ifstream io("/proc/self/io");
-  std::string key;
-  uint64_t value = 0;
-  while (io >> key >> value)
-    if (key == "rchar:") return value;
-  return 0;
-}
 
 // An endless input is cut off at its limit (here 1 MiB, the script's own is
 // 256 MiB) and refused, having read no more than the limit and one chunk.

@@ -259,7 +259,9 @@ TEST_F(SettingsFolderTest, TheConfigFolderOfTheXdgRulesAndNoRelativeVariable) {
 TEST_F(SettingsFolderTest, WithHomeUnsetThePasswordDatabasesHomeIsUsed) {
   const passwd* me = getpwuid(getuid());
   if (!me || !me->pw_dir || me->pw_dir[0] != '/') GTEST_SKIP() << "this user has no home in the password database";
-  EXPECT_EQ(settingsFolder(), std::string(me->pw_dir) + "/.config/zindle");
+  const std::string home = me->pw_dir, folder = settingsFolder();
+  // The older folder, if that home holds settings there from an older version.
+  EXPECT_TRUE(folder == home + "/.config/zindle" || folder == home + "/.local/share/zindle") << folder;
 }
 
 // The settings an older version kept in the data folder are read there until

@@ -183,16 +183,6 @@ TEST_F(WavLoadTest, OnlyARegularFileIsReadAndOpeningNeverWaits) {
   std::free(info);
 }
 
-// Bytes this process has read so far, whatever from.
-uint64_t bytesRead() {
-  std::ifstream io("/proc/self/io");
-  std::string key;
-  uint64_t value = 0;
-  while (io >> key >> value)
-    if (key == "rchar:") return value;
-  return 0;
-}
-
 // A huge file (sparse here, so it costs no disk) is refused from its size
 // alone, with one line, before a byte is read; the limit itself still loads.
 TEST_F(WavLoadTest, AFileAboveTheSizeLimitIsRefusedBeforeItIsRead) {
@@ -203,11 +193,13 @@ TEST_F(WavLoadTest, AFileAboveTheSizeLimitIsRefusedBeforeItIsRead) {
   for (uint64_t size : {limit + 1, uint64_t(6) << 30}) {
     writeFile(dir.file("Zindle.app/huge.wav"), w.bytes());
     std::filesystem::resize_file(dir.file("Zindle.app/huge.wav"), size);
-    testing::internal::CaptureStderr();
-    const uint64_t before = bytesRead();
-    EXPECT_EQ(wavLoad("huge.wav"), nullptr) << size;
-    EXPECT_LT(bytesRead() - before, 4096u) << size;
-    const std::string said = testing::internal::GetCapturedStderr();
+    uint64_t read = 0;
+    const std::string said = stderrOf([&] {
+      const uint64_t before = bytesRead();
+      EXPECT_EQ(wavLoad("huge.wav"), nullptr) << size;
+      read = bytesRead() - before;
+    });
+    EXPECT_LT(read, 4096u) << size;
     EXPECT_EQ(said, "zindle: cannot load the wave " + dir.file("Zindle.app/huge.wav") +
                         ": it is larger than 64 MiB; its voice stays silent\n");
   }
