@@ -13,7 +13,8 @@
 # visible top-right corner opens the overlay, Escape closes it, Ctrl+Q quits
 # with status 0, and the next start takes the size kept. A fifth reaches no
 # sound server: the title says so, the trace moves, and its --record holds the
-# whole run with the note in it.
+# whole run with the note in it. A sixth finds settings only where an older
+# version kept them and moves them, saying so.
 # Skips (with a message) only where Xvfb or PulseAudio cannot start.
 set -euo pipefail
 
@@ -44,7 +45,7 @@ trap 'for log in "$run"/app*.log; do [ -s "$log" ] && { echo "--- ${log##*/}"; c
 
 fail() {
   echo "FAIL: $*"
-  for log in app.log app2.log app3.log app4.log app5.log app6.log; do [ -s "$run/$log" ] && { echo "--- $log"; cat "$run/$log"; }; done
+  for log in app.log app2.log app3.log app4.log app5.log app6.log app7.log; do [ -s "$run/$log" ] && { echo "--- $log"; cat "$run/$log"; }; done
   exit 1
 }
 
@@ -61,11 +62,14 @@ keepalive_pid=$!
 sleep 2.5
 
 # ---- The instrument, shown one pixel a point (unless other options are given).
-start_app() {  # log file [scale: 1 unless given; "kept" for none, the size kept]
-  local scale=(--scale "${2:-1}")
+start_app() {  # log file [scale: 1 unless given; "kept" for none, the size kept] [options]
+  local log=$1 scale=(--scale "${2:-1}")
   [ "${2:-}" != kept ] || scale=()
+  shift $(($# < 2 ? $# : 2))
+  # Options: the test's settings folder and recording unless others are given.
+  [ $# -gt 0 ] || set -- --documents "$run/docs" --record "$run/played.wav"
   # No MIDI port: where there is no MIDI system it would add its own line.
-  "$build/zindle" "${scale[@]}" --no-midi --documents "$run/docs" --record "$run/played.wav" >"$run/$1" 2>&1 &
+  "$build/zindle" "${scale[@]}" --no-midi "$@" >"$run/$log" 2>&1 &
   app_pid=$!
   window=""
   for _ in $(seq 100); do
@@ -263,3 +267,20 @@ sox "$run/played.wav" "$run/silent-note.wav" silence 1 0.01 1% trim 0.3 0.9
 convert "$run/screen.png" -crop "320x480+$wx+$wy" +repage "$run/window.png"
 [ "$(bright 30 100)" -gt 50 ] || fail "the screenshot of the silent run shows no trace"
 echo "no sound server: the title says so, the trace moves, the recording holds the whole run"
+
+# ---- Settings only in the folder an older version used: moved, with one line.
+home=$run/home
+mkdir -p "$home/.local/share/zindle"
+cp "$run/docs/data" "$home/.local/share/zindle/data"
+HOME=$home XDG_CONFIG_HOME= XDG_DATA_HOME= ZINDLE_DOCUMENTS= SDL_AUDIODRIVER=none-such start_app app7.log 1 --record "$run/moved.wav"
+kill -TERM "$app_pid"
+status=0
+wait "$app_pid" || status=$?
+app_pid=""
+[ "$status" -eq 0 ] || fail "zindle ended with status $status after moving the settings"
+grep -qx "zindle: moved the settings from $home/.local/share/zindle/data to $home/.config/zindle/data" \
+  "$run/app7.log" || fail "no line saying the settings moved"
+[ ! -e "$home/.local/share/zindle/data" ] || fail "the old settings file is still there"
+size=$(stat -c %s "$home/.config/zindle/data" 2>/dev/null || echo 0)
+[ "$size" -eq 116 ] || fail "the moved settings file holds $size bytes, not 116"
+echo "old settings: moved once to the config folder, with one line"
