@@ -369,8 +369,8 @@ TEST(ZindleSettingsFile, DefaultsOnRequestWithTheOldFileKeptAndHeadlessRunsWrite
 TEST(ZindleExitStatus, WithNoHomeAtAllItSaysOnceThatSettingsWillNotBeSaved) {
   constexpr uid_t kUnknownUser = 54321;
   if (getuid() != 0 || getpwuid(kUnknownUser)) GTEST_SKIP() << "needs root and a user id the system does not know";
-  char pattern[] = "/tmp/zindle-nohome-XXXXXX";
-  const std::string dir = mkdtemp(pattern);
+  TempDir scratch;
+  const std::string& dir = scratch.path;
   chmod(dir.c_str(), 0755);
   std::filesystem::create_directory(dir + "/Zindle.app");
   writeFile(dir + "/good.txt", {'e', 'n', 'd', ' ', '1', '0', '\n'});
@@ -397,7 +397,6 @@ TEST(ZindleExitStatus, WithNoHomeAtAllItSaysOnceThatSettingsWillNotBeSaved) {
   const std::string line = "settings will not be saved";
   ASSERT_NE(text.find(line), std::string::npos) << text;
   EXPECT_EQ(text.find(line), text.rfind(line)) << "once: " << text;
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -113,8 +113,8 @@ TEST(Compositor, AScreenshotReplacesOnlyARegularFileBeneathItsFolder) {
   Instrument instrument;
   ASSERT_TRUE(instrument.made());
   instrument.view->drawView();
-  char pattern[] = "/tmp/zindle-shot-XXXXXX";
-  const std::string dir = mkdtemp(pattern);
+  TempDir scratch;
+  const std::string& dir = scratch.path;
   std::filesystem::create_directory(dir + "/in");
   std::ofstream(dir + "/victim.txt") << "keep me";
   std::ofstream(dir + "/in/old.png") << "an older shot, longer than nothing";
@@ -146,7 +146,6 @@ TEST(Compositor, AScreenshotReplacesOnlyARegularFileBeneathItsFolder) {
   EXPECT_EQ(readFile(dir + "/victim.txt"), std::vector<unsigned char>({'k', 'e', 'e', 'p', ' ', 'm', 'e'}));
   EXPECT_TRUE(std::filesystem::is_symlink(dir + "/in/link.png"));
   EXPECT_FALSE(std::filesystem::exists(dir + "/victim.png"));
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

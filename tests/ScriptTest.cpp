@@ -258,8 +258,8 @@ TEST(ScriptFile, AnEndlessInputIsRefusedAtItsLimit) {
 }
 
 TEST(ScriptFile, OnlyRegularFilesAreOpenedAndOpeningNeverWaits) {
-  char pattern[] = "/tmp/zindle-script-XXXXXX";
-  const std::string dir = mkdtemp(pattern);
+  TempDir scratch;
+  const std::string& dir = scratch.path;
   const std::string fifo = dir + "/play.txt", plain = dir + "/plain.txt";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::ofstream(plain) << "end 1\n";
@@ -288,7 +288,6 @@ TEST(ScriptFile, OnlyRegularFilesAreOpenedAndOpeningNeverWaits) {
   EXPECT_FALSE(readAll(fd, 5, text, reason));
   EXPECT_EQ(reason, "it is longer than 5 bytes");
   close(fd);
-  std::filesystem::remove_all(dir);
 }
 
 // Ctrl-C while waiting on a pipe nobody writes: the signal's handler sets
