@@ -191,6 +191,40 @@ TEST(HeadlessRun, ADamagedPitchBaseInTheSettingsKeepsTheInstrumentRunning) {
   }
 }
 
+// A settings file whose `masterVolume` is NaN or infinite, as damage leaves
+// it: the overlay opens (under the clang sanitizer stage no conversion on the
+// way to pixels may overflow), the quiet thumb sits at its default and can
+// be dragged, and the voice sounds.
+TEST(HeadlessRun, ANonFiniteMasterVolumeInTheSettingsCanBeDraggedBackAndSounds) {
+  for (float damaged : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+    SCOPED_TRACE(damaged);
+    TempDir dir;
+    Settings saved;
+    saved.masterVolume = damaged;
+    std::filesystem::create_directory(dir.file("docs"));
+    writeFile(dir.file("docs/data"), saved.bytes());
+    writeText(dir.file("play.txt"),
+              "at 100 down 300 10\n"
+              "at 110 up 300 10\n"
+              "at 200 screenshot open.png\n"
+              "at 300 down 160 56\n"  // the quiet thumb, at the default 0.6
+              "at 350 move 210 56\n"
+              "at 400 up 210 56\n"
+              "at 500 down 300 10\n"
+              "at 510 up 300 10\n"
+              "at 600 down 160 240\n"
+              "at 1100 up 160 240\n"
+              "end 1300\n");
+    ZindleRun r = runZindle({"--headless", dir.file("play.txt"), "--record", dir.file("take.wav"), "--documents",
+                             dir.file("docs"), "--resources", appResources(), "--shots", dir.path});
+    ASSERT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(readShot(dir.file("open.png")).at(160, 56), kThumbColour);
+    EXPECT_EQ(floatAt(readFile(dir.file("docs/data")), 88), float(0.75 + 0.1)) << "dragged to x 210";
+    const std::vector<int16_t> heard = readRecording(dir.file("take.wav"));
+    EXPECT_FALSE(silentBetween(heard, size_t(700 * kFramesPerMs), size_t(1000 * kFramesPerMs)));
+  }
+}
+
 class HeadlessRunnerTest : public AppTest {
  protected:
   // Runs `text` in this process; returns whether it ran without a failure.
