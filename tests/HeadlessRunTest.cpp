@@ -149,6 +149,16 @@ TEST(HeadlessRun, APerformanceRendersTheSameBytesEveryTimeAtThePitchesPlayed) {
   EXPECT_EQ(closed.at(160, 240), kGridColour);
 }
 
+// Runs `script` in `dir` from the settings `saved` (kept in dir/docs),
+// recording to dir/take.wav, its screenshots in `dir`.
+ZindleRun runFromSettings(const TempDir& dir, const Settings& saved, const std::string& script) {
+  std::filesystem::create_directory(dir.file("docs"));
+  writeFile(dir.file("docs/data"), saved.bytes());
+  writeText(dir.file("play.txt"), script);
+  return runZindle({"--headless", dir.file("play.txt"), "--record", dir.file("take.wav"), "--documents",
+                    dir.file("docs"), "--resources", appResources(), "--shots", dir.path});
+}
+
 // A settings file whose `base` is -1e30 or 1e30 (no finite value is
 // range-tested on load): the run goes on rendering to its end, a touch neither hangs nor
 // stops it, and the overlay still opens and closes. The gender thumb, which
@@ -161,9 +171,7 @@ TEST(HeadlessRun, ADamagedPitchBaseInTheSettingsKeepsTheInstrumentRunning) {
     TempDir dir;
     Settings saved;
     saved.base = damaged;
-    std::filesystem::create_directory(dir.file("docs"));
-    writeFile(dir.file("docs/data"), saved.bytes());
-    writeText(dir.file("play.txt"),
+    ZindleRun r = runFromSettings(dir, saved,
               "at 100 down 160 240\n"
               "at 600 up 160 240\n"
               "at 700 down 300 10\n"
@@ -178,8 +186,6 @@ TEST(HeadlessRun, ADamagedPitchBaseInTheSettingsKeepsTheInstrumentRunning) {
               "at 1300 down 160 240\n"
               "at 1800 up 160 240\n"
               "end 2100\n");
-    ZindleRun r = runZindle({"--headless", dir.file("play.txt"), "--record", dir.file("take.wav"), "--documents",
-                             dir.file("docs"), "--resources", appResources(), "--shots=" + dir.path});
     ASSERT_EQ(r.status, 0) << r.errors;
     EXPECT_EQ(readRecording(dir.file("take.wav")).size(), size_t(2100 * 44.1) / 512 * 512 * 2);
     Shot open = readShot(dir.file("open.png")), closed = readShot(dir.file("closed.png"));
@@ -201,9 +207,7 @@ TEST(HeadlessRun, ANonFiniteMasterVolumeInTheSettingsCanBeDraggedBackAndSounds) 
     TempDir dir;
     Settings saved;
     saved.masterVolume = damaged;
-    std::filesystem::create_directory(dir.file("docs"));
-    writeFile(dir.file("docs/data"), saved.bytes());
-    writeText(dir.file("play.txt"),
+    ZindleRun r = runFromSettings(dir, saved,
               "at 100 down 300 10\n"
               "at 110 up 300 10\n"
               "at 200 screenshot open.png\n"
@@ -215,8 +219,6 @@ TEST(HeadlessRun, ANonFiniteMasterVolumeInTheSettingsCanBeDraggedBackAndSounds) 
               "at 600 down 160 240\n"
               "at 1100 up 160 240\n"
               "end 1300\n");
-    ZindleRun r = runZindle({"--headless", dir.file("play.txt"), "--record", dir.file("take.wav"), "--documents",
-                             dir.file("docs"), "--resources", appResources(), "--shots", dir.path});
     ASSERT_EQ(r.status, 0) << r.errors;
     EXPECT_EQ(readShot(dir.file("open.png")).at(160, 56), kThumbColour);
     EXPECT_EQ(floatAt(readFile(dir.file("docs/data")), 88), float(0.75 + 0.1)) << "dragged to x 210";

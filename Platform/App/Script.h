@@ -67,7 +67,7 @@ struct ScriptResult {
 };
 
 // The largest script read: an hour of dense playing recorded as events (a
-// move every millisecond is about 80 MiB) fits with room to spare.
+// move every millisecond is about 110 MB) fits with room to spare.
 constexpr size_t kMaxScriptBytes = size_t(256) << 20;
 
 // The longest a script may run: keeps every time and frame count far inside 64 bits.
