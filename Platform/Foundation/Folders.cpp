@@ -67,11 +67,14 @@ std::string oldFolder() {
 }
 
 // rename(2) that fails rather than replace `to`, so two instances moving the
-// same file at once cannot lose a newer one. Where the file system has no
-// such rename, a hard link (which never replaces either) and an unlink.
+// same file at once cannot lose a newer one. Where the file system or the C
+// library has no such rename, a hard link (which never replaces either) and
+// an unlink.
 bool renameWithoutReplacing(const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS) return false;
+#endif
   if (link(from.c_str(), to.c_str()) != 0) return false;
   unlink(from.c_str());
   return true;

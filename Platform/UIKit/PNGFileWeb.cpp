@@ -4,6 +4,7 @@
 // as an uncompressed PNG (stored deflate blocks), valid for every reader.
 // Leaves out: decoding a PNG the page did not decode, compression.
 #include <emscripten.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -97,11 +98,10 @@ bool readPNG(const std::string& path, PNGPixels& out, std::string& reason) {
   return true;
 }
 
-bool writePNG(const std::string& path, const uint8_t* rgba, int width, int height, std::string& reason) {
-  if (width <= 0 || height <= 0) {
-    reason = path + ": nothing to write (" + std::to_string(width) + " x " + std::to_string(height) + ")";
-    return false;
-  }
+namespace {
+
+// The whole file of an RGBA8 picture; width and height above 0.
+std::vector<uint8_t> encodePNG(const uint8_t* rgba, int width, int height) {
   const size_t stride = size_t(width) * 4;
   std::vector<uint8_t> raw;
   raw.reserve((stride + 1) * size_t(height));
@@ -117,10 +117,36 @@ bool writePNG(const std::string& path, const uint8_t* rgba, int width, int heigh
   putChunk(file, "IHDR", header);
   putChunk(file, "IDAT", storedZlib(raw));
   putChunk(file, "IEND", {});
+  return file;
+}
 
-  std::FILE* f = std::fopen(path.c_str(), "wb");
+bool nothingToWrite(const std::string& name, int width, int height, std::string& reason) {
+  if (width > 0 && height > 0) return false;
+  reason = name + ": nothing to write (" + std::to_string(width) + " x " + std::to_string(height) + ")";
+  return true;
+}
+
+// Writes and closes `f` (which may be null: a failed open).
+bool writeAndClose(std::FILE* f, const std::vector<uint8_t>& file, const std::string& name, std::string& reason) {
   bool written = f && std::fwrite(file.data(), 1, file.size(), f) == file.size();
   if (f && std::fclose(f) != 0) written = false;
-  if (!written) reason = path + ": " + std::strerror(errno);
+  if (!written) reason = name + ": " + std::strerror(errno);
   return written;
+}
+
+}  // namespace
+
+bool writePNG(const std::string& path, const uint8_t* rgba, int width, int height, std::string& reason) {
+  if (nothingToWrite(path, width, height, reason)) return false;
+  return writeAndClose(std::fopen(path.c_str(), "wb"), encodePNG(rgba, width, height), path, reason);
+}
+
+bool writePNG(int fd, const std::string& name, const uint8_t* rgba, int width, int height, std::string& reason) {
+  if (nothingToWrite(name, width, height, reason)) {
+    close(fd);
+    return false;
+  }
+  std::FILE* f = fdopen(fd, "wb");
+  if (!f) close(fd);
+  return writeAndClose(f, encodePNG(rgba, width, height), name, reason);
 }
