@@ -23,6 +23,9 @@ constexpr uint64_t kHeaderBytes = 44;
 constexpr uint64_t kPatchEveryFrames = kSampleRate;
 // Short enough that a two-second ring never comes close to filling.
 constexpr auto kWriterPeriod = std::chrono::milliseconds(10);
+// The file's own buffer: a minute of sound in a dozen writes, not thousands
+// of the C library's page-sized ones.
+constexpr size_t kFileBufferBytes = size_t(1) << 20;
 
 // The samples go to the file as they are in memory; WAV wants little-endian.
 static_assert(std::endian::native == std::endian::little);
@@ -61,6 +64,7 @@ bool AudioRecorder::open(const std::string& path) {
     error_ = "cannot record to " + path + ": " + std::strerror(errno);
     return false;
   }
+  std::setvbuf(file_, nullptr, _IOFBF, kFileBufferBytes);
   writeHeader(0);  // sizes of 0 until there is sound
   if (writeFailed_) {
     std::fclose(file_);
