@@ -122,6 +122,7 @@ void SDLAudioDevice::close() {
   silent_.pause(queue_);
   if (device_) SDL_CloseAudioDevice(device_);
   device_ = 0;
+  resting_ = false;
   grantedFrames_ = 0;
   if (subsystemUp_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   subsystemUp_ = false;
@@ -135,8 +136,9 @@ void SDLAudioDevice::start(AudioQueueRef queue) {
   }
   const bool reported = lossReported_;
   bool opened = device_ != 0;
-  if (!opened && retry_) opened = open();
+  if (!opened && (retry_ || resting_)) opened = open();
   retry_ = true;
+  resting_ = false;
   if (!opened) {
     if (!reported) std::fprintf(stderr, "zindle: no sound output: %s\n", reason_.c_str());
     lossReported_ = true;
@@ -151,10 +153,15 @@ void SDLAudioDevice::start(AudioQueueRef queue) {
 }
 
 void SDLAudioDevice::pause(AudioQueueRef) {
-  // Returns once the audio thread is out of fill(): the queue's partly
-  // played buffer keeps its place for the next start.
   silent_.pause(queue_);
-  if (device_) SDL_PauseAudioDevice(device_, 1);
+  // Closed, not paused: SDL keeps a paused device's thread awake writing
+  // silence, a closed one costs nothing, and the next start opens it again.
+  // Closing returns once the audio thread is out of fill(): the queue's
+  // partly played buffer keeps its place.
+  if (!device_) return;
+  SDL_CloseAudioDevice(device_);
+  device_ = 0;
+  resting_ = true;
 }
 
 bool SDLAudioDevice::handleEvent(const SDL_Event& event) {

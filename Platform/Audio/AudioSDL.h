@@ -4,9 +4,11 @@
 // Implements: opening the default output, or one named, at 44 100 Hz, 16-bit
 // stereo, with a chosen device buffer (256 frames by default, small enough
 // that the queue's own buffers are the only real latency); listing the
-// outputs; start and pause as pausing the device (the partly played queue
-// buffer stays where it was); device loss, turned into an interruption of
-// the audio session on the main thread, and reopening at the next start;
+// outputs; start as opening (if need be) and unpausing the device, pause as
+// closing it, so that a paused instrument keeps no thread busy (the partly
+// played queue buffer stays where it was); device loss, turned into an
+// interruption of the audio session on the main thread, and reopening at the
+// next start;
 // with no output to open, playing on a silent device in real time
 // (AudioSilent.h) until a later start finds one; a tap that sees every block
 // handed to SDL or to the silent device (the recorder, the benchmarks).
@@ -43,19 +45,21 @@ class SDLAudioDevice : public AudioDevice {
   bool open();
   void close();
   const std::string& reason() const { return reason_; }
-  // The device buffer SDL granted, in frames (0 while closed).
+  // The device buffer SDL granted, in frames (0 before an open and after a
+  // loss; a pause keeps it for the next start).
   int grantedFrames() const { return grantedFrames_; }
-  // SDL's id of the open output (0 while closed or lost), as in its events.
+  // SDL's id of the open output (0 while closed, paused or lost), as in its events.
   uint32_t sdlDevice() const { return device_; }
 
-  // Whether an output is open now (none before the first open, after a loss,
-  // or while no start has found one again).
-  bool hasOutput() const { return device_ != 0; }
+  // Whether there is an output (none before the first open, after a loss, or
+  // while no start has found one again; a pause that closed it keeps it).
+  bool hasOutput() const { return device_ != 0 || resting_; }
   // Playing on the silent device, for want of an output.
   bool isSilent() const { return silent_.isRunning(); }
 
-  // Main thread. start reopens a device that was lost (or never opened); if
-  // that fails it says so once on stderr and plays on the silent device.
+  // Main thread. start reopens a device that a pause closed or that was lost
+  // (or never opened); if that fails it says so once on stderr and plays on
+  // the silent device.
   void start(AudioQueueRef queue) override;
   void pause(AudioQueueRef queue) override;
 
@@ -74,6 +78,7 @@ class SDLAudioDevice : public AudioDevice {
   const int askedFrames_;
   uint32_t device_ = 0;  // SDL_AudioDeviceID; 0 while closed or lost
   bool retry_ = true;    // false: the next start does not try to reopen
+  bool resting_ = false;  // closed by a pause; the next start opens it again
   bool subsystemUp_ = false;
   bool lossReported_ = false;
   int grantedFrames_ = 0;
