@@ -3,14 +3,18 @@
 // smoothed, dark bars around), fullscreen on the desktop's own resolution,
 // the title and the application's icon (Icon.png in the bundle, as on the
 // phone); OpenGL ES 1.1 contexts on it (SDL's ES profile); and showing the
-// composed window: the compositor's picture goes into a texture of our own
-// context and is drawn over the picture's rectangle. The views' contexts
-// never draw to the window itself.
+// composed window. At a whole scale on X11 the compositor's picture is
+// repeated pixel by pixel into the window's own surface, which SDL hands to
+// the X server through shared memory, and only what changed since the last
+// show is sent; at any other scale, or elsewhere, it goes into a texture of
+// our own context and is drawn over the picture's rectangle. The views'
+// contexts never draw to the window itself.
 // Leaves out: several windows, high-DPI drawables.
 #include "DisplayWindow.h"
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -29,8 +33,10 @@ constexpr int kTextureSide = 512;  // the smallest power of two holding 320 x 48
 
 class WindowDisplay : public DisplayBackend {
  public:
-  WindowDisplay(SDL_Window* window, SDL_GLContext own) : window_(window), own_(own) {
+  WindowDisplay(SDL_Window* window, SDL_GLContext own, bool surface)
+      : window_(window), own_(own), surfaceShows_(surface) {
     frame_.resize(size_t(kPointsWide) * kPointsHigh * 4);
+    shown_.resize(frame_.size());
   }
   ~WindowDisplay() override {
     SDL_GL_MakeCurrent(window_, nullptr);
@@ -81,15 +87,49 @@ class WindowDisplay : public DisplayBackend {
 
   void show(const UIWindow& window) override {
     composeWindow(window, frame_.data(), kPointsWide, kPointsHigh);
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    const PictureFit fit = fitPicture(w, h);
+    const bool shown = surfaceShows_ && fit.whole && showOnSurface(fit, false);
+    if (!shown) showThroughGL(fit);
+    frame_.swap(shown_);  // composing writes every pixel, so the old one may be written over
+    onSurface_ = shown;
+  }
+
+ private:
+  // The picture repeated into the window's surface at the fit's whole scale:
+  // all of it with the bars when `whole`, the window's size or the fit
+  // changed, or the last show went through GL; else only the rectangle that
+  // changed. false if there is no surface to draw on.
+  bool showOnSurface(const PictureFit& fit, bool whole) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface || surface->w < fit.x + fit.width || surface->h < fit.y + fit.height) return false;
+    const SurfaceState state{surface, surface->w, surface->h, fit.x, fit.y, fit.width};
+    whole = whole || !onSurface_ || !(state == surfaceState_);
+    const SDL_Rect changed = whole ? SDL_Rect{0, 0, kPointsWide, kPointsHigh} : changedRect();
+    if (changed.w > 0) {
+      if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+      if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));  // the bars
+      putScaled(*surface, fit, changed);
+      if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+      const int scale = fit.width / kPointsWide;
+      const SDL_Rect pixels = whole ? SDL_Rect{0, 0, surface->w, surface->h}
+                                    : SDL_Rect{fit.x + changed.x * scale, fit.y + changed.y * scale,
+                                               changed.w * scale, changed.h * scale};
+      SDL_UpdateWindowSurfaceRects(window_, &pixels, 1);
+    }
+    surfaceState_ = state;
+    return true;
+  }
+
+  void showThroughGL(const PictureFit& fit) {
     SDL_GLContext previous = SDL_GL_GetCurrentContext();
     SDL_GL_MakeCurrent(window_, own_);
     ZINDLE_GL_BEGIN();
     if (!texture_) makeTexture();
     glBindTexture(GL_TEXTURE_2D, texture_);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kPointsWide, kPointsHigh, GL_RGBA, GL_UNSIGNED_BYTE, frame_.data());
-    int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(window_, &w, &h);
-    const PictureFit fit = fitPicture(w, h);
+    const int w = fit.windowWidth, h = fit.windowHeight;
     glViewport(0, 0, w, h);
     glClear(GL_COLOR_BUFFER_BIT);  // the bars
     glViewport(fit.x, h - fit.y - fit.height, fit.width, fit.height);  // GL counts rows from the bottom
@@ -110,7 +150,65 @@ class WindowDisplay : public DisplayBackend {
     SDL_GL_MakeCurrent(window_, previous);
   }
 
- private:
+  // The smallest rectangle holding every pixel of frame_ that differs from
+  // shown_, in points; empty (w = 0) when they are the same.
+  SDL_Rect changedRect() const {
+    const size_t rowBytes = size_t(kPointsWide) * 4;
+    int top = kPointsHigh, bottom = -1, left = kPointsWide, right = -1;
+    for (int y = 0; y < kPointsHigh; ++y) {
+      const uint8_t* now = &frame_[size_t(y) * rowBytes];
+      const uint8_t* was = &shown_[size_t(y) * rowBytes];
+      if (std::memcmp(now, was, rowBytes) == 0) continue;
+      top = std::min(top, y);
+      bottom = y;
+      for (int x = 0; x < left; ++x)
+        if (std::memcmp(now + x * 4, was + x * 4, 4) != 0) left = x;
+      for (int x = kPointsWide - 1; x > right; --x)
+        if (std::memcmp(now + x * 4, was + x * 4, 4) != 0) right = x;
+    }
+    if (bottom < 0) return SDL_Rect{0, 0, 0, 0};
+    return SDL_Rect{left, top, right - left + 1, bottom - top + 1};
+  }
+
+  // Each pixel of `area` (points) repeated scale x scale times where the fit
+  // puts it: nearest neighbour at a whole factor, exactly. A surface of
+  // 32-bit pixels with 8-bit channels (what X offers at depth 24) takes the
+  // words straight from the picture; any other is converted by SDL first.
+  void putScaled(SDL_Surface& surface, const PictureFit& fit, const SDL_Rect& area) {
+    const SDL_PixelFormat& f = *surface.format;
+    const bool words = f.BytesPerPixel == 4 && f.Rloss == 0 && f.Gloss == 0 && f.Bloss == 0;
+    const size_t bytes = f.BytesPerPixel;
+    if (!words) {
+      converted_.resize(size_t(kPointsWide) * kPointsHigh * bytes);
+      SDL_ConvertPixels(kPointsWide, kPointsHigh, SDL_PIXELFORMAT_RGBA32, frame_.data(), kPointsWide * 4, f.format,
+                        converted_.data(), kPointsWide * int(bytes));
+    }
+    const size_t scale = size_t(fit.width / kPointsWide), pitch = size_t(surface.pitch);
+    const size_t rowBytes = size_t(area.w) * scale * bytes;
+    uint8_t* origin = static_cast<uint8_t*>(surface.pixels) + size_t(fit.y) * pitch + size_t(fit.x) * bytes;
+    for (int y = area.y; y < area.y + area.h; ++y) {
+      uint8_t* first = origin + size_t(y) * scale * pitch + size_t(area.x) * scale * bytes;
+      const size_t at = size_t(y) * kPointsWide + size_t(area.x);
+      if (words) {
+        putWords(&frame_[at * 4], first, area.w, int(scale), f);
+      } else {
+        const uint8_t* s = &converted_[at * bytes];
+        uint8_t* d = first;
+        for (int x = 0; x < area.w; ++x, s += bytes)
+          for (size_t k = 0; k < scale; ++k, d += bytes) std::memcpy(d, s, bytes);
+      }
+      for (size_t k = 1; k < scale; ++k) std::memcpy(first + k * pitch, first, rowBytes);
+    }
+  }
+
+  // `count` pixels of the picture (RGBA bytes) as the surface's words, each `scale` times.
+  static void putWords(const uint8_t* s, uint8_t* d, int count, int scale, const SDL_PixelFormat& f) {
+    for (int x = 0; x < count; ++x, s += 4) {
+      const uint32_t word = uint32_t(s[0]) << f.Rshift | uint32_t(s[1]) << f.Gshift | uint32_t(s[2]) << f.Bshift | f.Amask;
+      for (int k = 0; k < scale; ++k, d += 4) std::memcpy(d, &word, 4);
+    }
+  }
+
   void makeTexture() {
     glGenTextures(1, &texture_);
     glBindTexture(GL_TEXTURE_2D, texture_);
@@ -138,14 +236,26 @@ class WindowDisplay : public DisplayBackend {
 
   bool isFullscreen() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0; }
 
+  // What the surface showed last: a change in any of it needs the whole window again.
+  struct SurfaceState {
+    const SDL_Surface* surface = nullptr;
+    int width = 0, height = 0, x = 0, y = 0, pictureWidth = 0;
+    bool operator==(const SurfaceState&) const = default;
+  };
+
   SDL_Window* window_;
   SDL_GLContext own_;
+  const bool surfaceShows_;  // the window's surface is the X server's shared memory
+  bool onSurface_ = false;   // the last show went to the surface
+  SurfaceState surfaceState_;
   GLuint texture_ = 0;
   bool smooth_ = false;
   bool filterSet_ = false;
   int windowedWidth_ = 0;  // the size before fullscreen
   int windowedHeight_ = 0;
-  std::vector<uint8_t> frame_;
+  std::vector<uint8_t> frame_;      // the composed window, RGBA
+  std::vector<uint8_t> shown_;      // the last one shown
+  std::vector<uint8_t> converted_;  // frame_ in the surface's format
 };
 
 std::string sdlReason(const char* what) { return std::string(what) + ": " + SDL_GetError(); }
@@ -222,6 +332,10 @@ std::unique_ptr<DisplayBackend> makeWindowDisplay(const WindowRequest& request, 
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
+  // X11 takes the window's surface through shared memory; left to choose,
+  // SDL would draw it as a GL texture in a context of its own instead.
+  const bool surface = std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0;
+  if (surface) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   int areaWidth = 0, areaHeight = 0;
   freeArea(areaWidth, areaHeight);
   const WindowChoice size = chooseWindowSize(request, areaWidth, areaHeight);
@@ -251,5 +365,5 @@ std::unique_ptr<DisplayBackend> makeWindowDisplay(const WindowRequest& request, 
   SDL_GL_MakeCurrent(window, nullptr);
   SDL_SetWindowMinimumSize(window, kMinimumWindowWidth, kMinimumWindowHeight);
   setIcon(window);
-  return std::make_unique<WindowDisplay>(window, own);
+  return std::make_unique<WindowDisplay>(window, own, surface);
 }
