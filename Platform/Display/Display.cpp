@@ -1,16 +1,26 @@
 #include "Display.h"
 
+#include <cstdlib>
+
 #include "DisplayHeadless.h"
 #include "DisplayWindow.h"
 #include "UIScreen.h"
 
 static std::unique_ptr<DisplayBackend> theDisplay;
 
+// Mesa's software rasteriser (llvmpipe) starts a drawing thread per core for
+// each context. For one 320 x 480 picture handing the work over costs more
+// than it saves: measured on 15 cores at scale 2 with a held note, no threads
+// draws in the same time for a little less CPU, and 5 threads in the process
+// instead of 65. Read when the driver loads; a user's own setting stays.
+static void chooseRasterThreads() { setenv("LP_NUM_THREADS", "0", 0); }
+
 bool openWindowDisplay(const WindowRequest& request, std::string& reason) {
   if (theDisplay) {
     reason = "a display is already open";
     return false;
   }
+  chooseRasterThreads();
   theDisplay = makeWindowDisplay(request, reason);
   return theDisplay != nullptr;
 }
@@ -20,6 +30,7 @@ bool openHeadlessDisplay(std::string& reason) {
     reason = "a display is already open";
     return false;
   }
+  chooseRasterThreads();
   theDisplay = makeHeadlessDisplay(reason);
   return theDisplay != nullptr;
 }
