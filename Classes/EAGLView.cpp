@@ -135,12 +135,15 @@ void EAGLView::drawView() {
   // One dot a non-zero row, offset from the centre line by the value. The
   // first 22 and last 20 rows stay clear; a surface taller than the capture
   // simply shows no trace above it.
-  constexpr int32_t kFirstTraceRow = 22;
-  constexpr int32_t kTopMargin = 20;
   constexpr int32_t kCentreX = 160;
+  drawnFrame.drawn = true;
+  drawnFrame.title = title;
+  drawnFrame.width = backingWidth;
+  drawnFrame.height = backingHeight;
   if (scopeTexture) {
-    for (int32_t i = kFirstTraceRow; i < backingHeight - kTopMargin && i < kScopeSize; ++i) {
+    for (int32_t i = kFirstTraceRow; i < traceRowEnd(); ++i) {
       int32_t value = scope[i];
+      drawnFrame.rows[size_t(i)] = value;
       if (value == 0) continue;
       scopeTexture->drawAtPoint(CGPointMake(GLfloat(wrapAdd(value, kCentreX)), GLfloat(i)));
     }

@@ -3,6 +3,8 @@
 // opens and closes the settings overlay from the right-hand corners.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -10,12 +12,27 @@
 #include "GLES.h"
 #include "ImageTexture.h"
 #include "NSTimer.h"
+#include "RhythmEngine.h"
 #include "UIView.h"
 
 class PropertiesView;
 
+// What the last frame drawn showed: all a frame depends on besides the
+// images, so that a frame that would show the same need not be drawn.
+struct DrawnFrame {
+  bool drawn = false;
+  int32_t title = 0;
+  GLint width = 0, height = 0;
+  std::array<int32_t, kScopeSize> rows{};  // the trace rows drawn from `scope`
+};
+
 class EAGLView : public UIView {
  public:
+  // The rows of `scope` a frame draws: from the 22nd, clear of the last 20
+  // rows of the surface, and never past the capture.
+  static constexpr int32_t kFirstTraceRow = 22;
+  int32_t traceRowEnd() const { return std::min<int32_t>(backingHeight - 20, kScopeSize); }
+
   LayerFactory layerClass() const override { return &CAEAGLLayer::make; }
 
   // false: no base view or no current GL context; drop the object.
@@ -59,4 +76,5 @@ class EAGLView : public UIView {
   std::unique_ptr<ImageTexture> scopeTexture;
   std::unique_ptr<ImageTexture> background;
   std::unique_ptr<ImageTexture> titleScreen;
+  DrawnFrame drawnFrame;
 };

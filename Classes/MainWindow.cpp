@@ -2,14 +2,15 @@
 
 #include "EAGLView.h"
 #include "ImageTexture.h"
+#include "RhythmEngine.h"
 #include "UIScreen.h"
 #include "UIWindow.h"
 #include "ZindleAppDelegate.h"
 
 namespace {
 
-// What an offline run may ask of the view's frames: each one starts with the
-// grid drawn over the whole surface, so where the grid is opaque and exactly
+// What a run may ask of the view's frames: each one starts with the grid
+// drawn over the whole surface, so where the grid is opaque and exactly
 // covers the screen a frame shows nothing but the state at its own tick.
 class GridFrames : public UIFrameSource {
  public:
@@ -22,6 +23,19 @@ class GridFrames : public UIFrameSource {
     return grid && grid->isOpaque() && grid->width() == view_.backingWidth &&
            grid->height() == view_.backingHeight && view_.backingWidth == UIScreen::kWidth &&
            view_.backingHeight == UIScreen::kHeight;
+  }
+
+  // The title, the surface's size and the trace rows are all a frame draws
+  // besides the fixed images.
+  bool frameWouldChange() const override {
+    const DrawnFrame& last = view_.drawnFrame;
+    if (!last.drawn || last.title != view_.title || last.width != view_.backingWidth ||
+        last.height != view_.backingHeight)
+      return true;
+    if (!view_.scopeTexture) return false;
+    for (int32_t i = EAGLView::kFirstTraceRow; i < view_.traceRowEnd(); ++i)
+      if (scope[i] != last.rows[size_t(i)]) return true;
+    return false;
   }
 
  private:

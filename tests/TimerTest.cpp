@@ -24,6 +24,7 @@ TEST_F(Timers, FireInTimeOrderEachAtItsOwnTime) {
   auto a = NSTimer::scheduledTimerWithTimeInterval(0.25, [&] { fired.push_back({'a', loop->now()}); }, nullptr, true);
   auto b = NSTimer::scheduledTimerWithTimeInterval(0.4, [&] { fired.push_back({'b', loop->now()}); }, nullptr, false);
   EXPECT_EQ(loop->nextFireDate(), 100.25);
+  EXPECT_EQ(loop->nextFireDate(a.get()), 100.4) << "the next date but one timer's";
   EXPECT_EQ(loop->fireTimersDueBy(101.0), 5);
   const std::vector<std::pair<char, double>> expected{
       {'a', 100.25}, {'b', 100.4}, {'a', 100.5}, {'a', 100.75}, {'a', 101.0}};
@@ -31,6 +32,7 @@ TEST_F(Timers, FireInTimeOrderEachAtItsOwnTime) {
   EXPECT_EQ(loop->now(), 101.0);
   EXPECT_FALSE(b->isValid());  // a one-shot timer is done after it fires
   EXPECT_EQ(loop->nextFireDate(), 101.25);
+  EXPECT_EQ(loop->nextFireDate(a.get()), std::nullopt) << "no other timer";
   a->invalidate();
   EXPECT_EQ(loop->fireTimersDueBy(110.0), 0);
   EXPECT_EQ(loop->timerCount(), baseline);
@@ -48,6 +50,7 @@ TEST_F(Timers, ASkippedFiringKeepsTheDatesButNotTheAction) {
   EXPECT_EQ(asked, (std::vector<double>{100.25, 100.5, 100.75, 101.0}));
   EXPECT_EQ(ran, (std::vector<double>{100.5, 101.0}));
   EXPECT_EQ(loop->nextFireDate(), 101.25);
+  EXPECT_EQ(loop->nextFireDate(a.get()), std::nullopt) << "no other timer";
   a->invalidate();
 }
 

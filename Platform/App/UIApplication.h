@@ -42,8 +42,9 @@ class UIApplicationDelegate {
   virtual void applicationDidLoseFocus(UIApplication*) {}
 };
 
-// What an offline run asks of the application's frames, so that it may leave
-// out the ones no screenshot will see.
+// What a run asks of the application's frames, so that it may leave out the
+// ones nobody would see: an offline run those no screenshot will see, the
+// window those that would show what is on the screen already.
 class UIFrameSource {
  public:
   virtual ~UIFrameSource() = default;
@@ -52,6 +53,10 @@ class UIFrameSource {
   // Whether every frame covers the whole screen afresh, so that it shows the
   // state at its own tick and nothing a frame before it left behind.
   virtual bool framesAreWhole() const = 0;
+  // Whether a frame drawn now would differ from the last one drawn. Asked on
+  // the main thread; what the views show besides the frames changes only
+  // there, through touches.
+  virtual bool frameWouldChange() const = 0;
 };
 
 // The main interface: the delegate, which owns the window; the window,

@@ -32,8 +32,19 @@ constexpr int kExitNoDisplay = 1;
 // late a signal is noticed while no timer is scheduled.
 constexpr int kMaxWaitMs = 100;
 
-int waitMs(NSRunLoop& loop) {
-  std::optional<double> next = loop.nextFireDate();
+// Whether a tick of `timer` would draw a frame just like the one shown.
+bool drawsNothingNew(const UIFrameSource* frames, const NSTimer& timer) {
+  return frames && frames->frameTimer() == &timer && frames->framesAreWhole() && !frames->frameWouldChange();
+}
+
+// While the application is not active its sound is paused, so nothing but an
+// event can change a frame: a tick that would draw nothing new is no reason
+// to wake. (The timer keeps its dates; the next pass fires it if it is due.)
+int waitMs(NSRunLoop& loop, const UIApplication& application) {
+  const UIFrameSource* frames = application.frames();
+  const NSTimer* frameTimer = frames ? frames->frameTimer() : nullptr;
+  const bool idle = !application.isActive() && frameTimer && drawsNothingNew(frames, *frameTimer);
+  std::optional<double> next = loop.nextFireDate(idle ? frameTimer : nullptr);
   if (!next) return kMaxWaitMs;
   return std::clamp(truncSat(std::ceil((*next - loop.now()) * 1000.0)), 0, kMaxWaitMs);
 }
@@ -94,11 +105,14 @@ class WindowRun : public ApplicationRun {
  private:
   // Applies what one event does to the instrument, written into the take
   // when there is one.
+  // Whatever acts on the instrument may move or show one of its views, so
+  // the window is looked at again after it.
   void act(const std::string& event, const std::function<bool()>& apply) {
     if (take_)
       take_->apply(event, apply);
     else
       apply();
+    acted_ = true;
   }
 
   void resign(UIApplication& application) {
@@ -216,29 +230,35 @@ class WindowRun : public ApplicationRun {
   }
 
   // Each pass: the events that came, the timers due, and then the key
-  // window shown once if anything in it was presented (or the screen asks).
-  // A recording that can take no more ends the run (the recorder says why).
+  // window shown once if anything in it may look different: a picture was
+  // presented, an event acted on the instrument, or the screen asks. A tick
+  // whose frame would look just like the last one is left out. A recording
+  // that can take no more ends the run (the recorder says why).
   void runLoop(UIApplication& application, const AudioRecorder* recorder) {
     NSRunLoop& loop = *NSRunLoop::mainRunLoop();
+    const UIFrameSource* frames = application.frames();
+    loop.setSkipAction([frames](const NSTimer& timer) { return drawsNothingNew(frames, timer); });
     uint64_t shown = 0;
     for (;;) {
       SDL_Event event;
-      bool got = SDL_WaitEventTimeout(&event, waitMs(loop)) != 0;
-      while (got) {
-        if (handleEvent(event, application)) return;
-        got = SDL_PollEvent(&event) != 0;
+      bool got = SDL_WaitEventTimeout(&event, waitMs(loop, application)) != 0;
+      bool quit = false;
+      while (got && !quit) {
+        quit = handleEvent(event, application);
+        got = !quit && SDL_PollEvent(&event) != 0;
       }
-      if (quitSignal || (recorder && recorder->hasEnded())) return;
+      if (quit || quitSignal || (recorder && recorder->hasEnded())) break;
       loop.fireDueTimers();
       showSoundInTitle();
       UIWindow* key = UIWindow::keyWindow();
       const uint64_t presented = EAGLContext::presentCount();
-      if (key && (presented != shown || exposed_)) {
+      if (key && (presented != shown || exposed_ || acted_)) {
         presentWindow(*key);
         shown = presented;
-        exposed_ = false;
+        exposed_ = acted_ = false;
       }
     }
+    loop.setSkipAction(nullptr);
   }
 
   const CommandLine& line_;
@@ -249,6 +269,7 @@ class WindowRun : public ApplicationRun {
   MIDIInput midi_;
   Uint32 midiWake_ = kNoEvent;
   bool titleSilent_ = false;
+  bool acted_ = false;
 };
 
 }  // namespace

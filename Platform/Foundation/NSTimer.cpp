@@ -61,10 +61,10 @@ void NSRunLoop::removeTimer(NSTimer* timer) {
                 timers_.end());
 }
 
-std::optional<double> NSRunLoop::nextFireDate() const {
+std::optional<double> NSRunLoop::nextFireDate(const NSTimer* except) const {
   std::optional<double> next;
   for (const auto& t : timers_)
-    if (!next || t->fireDate_ < *next) next = t->fireDate_;
+    if (t.get() != except && (!next || t->fireDate_ < *next)) next = t->fireDate_;
   return next;
 }
 

@@ -63,7 +63,8 @@ class NSRunLoop {
   // afterwards. Returns how many times timers fired.
   int fireTimersDueBy(double t);
   int fireDueTimers() { return fireTimersDueBy(now()); }
-  std::optional<double> nextFireDate() const;
+  // The earliest fire date, leaving out `except` if given.
+  std::optional<double> nextFireDate(const NSTimer* except = nullptr) const;
   // Asked at each firing, with the clock at its fire date: true re-arms the
   // timer as usual but leaves its action out (an offline run skips drawing
   // frames that nothing will see). None: every action runs.

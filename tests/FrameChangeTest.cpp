@@ -1,0 +1,44 @@
+// What the window asks of the instrument's frames before drawing one: a frame
+// that would show just what the last one showed is not drawn.
+#include "AppFixture.h"
+#include "EAGLView.h"
+#include "UIApplication.h"
+#include "UIWindow.h"
+
+namespace {
+
+class FrameChangeTest : public AppTest {
+ protected:
+  const UIFrameSource& frames() const { return *app.frames(); }
+  void touch(UITouchPhase phase, float x, float y) { window().sendTouch(1, phase, CGPoint{x, y}); }
+};
+
+TEST_F(FrameChangeTest, AFrameChangesWithTheTraceRowsItDrawsAndTheTitle) {
+  ASSERT_TRUE(frames().framesAreWhole());
+  EXPECT_FALSE(frames().frameWouldChange()) << "the layout drew one frame";
+
+  // Rows the frame does not draw: the first 22 and the last 20 of the surface.
+  for (int row : {0, 21, view().backingHeight - 20, kScopeSize - 1}) {
+    scope[row] = 7;
+    EXPECT_FALSE(frames().frameWouldChange()) << "row " << row;
+    scope[row] = 0;
+  }
+  for (int row : {22, 300, view().backingHeight - 21}) {
+    scope[row] = -3;
+    EXPECT_TRUE(frames().frameWouldChange()) << "row " << row;
+    view().drawView();
+    EXPECT_FALSE(frames().frameWouldChange()) << "drawn at row " << row;
+    scope[row] = 0;
+    EXPECT_TRUE(frames().frameWouldChange()) << "the dot of row " << row << " went";
+    view().drawView();
+  }
+
+  // The first touch clears the title; lifting the finger changes nothing drawn.
+  touch(UITouchPhase::Began, 160, 240);
+  EXPECT_TRUE(frames().frameWouldChange());
+  view().drawView();
+  touch(UITouchPhase::Ended, 160, 240);
+  EXPECT_FALSE(frames().frameWouldChange());
+}
+
+}  // namespace
