@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 
 #include "AppFixture.h"
 #include "EAGLView.h"
@@ -147,6 +148,36 @@ TEST(HeadlessRun, APerformanceRendersTheSameBytesEveryTimeAtThePitchesPlayed) {
   EXPECT_EQ(overlay.at(160, 240), kEnglishColour);
   EXPECT_EQ(overlay.at(60, 88), kThumbColour) << "the gender thumb at base 0";
   EXPECT_EQ(closed.at(160, 240), kGridColour);
+}
+
+// Without a screenshot the run loads no GL driver at all (here there is none
+// to load), and the sound and the settings come out the same.
+TEST(HeadlessRun, WithoutScreenshotsItNeedsNoGLAndPlaysTheSame) {
+  TempDir pictures, none;
+  std::string withShots = kPerformance, withoutShots;
+  std::istringstream lines(withShots);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("screenshot") == std::string::npos) withoutShots += line + "\n";
+  writeText(pictures.file("play.txt"), withShots);
+  writeText(none.file("play.txt"), withoutShots);
+  ZindleRun r = runZindle({"--headless", pictures.file("play.txt"), "--record", pictures.file("play.wav"),
+                           "--documents", pictures.file("docs"), "--resources", appResources(), "--shots",
+                           pictures.path});
+  ASSERT_EQ(r.status, 0) << r.errors;
+  const std::vector<std::string> noDriver{"__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent/egl.json",
+                                          "LIBGL_DRIVERS_PATH=/nonexistent"};
+  r = runZindle({"--headless", none.file("play.txt"), "--record", none.file("play.wav"), "--documents",
+                 none.file("docs"), "--resources", appResources()},
+                noDriver);
+  ASSERT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.errors, "");
+  EXPECT_EQ(readFile(none.file("play.wav")), readFile(pictures.file("play.wav")));
+  EXPECT_EQ(readFile(none.file("docs/data")), readFile(pictures.file("docs/data")));
+
+  r = runZindle(
+      {"--headless", pictures.file("play.txt"), "--documents", pictures.file("docs"), "--shots", pictures.path},
+      noDriver);
+  EXPECT_EQ(r.status, 1) << "screenshots need the driver";
 }
 
 // Runs `script` in `dir` from the settings `saved` (kept in dir/docs),

@@ -1,7 +1,10 @@
 // The headless run: a script played on the virtual clock through the offline
-// device, with a display that has no screen.
+// device, with a display that has no screen (and no GL at all when the script
+// takes no screenshot).
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include "ApplicationRun.h"
 #include "AudioOffline.h"
@@ -24,6 +27,12 @@ bool readScriptText(const std::string& path, std::string& text, std::string& rea
   bool read = readAll(fd, kMaxScriptBytes, text, reason, &quitSignal);
   ::close(fd);
   return read;
+}
+
+// Only a screenshot looks at the pictures; without one the run needs no GL.
+bool takesScreenshots(const Script& script) {
+  return std::any_of(script.commands.begin(), script.commands.end(),
+                     [](const ScriptCommand& c) { return c.action == ScriptAction::Screenshot; });
 }
 
 class HeadlessRun : public ApplicationRun {
@@ -54,7 +63,9 @@ class HeadlessRun : public ApplicationRun {
     if (writesNothing())
       say("nothing will be written: no --record, no screenshot in the script, and settings are kept only with "
           "--documents DIR");
-    if (!openHeadlessDisplay(reason)) {
+    if (!takesScreenshots(script_)) {
+      openPicturelessDisplay();
+    } else if (!openHeadlessDisplay(reason)) {
       say("no headless display: " + reason);
       return kExitNoDisplay;
     }
@@ -81,10 +92,7 @@ class HeadlessRun : public ApplicationRun {
   std::string scriptName() const { return line_.headless == "-" ? "standard input" : line_.headless; }
 
   bool writesNothing() const {
-    if (!line_.record.empty() || !line_.recordScript.empty() || !line_.documents.empty()) return false;
-    for (const ScriptCommand& c : script_.commands)
-      if (c.action == ScriptAction::Screenshot) return false;
-    return true;
+    return line_.record.empty() && line_.recordScript.empty() && line_.documents.empty() && !takesScreenshots(script_);
   }
 
   const CommandLine& line_;

@@ -200,11 +200,14 @@ void HeadlessRunner::record(const int16_t* frames, size_t count) {
 // ---- Redraw ticks ------------------------------------------------------------
 
 // Asked by the run loop at each tick: the view's frames that no screenshot
-// will see are left out, where every frame is whole.
+// will see are left out, where every frame is whole, and all of them once no
+// screenshot is to come (whole or not, nothing will ever show them).
 bool HeadlessRunner::leaveOut(const NSTimer& timer) {
   const UIFrameSource* frames = application_.frames();
   if (!frames || frames->frameTimer() != &timer) return false;
-  bool unseen = !drawEveryFrame_ && wholeFrames_ && !mayBeSeen(NSRunLoop::mainRunLoop()->now(), timer.timeInterval());
+  const bool unseen =
+      !drawEveryFrame_ && (!screenshotAhead() ||
+                           (wholeFrames_ && !mayBeSeen(NSRunLoop::mainRunLoop()->now(), timer.timeInterval())));
   ++(unseen ? framesLeftOut_ : framesDrawn_);
   return unseen;
 }
@@ -214,10 +217,16 @@ bool HeadlessRunner::leaveOut(const NSTimer& timer) {
 // if no event can move that next tick meanwhile.
 bool HeadlessRunner::mayBeSeen(double fireDate, double period) const {
   if (!lookingAhead_) return true;
+  if (!screenshotAhead()) return false;
   const double horizon = fireDate + 1.5 * period;
   const size_t k = std::min(nextCommand_, nextScreenshot_.size() - 1);
-  if (nextScreenshot_[k] == std::numeric_limits<double>::infinity()) return false;
   return nextScreenshot_[k] <= horizon || nextTimerChange_[k] <= horizon;
+}
+
+bool HeadlessRunner::screenshotAhead() const {
+  if (!lookingAhead_) return true;
+  const size_t k = std::min(nextCommand_, nextScreenshot_.size() - 1);
+  return nextScreenshot_[k] != std::numeric_limits<double>::infinity();
 }
 
 void HeadlessRunner::screenshot(const ScriptCommand& c) {

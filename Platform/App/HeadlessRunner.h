@@ -85,6 +85,7 @@ class HeadlessRunner {
   void playTo(uint64_t frames);
   bool leaveOut(const NSTimer& timer);
   bool mayBeSeen(double fireDate, double period) const;
+  bool screenshotAhead() const;
   void act(const std::string& event, const std::function<bool()>& apply);
   void lookAhead(const Script& script);
   void screenshot(const ScriptCommand& command);

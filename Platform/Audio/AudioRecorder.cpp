@@ -64,7 +64,9 @@ bool AudioRecorder::open(const std::string& path) {
     error_ = "cannot record to " + path + ": " + std::strerror(errno);
     return false;
   }
-  std::setvbuf(file_, nullptr, _IOFBF, kFileBufferBytes);
+  // Ours: the C library would keep its own size for a buffer it allocates.
+  if (!fileBuffer_) fileBuffer_.reset(new char[kFileBufferBytes]);
+  std::setvbuf(file_, fileBuffer_.get(), _IOFBF, kFileBufferBytes);
   writeHeader(0);  // sizes of 0 until there is sound
   if (writeFailed_) {
     std::fclose(file_);

@@ -76,6 +76,7 @@ class AudioRecorder {
   std::atomic<uint64_t> dropped_{0};
 
   std::FILE* file_ = nullptr;
+  std::unique_ptr<char[]> fileBuffer_;  // the file's buffer, alive until it is closed
   std::string path_;
   uint64_t framesWritten_ = 0;
   uint64_t lostToWriter_ = 0;  // drained but not written (a failed write, the size limit)

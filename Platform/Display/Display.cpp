@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "DisplayHeadless.h"
+#include "DisplayPictureless.h"
 #include "DisplayWindow.h"
 #include "UIScreen.h"
 
@@ -33,6 +34,10 @@ bool openHeadlessDisplay(std::string& reason) {
   chooseRasterThreads();
   theDisplay = makeHeadlessDisplay(reason);
   return theDisplay != nullptr;
+}
+
+void openPicturelessDisplay() {
+  if (!theDisplay) theDisplay = makePicturelessDisplay();
 }
 
 void closeDisplay() { theDisplay.reset(); }

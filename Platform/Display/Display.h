@@ -38,6 +38,9 @@ class DisplayBackend {
 bool openWindowDisplay(const WindowRequest& request, std::string& reason);
 // Headless: EGL on Mesa's surfaceless platform, no X server needed.
 bool openHeadlessDisplay(std::string& reason);
+// Headless with no pictures at all, for a run that takes no screenshot: no
+// GL driver is loaded, and the views draw nothing (DisplayPictureless.cpp).
+void openPicturelessDisplay();
 // Closes whichever display is open. Every GL context must be gone first.
 void closeDisplay();
 

@@ -1,0 +1,8 @@
+// The display backend for runs that show nothing and take no screenshot.
+#pragma once
+
+#include <memory>
+
+#include "Display.h"
+
+std::unique_ptr<DisplayBackend> makePicturelessDisplay();
