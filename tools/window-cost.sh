@@ -96,7 +96,7 @@ measure() {  # state name
 }
 
 # Points on the 320 x 480 screen, as window pixels at scale 2.
-at() { xdotool mousemove --window "$window" $(($1 * 2)) $(($2 * 2)); }
+at() { xdotool mousemove --sync --window "$window" $(($1 * 2)) $(($2 * 2)); }
 tap() { at "$1" "$2"; xdotool click 1; }
 saved() { stat -c %.9Y "$run/docs/data" 2>/dev/null || echo none; }
 
