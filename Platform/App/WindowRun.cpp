@@ -253,7 +253,7 @@ class WindowRun : public ApplicationRun {
       UIWindow* key = UIWindow::keyWindow();
       const uint64_t presented = EAGLContext::presentCount();
       if (key && (presented != shown || exposed_ || acted_)) {
-        presentWindow(*key);
+        presentWindow(*key, exposed_);
         shown = presented;
         exposed_ = acted_ = false;
       }

@@ -47,6 +47,6 @@ DisplayBackend* currentDisplay() { return theDisplay.get(); }
 
 PictureFit displayFit() { return theDisplay ? theDisplay->fit() : fitPicture(UIScreen::kWidth, UIScreen::kHeight); }
 
-void presentWindow(const UIWindow& window) {
-  if (theDisplay) theDisplay->show(window);
+void presentWindow(const UIWindow& window, bool whole) {
+  if (theDisplay) theDisplay->show(window, whole);
 }

@@ -19,8 +19,9 @@ class DisplayBackend {
   virtual void destroyContext(void* context) = 0;
   virtual bool makeCurrent(void* context) = 0;  // nullptr: no context current
   virtual void* procAddress(const char* name) = 0;
-  // Puts the composed window on screen; the headless backend shows nothing.
-  virtual void show(const UIWindow& window) = 0;
+  // Puts the composed window on screen, all of it or what may have changed
+  // since the last show; the headless backends show nothing.
+  virtual void show(const UIWindow& window, bool whole) = 0;
   // Where the picture lies in the window now.
   virtual PictureFit fit() const = 0;
   // The window's own: fullscreen on and off, its title, the size to keep
@@ -48,6 +49,7 @@ DisplayBackend* currentDisplay();  // nullptr before a display is open
 // The picture in the window; the whole 320 x 480 at one pixel a point when
 // headless or closed.
 PictureFit displayFit();
-// Composes `window` and shows it (nothing when headless). Called after each
-// present of the key window's GL layer; call it too when the screen was exposed.
-void presentWindow(const UIWindow& window);
+// Composes `window` and shows what changed (nothing when headless). Called
+// after each present of the key window's GL layer; `whole` when the screen
+// was exposed or resized and lost what it showed.
+void presentWindow(const UIWindow& window, bool whole = false);

@@ -32,7 +32,7 @@ class HeadlessDisplay : public DisplayBackend {
     return eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context ? context : EGL_NO_CONTEXT);
   }
   void* procAddress(const char* name) override { return reinterpret_cast<void*>(eglGetProcAddress(name)); }
-  void show(const UIWindow&) override {}
+  void show(const UIWindow&, bool) override {}
   PictureFit fit() const override { return fitPicture(UIScreen::kWidth, UIScreen::kHeight); }
 
  private:

@@ -59,7 +59,7 @@ class PicturelessDisplay : public DisplayBackend {
       if (std::strcmp(e.name, name) == 0) return e.function;
     return nullptr;
   }
-  void show(const UIWindow&) override {}
+  void show(const UIWindow&, bool) override {}
   PictureFit fit() const override { return fitPicture(UIScreen::kWidth, UIScreen::kHeight); }
 };
 

@@ -57,7 +57,8 @@ class WebDisplay : public DisplayBackend {
   // The page's style scales the canvas: input arrives in screen points.
   PictureFit fit() const override { return fitPicture(UIScreen::kWidth, UIScreen::kHeight); }
 
-  void show(const UIWindow& window) override {
+  // The whole picture every time: the page keeps none of its own.
+  void show(const UIWindow& window, bool) override {
     if (!onPage_) return;
     composeWindow(window, frame_.data(), kPointsWide, kPointsHigh);
     putPicture(frame_.data(), kPointsWide, kPointsHigh);

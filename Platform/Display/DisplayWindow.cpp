@@ -85,12 +85,12 @@ class WindowDisplay : public DisplayBackend {
     return width > 0 && height > 0;
   }
 
-  void show(const UIWindow& window) override {
+  void show(const UIWindow& window, bool whole) override {
     composeWindow(window, frame_.data(), kPointsWide, kPointsHigh);
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window_, &w, &h);
     const PictureFit fit = fitPicture(w, h);
-    const bool shown = surfaceShows_ && fit.whole && showOnSurface(fit, false);
+    const bool shown = surfaceShows_ && fit.whole && showOnSurface(fit, whole);
     if (!shown) showThroughGL(fit);
     frame_.swap(shown_);  // composing writes every pixel, so the old one may be written over
     onSurface_ = shown;

@@ -2,7 +2,8 @@
 # The on-screen display: an Xvfb server of our own, the instrument in a real
 # SDL window at scale 2, driven with xdotool. What X shows must be, pixel for
 # pixel, the composed window scaled up nearest-neighbour, before and after a
-# click in the top-right corner opens the settings overlay.
+# click in the top-right corner opens the settings overlay, and after a drag
+# moves one of its thumbs.
 # Skips (with a message) only where Xvfb, xdotool or ImageMagick is missing.
 set -euo pipefail
 
@@ -77,4 +78,13 @@ check 2
 opened=$(compare -metric AE "$run/shot-1.png" "$run/shot-2.png" null: 2>&1 || true)
 echo "the corner tap changed $opened pixels"
 [ "$opened" -gt 50000 ] || { echo "the click did not open the overlay"; exit 1; }
+# A thumb dragged along its row changes a small part of the window, which is
+# all that is sent again.
+xdotool mousemove $((wx + 320)) $((wy + 368)) mousedown 1 mousemove $((wx + 260)) $((wy + 368)) \
+  mousemove $((wx + 200)) $((wy + 368)) mouseup 1
+sleep 0.3
+check 3
+moved=$(compare -metric AE "$run/shot-2.png" "$run/shot-3.png" null: 2>&1 || true)
+echo "the drag changed $moved pixels"
+[ "$moved" -gt 0 ] && [ "$moved" -lt 20000 ] || { echo "the drag did not move one thumb"; exit 1; }
 echo "the window shows the composed picture at scale 2 and takes clicks"
