@@ -130,6 +130,18 @@ class WindowDisplay : public DisplayBackend {
     glBindTexture(GL_TEXTURE_2D, texture_);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kPointsWide, kPointsHigh, GL_RGBA, GL_UNSIGNED_BYTE, frame_.data());
     const int w = fit.windowWidth, h = fit.windowHeight;
+    // Mesa's software GL gives a drawable that changed size its new buffers
+    // only at the swap after: the first frame at a new size is drawn twice,
+    // since the window may show no other for a while.
+    const bool resized = w != glWidth_ || h != glHeight_;
+    glWidth_ = w;
+    glHeight_ = h;
+    for (int pass = resized ? 2 : 1; pass > 0; --pass) drawPicture(fit);
+    SDL_GL_MakeCurrent(window_, previous);
+  }
+
+  void drawPicture(const PictureFit& fit) {
+    const int w = fit.windowWidth, h = fit.windowHeight;
     glViewport(0, 0, w, h);
     glClear(GL_COLOR_BUFFER_BIT);  // the bars
     glViewport(fit.x, h - fit.y - fit.height, fit.width, fit.height);  // GL counts rows from the bottom
@@ -147,7 +159,6 @@ class WindowDisplay : public DisplayBackend {
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     ZINDLE_GL_CHECK();
     SDL_GL_SwapWindow(window_);
-    SDL_GL_MakeCurrent(window_, previous);
   }
 
   // The smallest rectangle holding every pixel of frame_ that differs from
@@ -248,6 +259,7 @@ class WindowDisplay : public DisplayBackend {
   const bool surfaceShows_;  // the window's surface is the X server's shared memory
   bool onSurface_ = false;   // the last show went to the surface
   SurfaceState surfaceState_;
+  int glWidth_ = 0, glHeight_ = 0;  // the drawable's size at the last show through GL
   GLuint texture_ = 0;
   bool smooth_ = false;
   bool filterSet_ = false;
