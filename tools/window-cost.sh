@@ -9,7 +9,8 @@
 #
 # States: idle (focused, title showing), note (a finger held in the middle),
 # overlay (the settings open), other (another window focused: the instrument
-# resigns), unmapped (the window taken off the screen).
+# saves its settings and plays on), unmapped (the window taken off the
+# screen: the instrument resigns).
 #
 #   tools/window-cost.sh [--build DIR] [--repeats N] [--seconds S] [--settle S] [--states "idle note ..."]
 set -euo pipefail
@@ -125,7 +126,7 @@ for state in $states; do
       done
       xdotool windowfocus --sync "$other"
       sleep 0.5
-      [ "$(saved)" != "$before" ] || echo "(the settings were not saved: did the instrument resign?)"
+      [ "$(saved)" != "$before" ] || echo "(the settings were not saved: did the instrument see the focus go?)"
       measure other
       kill "$other_pid"
       wait "$other_pid" 2>/dev/null || true
