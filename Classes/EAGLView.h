@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // The instrument: the full-screen GL view that draws the grid, the trace of
 // the latest audio buffer and the title, plays the voices from the finger and
 // opens and closes the settings overlay from the right-hand corners.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // A MIDI keyboard as one more finger on the instrument. A key goes down as a
 // finger would at the height whose pitch is the note's (A4 = 440 Hz, equal
 // temperament) and at the width the brightness controller (CC 74) last set,

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // The screen's pitch line: the pitch increment a finger at a height asks
 // for, with the current `base` and `range`, and the way back from a pitch to
 // the height that plays it (for keys that are not on the screen).

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // The settings overlay: two pictures of labels (English and alien) and eleven
 // thumbs dragged sideways along their rows, each writing its engine
 // parameters as it moves. It keeps no copy of them: it reads the engine when

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // The synthesis engine. See RhythmEngine.h for the shape of its state.
 #include "RhythmEngine.h"
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // The synthesis engine: four looping voices, their parameters, the render
 // callback that turns them into 16-bit stereo, the wave loader, the output
 // queue's start-up and the settings file.

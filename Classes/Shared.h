@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // One word shared between the main thread and the audio thread.
 //
 // Every access is a single whole-word load or store with relaxed order: plain

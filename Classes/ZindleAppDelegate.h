@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // The application delegate: starts the engine, the settings and the redraw
 // timer at launch, and keeps the sound, the settings file and the redraw rate
 // in step with the application's activity. It holds no logic of its own

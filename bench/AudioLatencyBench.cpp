@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // Touch-to-sound latency on the real audio device: from the wavPlay calls of
 // a touch on the main thread to the moment the first non-zero frame is handed
 // to SDL, over many notes. Prints the median and the 95th percentile in ms and

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // One redraw with everything on: a full trace (a dot in each of the 438
 // rows), the overlay shown, the frame read back and the window composed.
 // CPU time is the whole process's, llvmpipe's drawing threads included.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // Headless rendering speed: the zindle binary plays a 60-second performance
 // (phrases of touches and glides, two trips into the settings, a resign and
 // a return) with --record and no screenshots. Reported per run: the

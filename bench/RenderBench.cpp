@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // Render speed: 512-frame buffers with all four voices playing, the filters
 // moving and the echo at its longest. The real-time factor is 11.61 ms of
 // sound divided by the time one buffer takes.

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The Zindle developers
+# SPDX-License-Identifier: MIT
 # Every outside library, found once here so that each folder can link the
 # imported targets by name.
 # The browser build needs none: emscripten brings GL, EGL and SDL 1.2, and

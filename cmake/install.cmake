@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The Zindle developers
+# SPDX-License-Identifier: MIT
 # What is installed, and what a desktop and a software centre read of it: the
 # binary and its resources, the desktop entry, the icons, the AppStream
 # metainfo, the manual page, and the README, licence and news.

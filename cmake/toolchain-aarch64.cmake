@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The Zindle developers
+# SPDX-License-Identifier: MIT
 # Cross build for 64-bit Arm Linux with Debian's cross compiler
 # (g++-aarch64-linux-gnu) against the arm64 libraries of a multiarch install
 # (libsdl2-dev:arm64 and the rest; tools/setup.sh installs them). The tests and

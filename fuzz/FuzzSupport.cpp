@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 #include "FuzzSupport.h"
 
 #include <sys/stat.h>

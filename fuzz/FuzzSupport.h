@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // What the fuzz targets share: a scratch folder on a memory disk, the engine
 // put back to its state at launch, a render that checks every buffer, and a
 // failure that stops the run with its reason (so the fuzzer keeps the input).

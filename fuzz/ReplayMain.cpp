@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // Runs a fuzz target's entry point once on each file named, or on each file
 // in each folder named: the seed corpora and the saved crashes become a plain
 // test that any compiler and any sanitizer build can run.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // The headless script parser on any text: it either refuses the script with
 // a line and a one-line reason, or gives a performance the runner can play
 // as it stands: times in order inside the end, touch-downs on the screen and

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // loadMemory on a settings file of any length and content, then the
 // instrument plays all four voices through several buffers and lets them
 // go: nothing may index outside the echo ring or the scope, no value (NaN,

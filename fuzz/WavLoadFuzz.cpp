@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // wavLoad on any bytes. Its verdict and its sample must match a reading of
 // the format written here on its own; an accepted file must be an exact copy
 // whose whole loop then plays without reading outside its block; a refused

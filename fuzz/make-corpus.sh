@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Zindle developers
+# SPDX-License-Identifier: MIT
 # Writes the fuzz targets' seed corpora into fuzz/corpus/<target>/: small
 # crafted files (one per rule of each format), the shipped wave files, and
 # wave files made by sox. Running it again gives the same files; files named

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // The whole application inside the test process, on the headless display
 // (opened by the test main) with the offline audio device: fixture art with
 // the shipped waves as its resources and a fresh settings folder per test.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // The delegate's fixed sequences, through the application object, with the
 // real view on the headless display and the offline device; and the exit
 // statuses of the zindle binary itself.

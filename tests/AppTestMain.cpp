@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // The application tests run on the headless display, with fixture art (flat
 // colours, so one pixel tells what lies on top) beside the shipped waves.
 #include <gtest/gtest.h>

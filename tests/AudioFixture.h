@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // Shared by the audio tests: the engine started over a chosen device with the
 // shipped waves, a held note, and the offline rendering to compare with.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // The output queue and session over the offline device: start-up, ordering,
 // pause and interruption, and the pitch of a held note.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // The WAV recorder: its header, its bytes, and what it does when it cannot keep up.
 #include <gtest/gtest.h>
 #include <sys/resource.h>

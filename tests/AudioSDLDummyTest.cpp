@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // The SDL device without sound hardware: SDL's dummy driver runs a real audio
 // thread at the real rate and throws the sound away, and a driver name that
 // does not exist stands for a machine with no output at all.

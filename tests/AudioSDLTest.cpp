@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // The real output device, whichever SDL picks (SDL_AUDIODRIVER chooses): a
 // held note for about a second. Needs sound hardware or a sound server.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // The audio thread under load: a real thread renders without a pause into an
 // offline sink while the main thread plays, drags every slider, taps the
 // corners, draws frames, saves and loads as fast as it can, through the real

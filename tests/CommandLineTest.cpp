@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // The command line: each option in both spellings, and a clear line for
 // every kind of mistake.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // The compositor: the GL picture where its view lies, image views over it in
 // tree order, scaled nearest-neighbour and blended by alpha, hidden ones left out.
 #include <gtest/gtest.h>

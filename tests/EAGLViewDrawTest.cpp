@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // The instrument view's surface and frame: construction, the framebuffer on
 // every layout, the trace of `scope`, the title, missing images, no display.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // Shared test fixture: a clean engine with hand-made samples in its voice slots.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // Puts the engine back as it stands at launch, for tests and fuzz targets.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // What the window asks of the instrument's frames before drawing one: a frame
 // that would show just what the last one showed is not drawn.
 #include "AppFixture.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // A keyboard's performance rendered headless by the zindle binary: the notes
 // sound at their equal-tempered pitches (held legato, bent, let go), the same
 // bytes come out every time, and a note renders exactly what a touch at its

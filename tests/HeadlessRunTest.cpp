@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // The scripted headless runner end to end: a short performance rendered by
 // the zindle binary (twice, to the same bytes), heard at the pitches the
 // touches ask for, with its screenshots and its settings file; the virtual

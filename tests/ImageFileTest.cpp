@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // Images from files: only regular files, no picture larger than the limit
 // decoded, and a file that failed once not read again.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // Image textures: power-of-two storage with the image top-left, premultiplied
 // alpha, the filters they are made with, an upright quad of the image's own
 // size centred on the point, and no GL state changed by drawing.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // What the instrument reads from a MIDI port's bytes, and the queue that
 // carries it from the MIDI thread to the main thread.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // A MIDI keyboard as one more finger: where a note lies on the pitch line
 // (and past its ends), legato between held keys in the order they went down,
 // the bend wheel and the brightness controller, the one-finger rule with the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // The read position's advance: the closed form must give exactly what one
 // step of 1.0 at a time gives, wherever stepping ends.
 #include <cmath>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // Where the screen's picture lies in a window of any size, how touches come
 // back through it, and how big a new window is made.
 #include <gtest/gtest.h>

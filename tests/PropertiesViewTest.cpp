@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // The settings overlay: its thirteen image views, the thumbs where the engine
 // puts them, the label art by `alien`, and what each drag writes.
 #include <gtest/gtest.h>

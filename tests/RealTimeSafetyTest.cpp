@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // The render callback on its own thread allocates nothing and takes no lock.
 //
 // This binary replaces malloc and its family, operator new and delete, and the

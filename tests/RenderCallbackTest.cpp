@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // The render callback: exact values of the voice path, the envelope, the echo,
 // the output clamp and the scope capture.
 #include <chrono>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // Scratch files of the tests and benchmarks, under the temporary folder the
 // caller chose ($TMPDIR, as a packager's build or a shared machine sets it,
 // else /tmp): never a fixed path, so two runs and two users never collide.

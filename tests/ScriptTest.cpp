@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // The headless script parser: what it accepts, exactly what it yields, and
 // the line and reason of everything it refuses.
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // The settings file is never lost: a process killed at any moment of a save,
 // or two instances saving at once, leave one whole save on disk; nothing
 // planted beside the file is written through; and a Documents folder that

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // The settings file: 116 bytes of raw little-endian words in a fixed order.
 #include <pwd.h>
 #include <unistd.h>

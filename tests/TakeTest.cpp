@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // Takes: a performance written down as it is played re-renders to the same
 // bytes, and the take of that replay is the same script again.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // Keeps every frame an SDL device hands over, for comparison after the run.
 // The audio thread only copies into storage reserved up front.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // Timers on the main run loop's virtual clock, and the redraw timer's rules.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // Playing with one finger: the corner zones, pitch and cutoff from the touch,
 // and the routing of touches while the settings overlay is shown.
 #include <gtest/gtest.h>

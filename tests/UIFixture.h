@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // The instrument under test: fixture art in a temporary resources folder and
 // a window holding a real EAGLView, on whatever display is open.
 #pragma once

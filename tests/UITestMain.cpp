@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // Every UI test runs on the headless display, with the fixture art as the
 // application's images.
 #include <gtest/gtest.h>

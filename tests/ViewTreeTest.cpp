@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // The view tree and touch delivery: hit testing, the view a touch keeps, the
 // responder chain, placement by centre, layout requests.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // The wave loader: which files are accepted, and where their loop starts.
 #include <sys/stat.h>
 

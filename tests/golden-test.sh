@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Zindle developers
+# SPDX-License-Identifier: MIT
 # Renders the scripts in tests/golden/ headless and compares every output
 # (recordings, screenshots, saved settings) with the checksums kept beside
 # them, so that a change meant to change nothing observable is seen to

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Zindle developers
+# SPDX-License-Identifier: MIT
 # Installs into a fresh prefix, checks that everything a desktop reads is
 # there under the application ID, and runs the installed binary with no
 # options and no ZINDLE_* variables: it must find its own resources beside it. To

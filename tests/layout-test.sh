@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Zindle developers
+# SPDX-License-Identifier: MIT
 # Each platform service and the instrument include headers by name only, so
 # that a folder reaches just the services its build target links: an include
 # that climbs out of its folder would get round that.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // Measures the loudness and the fundamental of a recorded held note.
 //
 // The note is the part of the recording louder than a quarter of its peak,

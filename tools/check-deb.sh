@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Zindle developers
+# SPDX-License-Identifier: MIT
 # A packager's check, by hand: builds the instrument as Debian would (build
 # type None, dpkg-buildflags, prefix /usr, tests and benchmarks off), stages
 # it with DESTDIR, wraps it in a .deb with placeholder packaging files (the

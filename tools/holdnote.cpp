@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // zindle_holdnote: holds one note on the real audio device, as a finger held
 // still on the screen would, then lets it go.
 //

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Zindle developers
+# SPDX-License-Identifier: MIT
 # Builds the resource generators in build-art/ and regenerates the four wave
 # files and six images the instrument ships, into Resources/Zindle.app/, and
 # the desktop icons (an SVG and PNGs from 16 to 256 pixels), into data/icons/.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Zindle developers
+# SPDX-License-Identifier: MIT
 # Builds the instrument in build-art/ and plays data/screenshots/screenshots.txt
 # headless from the default settings, writing the metainfo's screenshots into
 # data/screenshots/. The output is the same on every run; commit it when the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // makeart: draws the instrument's six images into the folder given on the
 // command line: the playing screen's grid, title and trace dot, and the
 // settings overlay's two label sheets (English and alien) and slider thumb.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // makeicons: draws the desktop icon, the playing screen in small: a rounded
 // dark tile with the pitch grid and the glowing trace of a held note running
 // up it. One description in a 256-unit square gives both the scalable SVG

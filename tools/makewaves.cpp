@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // makewaves: writes the four looping waveforms the voices play, saw.wav,
 // square.wav, sine.wav and noise.wav, into the folder given on the command line.
 //

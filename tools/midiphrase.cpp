@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // zindle_midiphrase: plays a phrase of notes into a MIDI port, as a keyboard
 // would: for trying the instrument's MIDI input by hand and for the MIDI
 // stage of CI.

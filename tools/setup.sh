@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Zindle developers
+# SPDX-License-Identifier: MIT
 # Installs the system packages on Debian 12: `setup.sh run` what building
 # and running the instrument needs, plain `setup.sh` that and everything the
 # tests and the CI checks need too. Safe to run again: apt-get skips what is

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Zindle developers
+# SPDX-License-Identifier: MIT
 # Builds and runs every test: each stage in tools/ci/ runs in name order, and
 # the run fails if any stage fails. ZINDLE_STAGES="10 20" runs only those.
 set -u

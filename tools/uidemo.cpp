@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // The instrument on a real window, for trying the screen by hand and for the
 // window check in CI: no sound, a made-up trace while a finger is down.
 //

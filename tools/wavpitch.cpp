@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // zindle_wavpitch: how loud a recorded held note is, and at what pitch.
 //
 //   zindle_wavpitch FILE.wav [--expect HZ [--tolerance PERCENT]]

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Zindle developers
+# SPDX-License-Identifier: MIT
 # tools/web-render.sh SCRIPT OUT.wav [DOCUMENTS_DIR]
 # Renders a headless script with the instrument compiled for the browser, in
 # headless Chromium, to the same files as

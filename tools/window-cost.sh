@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Zindle developers
+# SPDX-License-Identifier: MIT
 # What the instrument costs in a real window, run by hand (not part of CI):
 # an X server of our own (Xvfb, so GL is Mesa's llvmpipe) and a PulseAudio
 # server of our own with a null sink, the window at --scale 2. For each state

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // xclose: asks an X11 window to close, as a window manager's close button
 // does (a WM_DELETE_WINDOW message), for the CI check that runs the
 // instrument under Xvfb, where no window manager is there to ask.

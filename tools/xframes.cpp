@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // xframes: counts the frames an X11 window shows over a stretch of time, as
 // the X server sees them (the Damage extension), for tools/window-cost.sh.
 // Drawing that arrives within a millisecond of the last is the same frame:

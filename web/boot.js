@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // Starts the instrument's module on a page. The shipped resources are fetched
 // while the module loads; the browser decodes the images, exactly as stored
 // (no premultiplying, no colour conversion: WebGL reads the pixels back), and

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // The two ways of running the application, behind one start-up: in a window
 // with the real sound device, or headless on the offline device with a
 // script. UIApplicationMain opens the run, loads the main interface and the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // The run on a web page, in place of the window run: the page's canvas, Web
 // Audio, the browser's event loop. The lifecycle comes from the page: shown
 // (and the start, if the page is shown) makes the application active, hidden

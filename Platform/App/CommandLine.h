@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // The command line: what a user may ask of the instrument when starting it.
 //
 // Implements: --scale N, --resources DIR, --documents DIR, --record FILE.wav,

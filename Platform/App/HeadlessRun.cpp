@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // The headless run: a script played on the virtual clock through the offline
 // device, with a display that has no screen (and no GL at all when the script
 // takes no screenshot).

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // The scripted headless runner: plays a script's timed events into the whole
 // application on one virtual clock, with the offline audio device, so that
 // the same script gives the same sound and pictures on every run.

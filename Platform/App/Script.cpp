@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // The headless script parser (see Script.h). Every check that can be made
 // from the text alone is made here, so that a run never stops half-way
 // through on a typing mistake.

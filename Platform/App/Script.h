@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // The headless runner's script: a performance written down as timed events.
 //
 // One command a line (LF or CRLF ends; a UTF-8 byte-order mark at the start

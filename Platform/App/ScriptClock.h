@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // The headless script's clock: virtual nanoseconds, during which a running
 // device plays 44.1 frames a millisecond. 441 frames per 10^7 nanoseconds:
 // in these units every moment of the clock and every buffer boundary

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // A take: a live performance written down as it is played, as a headless
 // script that renders again to the same sound.
 //

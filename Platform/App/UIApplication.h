@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // The application object and UIApplicationMain: process start-up, the main
 // run loop and the five lifecycle callbacks.
 //

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // The window run: the SDL window and the real sound device, MIDI in, the
 // event loop and the redraw timers on the real clock, the desktop's keys
 // (Ctrl+Q quits, F11 toggles fullscreen, Escape goes to the views), and the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // What the window run keeps from one start to the next: the window's size,
 // one line "WIDTH HEIGHT" in the file "window" of the state directory.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 #include "AudioOffline.h"
 
 void OfflineAudioDevice::start(AudioQueueRef queue) {

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // Offline audio device: plays the queue only when told to, with no thread and
 // no clock of its own, so that the same inputs give the same sound every run.
 //

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // Audio output queue over a pluggable device (see AudioQueue.h).
 //
 // The queue is a small ring of buffer pointers in play order. It is filled by

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // Audio output queue: our own stand-in for the phone's audio-queue service.
 //
 // Implements: an output queue fed by a callback, buffers allocated from it,

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // WAV recorder behind a lock-free ring (see AudioRecorder.h).
 #include "AudioRecorder.h"
 

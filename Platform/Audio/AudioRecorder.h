@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // Recording tap: writes what the audio device plays to a WAV file.
 //
 // Implements: a 44 100 Hz 16-bit stereo WAV writer fed from the audio thread

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // SDL2 audio device (see AudioSDL.h). SDL's audio thread calls fill() for
 // every block it needs; fill() only copies queued sound out of the queue, and
 // the queue's callback renders the next buffer right there. SDL holds its

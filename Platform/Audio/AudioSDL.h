@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // Real audio device over SDL2 audio: plays the output queue through whatever
 // driver SDL picks (PipeWire, PulseAudio, ALSA; SDL_AUDIODRIVER still chooses).
 //

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // Audio session: our own stand-in for the phone's audio-session service.
 //
 // Implements: category and active state kept as plain state (there is nothing

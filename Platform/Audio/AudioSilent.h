@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // A sound device with nothing behind it, for a machine with no sound output:
 // it plays the queue in real time (44.1 frames a millisecond of the
 // monotonic clock) on a thread of its own and throws the sound away, so that

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // Web Audio device (see AudioWeb.h). The page's thread is the only one: the
 // node's callback runs between the page's other events, so start, pause and
 // pull never overlap.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // Web Audio device: plays the output queue in a web page.
 //
 // Implements: an AudioContext at 44 100 Hz with a ScriptProcessorNode on the

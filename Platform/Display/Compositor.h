@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // The compositor: the window as the user sees it, one pixel a point.
 //
 // Implements: composing a view tree into an RGBA buffer: views in tree order,

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // The display: where GL contexts come from and where the window is shown.
 // Chosen once at start-up, before any view is made: an on-screen SDL window
 // or headless EGL with no surface at all (views draw into their own

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // Headless display: implements OpenGL ES 1.1 contexts on EGL's surfaceless
 // Mesa platform with no window surface (made current with EGL_NO_SURFACE; the
 // views draw into framebuffer objects), so no X server or Wayland is needed.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // Pictureless display: implements contexts that can be made and made current
 // without any GL driver, for a headless run that no screenshot will look at
 // (loading Mesa and its compiler takes longer than rendering a minute of

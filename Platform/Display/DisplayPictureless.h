@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // The display backend for runs that show nothing and take no screenshot.
 #pragma once
 

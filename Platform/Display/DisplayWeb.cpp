@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // Browser display: implements both display backends for a web page. OpenGL ES
 // 1.1 comes from emscripten's fixed-function emulation over one WebGL 2
 // context (WebGL 1 has no 8-bit RGBA renderbuffers), made by emscripten's SDL

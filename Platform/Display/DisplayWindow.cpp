@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // On-screen display: implements one resizable SDL2 window showing the 320 x
 // 480 points where PictureFit puts them (a whole scale kept sharp, else
 // smoothed, dark bars around), fullscreen on the desktop's own resolution,

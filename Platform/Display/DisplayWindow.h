@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // The on-screen display backend: one SDL2 window with OpenGL ES 1.1 contexts
 // (DisplayWindow.cpp), or on a web page the page's canvas (DisplayWeb.cpp).
 #pragma once

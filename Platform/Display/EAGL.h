@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // EAGL: the OpenGL ES context and the GL-backed layer of a view.
 //
 // Implements: EAGLContext for OpenGL ES 1 (made through the display backend

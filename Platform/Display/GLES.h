@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // OpenGL ES 1.1 for the views, with the framebuffer-object extension.
 //
 // Implements: GLES/gl.h plus the twelve OES framebuffer-object entry points,

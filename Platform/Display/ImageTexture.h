@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // Image textures: an image in a GL texture, drawn as a quad of its own size.
 //
 // Implements: a texture of power-of-two sides holding the image in its

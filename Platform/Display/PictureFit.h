@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // Where the screen's picture lies in a window of any size: the largest 2 : 3
 // rectangle that fits, centred, with dark bars around it. A whole-number
 // scale keeps the pixel art sharp, so it is taken whenever it reaches three

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // Input: SDL mouse and finger events turned into touches of the window.
 //
 // Implements: the left mouse button as one finger (down, drag, up), SDL's

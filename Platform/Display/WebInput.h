@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // Input on a web page: touches and the mouse on the page's canvas #screen
 // turned into touches of the window.
 //

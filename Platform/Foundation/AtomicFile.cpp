@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // AtomicFile on POSIX: a new file of one's own, write, fsync, rename, fsync
 // of the folder. Everything happens relative to the folder's descriptor, so
 // a folder renamed half-way cannot send a step somewhere else.

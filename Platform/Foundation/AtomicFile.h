@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // AtomicFile: replaces a small file in one step.
 //
 // Implements: writing a file's new contents beside it and renaming them over

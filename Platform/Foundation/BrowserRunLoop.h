@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // The main run loop on a web page: the browser's own event loop runs it.
 //
 // Implements: passes of the run loop between the browser's events. A browser

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // A folder kept in the browser's storage: the page's settings survive a reload.
 //
 // Implements: every file of one folder of emscripten's in-memory file system

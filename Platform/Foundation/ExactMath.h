@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // The conversions the sound path relies on to be bit-exact on every machine.
 //
 // - Float or double to a 32-bit integer truncates toward zero and saturates at

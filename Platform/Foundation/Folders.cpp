@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // Folders on a Linux desktop: resources beside the installed binary (or in the
 // build folder while developing) and settings under the XDG config directory.
 #include "Folders.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // Folders: where the instrument finds its resources and keeps its settings.
 //
 // Implements: the home directory (the folder that holds Zindle.app/) and the

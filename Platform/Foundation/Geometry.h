@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // Geometry: points, sizes and rectangles in points (32-bit floats), origin at
 // the top left, x to the right and y downwards. A rectangle holds the points
 // from its origin up to, but not on, its far edges (origin + size).

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // The log: implements one formatted line on stderr; leaves out the system
 // log, time stamps and levels.
 #include "NSLog.h"

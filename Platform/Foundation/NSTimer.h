@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // Timers and the main run loop's clock.
 //
 // Implements: repeating and one-shot timers on the main run loop, which keeps

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // Reading outside files safely: only regular files, and never a blocking open.
 //
 // A FIFO, a device or a socket in place of an input would hang the start-up

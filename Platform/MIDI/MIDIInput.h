@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // MIDI in from keyboards and other programs: one input port named "Zindle",
 // on the ALSA sequencer where there is one, else on JACK. Other programs
 // connect to it (aconnect, a patchbay, PipeWire's graph), or, asked for, the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // The MIDI messages an instrument with one voice line reads: notes, the
 // pitch bend wheel and controllers, on any channel. Decoded from the bytes a
 // port delivers (one whole message at a time); everything else (program

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // Messages handed from the MIDI thread to the main thread: one writer, one
 // reader, fixed room, no locks and no allocation (the writer may be a JACK
 // process thread).

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // PNG files: implements reading every PNG libpng knows (palette, grey, 16-bit,
 // interlaced) as RGBA8 and writing RGBA8; leaves out gamma and colour
 // management (pixels are taken as they are stored).

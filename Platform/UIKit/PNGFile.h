@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // PNG files through libpng: reading any PNG as RGBA8, writing RGBA8.
 #pragma once
 

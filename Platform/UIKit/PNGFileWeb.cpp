@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // PNG files on a web page: implements reading the images the page had the
 // browser decode before start (exact pixels: no premultiplying, no colour
 // conversion), by their path in the in-memory file system, and writing RGBA8

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // Images: PNG files of the application loaded by name, decoded with libpng.
 //
 // Implements: imageNamed (from homeDirectory() + "/Zindle.app/", cached by

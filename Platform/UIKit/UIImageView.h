@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // Image views: a view that shows one image scaled to its frame.
 //
 // Implements: initWithFrame, image / setImage, and the phone's default of

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // Presses of a hardware keyboard's keys, as the phone's view kit hands them
 // to views: the key by its USB HID usage.
 //

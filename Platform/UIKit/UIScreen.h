@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // The screen: one portrait screen of 320 x 480 points.
 //
 // Implements: mainScreen and its bounds.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // Touches and touch events, as the window hands them to views.
 //
 // Implements: a touch with its phase, its location (locationInView), its

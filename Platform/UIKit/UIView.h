@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // Views: a small view tree standing in for the phone's view system.
 //
 // Implements: frame, bounds and centre (placement by centre keeps the size);

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // The window: the root of the view tree and the one place touches enter it.
 //
 // Implements: the key window (makeKeyAndVisible), touch delivery (sendTouch):

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // node tests/web/page-test.js SITE_DIR TITLE.rgba [SHOTS_DIR]
 // The instrument's page in headless Chromium, played through the DevTools
 // protocol's touch events as a phone would be: the first picture (title over

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Zindle developers
+# SPDX-License-Identifier: MIT
 # tests/web/render-test.sh ZINDLE
 # The headless runner compiled for the browser (tools/web-render.sh) against
 # the native one (ZINDLE --headless): for each script and settings file the

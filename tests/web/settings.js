@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // node tests/web/settings.js KIND FILE: writes a settings file for the render
 // checks. full: every value away from its default, an echo among them;
 // short: its first 100 bytes (no clipping values); damaged: an echo longer

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // The alien script of the second label art: an invented alphabet, one glyph
 // per Latin letter, so an alien label spells the same word as its English twin.
 //

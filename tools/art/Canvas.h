@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // A small RGBA drawing surface for the resource generator: straight-alpha
 // colours in, premultiplied floats inside (so "over" is one line and blurs do
 // not bleed dark fringes), 8-bit straight alpha out for the PNG writer.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // The instrument's own bitmap lettering: a proportional lowercase face with an
 // x-height of 5 pixels (ascenders to 7, descenders 2 below the baseline) for
 // the slider names, and a 5 x 7 capital face for headings and the title.

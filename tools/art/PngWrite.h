@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // Writes a canvas as an 8-bit RGBA PNG with straight alpha, at the highest
 // compression, so that the same canvas always gives the same file.
 #pragma once

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Zindle developers
+# SPDX-License-Identifier: MIT
 # What a packager and a software centre read: the desktop entry
 # (desktop-file-validate), the AppStream metainfo (appstreamcli, offline: no
 # error, warning or info; the pedantic note on the capital in the ID is our

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Zindle developers
+# SPDX-License-Identifier: MIT
 # The unit tests again under AddressSanitizer + UndefinedBehaviorSanitizer,
 # then under clang's UndefinedBehaviorSanitizer, whose undefined group also
 # checks float-to-integer conversions that overflow (GCC's does not): a NaN

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Zindle developers
+# SPDX-License-Identifier: MIT
 # The tests as a distribution's build runs them: configured as a packager
 # configures (build type None, every option at its default: no device or
 # stress tests), built by the invoking user, then plain ctest as an

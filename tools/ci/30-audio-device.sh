@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Zindle developers
+# SPDX-License-Identifier: MIT
 # The real audio device: a PulseAudio server of our own with a null sink. A
 # held note goes out through SDL's PulseAudio driver while parec records the
 # sink's monitor; the recording must hold the note at the pitch its increment

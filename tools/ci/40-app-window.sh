@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Zindle developers
+# SPDX-License-Identifier: MIT
 # The instrument in a real window: an X server of our own (Xvfb) and a
 # PulseAudio server of our own with a null sink. xdotool presses, drags and
 # releases in the window while parec records the sink: the recording must hold

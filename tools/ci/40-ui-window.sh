@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Zindle developers
+# SPDX-License-Identifier: MIT
 # The on-screen display: an Xvfb server of our own, the instrument in a real
 # SDL window at scale 2, driven with xdotool. What X shows must be, pixel for
 # pixel, the composed window scaled up nearest-neighbour, before and after a

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Zindle developers
+# SPDX-License-Identifier: MIT
 # MIDI in over a real transport: a JACK server of our own on its dummy
 # backend (no sound card), the instrument in a window (Xvfb, a PulseAudio null
 # sink for its sound) recording with --record, and zindle_midiphrase playing

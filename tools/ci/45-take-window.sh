@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Zindle developers
+# SPDX-License-Identifier: MIT
 # A live take in a real window (Xvfb, a PulseAudio null sink, xdotool):
 # presses, glides, corner taps, a slider drag, Escape closing the overlay, the
 # window hidden and shown, recorded with --record and --record-script

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Zindle developers
+# SPDX-License-Identifier: MIT
 # The audio thread under load, twice: under ThreadSanitizer, where a single
 # report fails the stage, and in a plain optimised build, which prints the
 # render times of one buffer against its 11.6 ms budget. First the queue that

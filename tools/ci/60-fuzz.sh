@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Zindle developers
+# SPDX-License-Identifier: MIT
 # Each fuzz target for a short fixed budget (ZINDLE_FUZZ_SECONDS, default 60),
 # all three at once, each from a copy of its committed seed corpus. A crash,
 # a leak, undefined behaviour or a hang fails the stage and prints the input

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Zindle developers
+# SPDX-License-Identifier: MIT
 # The same bytes on a second architecture. The instrument and the tests of
 # the engine, the sound output, the views and the script parser are
 # cross-built for aarch64 (Debian's cross compiler, the arm64 libraries of a

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Zindle developers
+# SPDX-License-Identifier: MIT
 # The instrument in a browser: the page built with emscripten and played in
 # headless Chromium (tests/web/page-test.js: first picture, touches, sound
 # handed to Web Audio, overlay, settings across a reload; it prints the

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The Zindle developers
+# SPDX-License-Identifier: MIT
 # Sourced by the stages that need sound. start_null_sink starts a private
 # PulseAudio server with a null sink under $run (its own runtime and home
 # folders, so that it meets no other server and no user's settings; CI runs as

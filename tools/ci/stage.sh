@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The Zindle developers
+# SPDX-License-Identifier: MIT
 # Sourced by the stages that start programs: a scratch folder $run, and
 # every process handed to `started` ended (newest first) and waited for at
 # exit, with the folder. `fail` says why, shows the logs named in $logs

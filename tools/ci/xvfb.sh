@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The Zindle developers
+# SPDX-License-Identifier: MIT
 # Sourced by the stages that need a window. start_xvfb SIZE starts an X
 # server of our own (Xvfb picks a free display number and tells us) with one
 # screen of SIZE (e.g. 800x1000x24), exports DISPLAY (and XDG_STATE_HOME

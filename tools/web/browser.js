@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // Headless Chromium for the browser tests and the web render, driven over the
 // DevTools protocol on a pipe (--remote-debugging-pipe: no port, no
 // WebSocket library), with a static file server for the built pages.

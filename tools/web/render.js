@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
 // node tools/web/render.js BUILD_DIR SCRIPT OUT.wav [DOCUMENTS_DIR]
 // Plays SCRIPT with the headless runner compiled for the browser, in headless
 // Chromium, as `zindle --headless SCRIPT --record OUT.wav --documents DIR`
