@@ -192,7 +192,6 @@ std::string usageText() {
          "Keys: Escape closes the settings, F11 toggles fullscreen, Ctrl+Q quits.\n"
          "The window's size is kept for the next start (unless --scale is given).\n"
          "A headless run writes no settings unless --documents DIR is given.\n"
-         "SDL_AUDIODRIVER chooses the sound system (pipewire, pulseaudio, alsa).\n"
          "\n"
          "A script has one command a line, times in milliseconds, '#' comments:\n"
          "  at T down X Y | at T move X Y | at T up X Y     (points, 320 x 480 screen)\n"

@@ -71,15 +71,7 @@ start_app() {  # extra options...
   "$build/zindle" --scale 1 --documents "$run/docs" --record "$run/played.wav" "$@" >"$run/app.log" 2>&1 &
   app_pid=$!
   started "$app_pid"
-  window=""
-  for _ in $(seq 100); do
-    window=$(xdotool search --name '^Zindle' 2>/dev/null | head -n 1 || true)
-    [ -n "$window" ] && break
-    kill -0 "$app_pid" 2>/dev/null || fail "zindle ended before showing its window"
-    sleep 0.1
-  done
-  [ -n "$window" ] || fail "no Zindle window appeared"
-  sleep 0.5  # the first frames and the sound stream
+  wait_for_window "$app_pid"
 }
 close_app() {
   "$build/zindle_xclose" "$window"

@@ -35,15 +35,7 @@ sleep 1
   >"$run/app.log" 2>&1 &
 app_pid=$!
 started "$app_pid"
-window=""
-for _ in $(seq 100); do
-  window=$(xdotool search --name '^Zindle' 2>/dev/null | head -n 1 || true)
-  [ -n "$window" ] && break
-  kill -0 "$app_pid" 2>/dev/null || fail "zindle ended before showing its window"
-  sleep 0.1
-done
-[ -n "$window" ] || fail "no Zindle window appeared"
-sleep 0.5
+wait_for_window "$app_pid"
 
 at() { xdotool mousemove --window "$window" "$1" "$2"; }
 glide() {  # from-x from-y to-x to-y: ten steps 20 ms apart

@@ -24,3 +24,18 @@ start_xvfb() {
   export XDG_STATE_HOME="$run/state"
   echo "Xvfb on $DISPLAY"
 }
+
+# wait_for_window PID: waits (10 s at most) for the window of the zindle
+# started as PID and sets `window` to its id, or fails the stage; then gives
+# it half a second for its first frames and its sound stream.
+wait_for_window() {
+  window=""
+  for _ in $(seq 100); do
+    window=$(xdotool search --pid "$1" --name '^Zindle' 2>/dev/null | head -n 1 || true)
+    [ -n "$window" ] && break
+    kill -0 "$1" 2>/dev/null || fail "zindle ended before showing its window"
+    sleep 0.1
+  done
+  [ -n "$window" ] || fail "no Zindle window appeared"
+  sleep 0.5
+}
