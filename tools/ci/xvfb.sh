@@ -4,9 +4,10 @@
 # server of our own (Xvfb picks a free display number and tells us) with one
 # screen of SIZE (e.g. 800x1000x24), exports DISPLAY (and XDG_STATE_HOME
 # under $run) and sets xvfb_pid. It returns 1, after saying why, when no
-# server can start here.
+# server can start here. -noreset: by default Xvfb resets when its last
+# client leaves, and a run that starts right then finds no display.
 start_xvfb() {
-  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$run/display" 2>"$run/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -noreset 3>"$run/display" 2>"$run/xvfb.log" &
   xvfb_pid=$!
   for _ in $(seq 100); do
     [ -s "$run/display" ] && break
