@@ -57,11 +57,7 @@ start_xvfb 800x1100x24 || exit 0
 
 # ---- A sound server with a null sink.
 source "$(dirname "$0")/pulse.sh"
-start_null_sink || exit 0
-# An idle null sink sleeps in long blocks; a stream of zeros keeps them short.
-pacat --latency-msec=10 --format=s16le --rate=44100 --channels=2 --raw /dev/zero &
-keepalive_pid=$!
-sleep 2.5
+start_awake_sink 2.5 || exit 0
 
 # ---- The instrument, shown one pixel a point (unless other options are given).
 start_app() {  # log file [scale: 1 unless given; "kept" for none, the size kept] [options]
@@ -73,16 +69,7 @@ start_app() {  # log file [scale: 1 unless given; "kept" for none, the size kept
   # No MIDI port: where there is no MIDI system it would add its own line.
   "$build/zindle" "${scale[@]}" --no-midi "$@" >"$run/$log" 2>&1 &
   app_pid=$!
-  window=""
-  for _ in $(seq 100); do
-    # This run's own (a window of the run before may not be gone yet).
-    window=$(xdotool search --pid "$app_pid" --name '^Zindle( |$)' 2>/dev/null | head -n 1 || true)
-    [ -n "$window" ] && break
-    kill -0 "$app_pid" 2>/dev/null || fail "zindle ended before showing its window"
-    sleep 0.1
-  done
-  [ -n "$window" ] || fail "no Zindle window appeared"
-  sleep 0.5  # the first frames and the sound stream
+  wait_for_window "$app_pid"  # this run's own: a window of the run before may not be gone yet
 }
 start_app app.log
 eval "$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {print "wx=" $4} /Absolute upper-left Y/ {print "wy=" $4}')"

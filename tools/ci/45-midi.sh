@@ -34,12 +34,9 @@ source "$(dirname "$0")/xvfb.sh"
 start_xvfb 800x1000x24 || exit 0
 started "$xvfb_pid"
 source "$(dirname "$0")/pulse.sh"
-start_null_sink || exit 0
+start_awake_sink 2.5 || exit 0
 started "$pulse_pid"
-# An idle null sink sleeps in long blocks; a stream of zeros keeps them short.
-pacat --latency-msec=10 --format=s16le --rate=44100 --channels=2 --raw /dev/zero &
-started $!
-sleep 2.5
+started "$keepalive_pid"
 
 # ---- A JACK server under a name of our own, so that it meets no other.
 export JACK_DEFAULT_SERVER="zindle-ci-$$"

@@ -23,12 +23,9 @@ source "$(dirname "$0")/xvfb.sh"
 start_xvfb 800x1000x24 || exit 0
 started "$xvfb_pid"
 source "$(dirname "$0")/pulse.sh"
-start_null_sink || exit 0
+start_awake_sink 1 || exit 0
 started "$pulse_pid"
-# An idle null sink sleeps in long blocks; a stream of zeros keeps them short.
-pacat --latency-msec=10 --format=s16le --rate=44100 --channels=2 --raw /dev/zero &
-started $!
-sleep 1
+started "$keepalive_pid"
 
 # No MIDI port: where there is no MIDI system it would say so in a line.
 "$build/zindle" --scale 1 --no-midi --documents "$run/docs" --record "$run/live.wav" --record-script "$run/take.txt" \

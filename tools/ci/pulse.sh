@@ -26,3 +26,13 @@ start_null_sink() {
     return 1
   fi
 }
+
+# start_awake_sink: start_null_sink, then a stream of zeros into it (an idle
+# null sink sleeps in long blocks; the stream keeps them short), and a wait
+# for both to settle. Sets pulse_pid and keepalive_pid.
+start_awake_sink() {
+  start_null_sink || return 1
+  pacat --latency-msec=10 --format=s16le --rate=44100 --channels=2 --raw /dev/zero &
+  keepalive_pid=$!
+  sleep "${1:-1}"
+}
