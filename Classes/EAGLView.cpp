@@ -2,11 +2,15 @@
 // SPDX-License-Identifier: MIT
 #include "EAGLView.h"
 
+#include <cmath>
+
 #include "NSLog.h"
 #include "UIImage.h"
 #include "UIScreen.h"
 #include "UITouch.h"
 #include "ExactMath.h"
+#include "NoteGuides.h"
+#include "NoteLetters.h"
 #include "PitchLine.h"
 #include "PropertiesView.h"
 #include "RhythmEngine.h"
@@ -133,6 +137,11 @@ void EAGLView::drawView() {
 
   // Nothing clears the framebuffer: the grid covers it.
   if (background) background->drawAtPoint(CGPointMake(160, 240));
+  drawnFrame.guides = playingAids.guides;
+  drawnFrame.scale = playingAids.scale;
+  drawnFrame.base = base;
+  drawnFrame.range = range;
+  if (playingAids.guides) drawGuides();
 
   // One dot a non-zero row, offset from the centre line by the value. The
   // first 22 and last 20 rows stay clear; a surface taller than the capture
@@ -155,6 +164,75 @@ void EAGLView::drawView() {
 
   glBindRenderbufferOES(GL_RENDERBUFFER_OES, viewRenderbuffer);
   context->presentRenderbuffer(GL_RENDERBUFFER_OES);
+}
+
+bool EAGLView::guidesAsDrawn() const {
+  const DrawnFrame& last = drawnFrame;
+  if (last.guides != playingAids.guides) return false;
+  return !last.guides || (last.scale == playingAids.scale && last.base == float(base) && last.range == float(range));
+}
+
+namespace {
+
+// Premultiplied, over the dark grid: a warm amber apart from the trace's
+// green, faint for the lines and the root's (the C's, in a scale on C) a
+// little brighter, so that the octaves read at a glance.
+constexpr GLfloat kLineColour[4] = {0.30f, 0.22f, 0.10f, 0.30f};
+constexpr GLfloat kRootLineColour[4] = {0.50f, 0.37f, 0.17f, 0.50f};
+constexpr GLfloat kLabelColour[4] = {0.85f, 0.64f, 0.30f, 0.85f};
+constexpr int kLabelLeft = 2;  // points from the left edge
+constexpr int kSemitones = 12;
+
+// Two triangles over the pixels from (x0, y0) to (x1, y1), GL's y up.
+void addRectangle(std::vector<GLfloat>& v, GLfloat x0, GLfloat y0, GLfloat x1, GLfloat y1) {
+  v.insert(v.end(), {x0, y0, x1, y0, x0, y1, x1, y0, x1, y1, x0, y1});
+}
+
+}  // namespace
+
+// Each guide is one row of pixels, the one its height falls in, across the
+// screen; its name stands just above it at the left edge. Drawn untextured,
+// in three batches (lines, the root's lines, names), over the grid.
+void EAGLView::drawGuides() {
+  const Guides guides = guidesFor(playingAids.scale);
+  const GLfloat top = GLfloat(backingHeight), width = GLfloat(backingWidth);
+  std::vector<GLfloat>& v = guideVertices_;
+  v.clear();
+  size_t ends[3] = {};  // where each batch's vertices end
+  for (int pass = 0; pass < 3; ++pass) {
+    for (int k = 0; k < guides.count; ++k) {
+      const GuideLine& line = guides.lines[size_t(k)];
+      const GLfloat row = top - 1 - std::floor(GLfloat(line.y));  // GL's row of the pixel the height falls in
+      const bool isRoot = line.note % kSemitones == playingAids.scale.root;
+      if (pass < 2 && isRoot == (pass == 1)) addRectangle(v, 0, row, width, row + 1);
+      if (pass == 2 && line.named) {
+        const GLfloat baseline = row + 1 + GLfloat(Guides::kLabelGap);  // GL's y of the letters' bottom
+        forEachLetterPixel(noteName(line.note), [&](int column, int r) {
+          const GLfloat x = GLfloat(kLabelLeft + column), y = baseline + GLfloat(kLetterHeight - 1 - r);
+          addRectangle(v, x, y, x + 1, y + 1);
+        });
+      }
+    }
+    ends[pass] = v.size() / 2;
+  }
+  glDisable(GL_TEXTURE_2D);
+  glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  glVertexPointer(2, GL_FLOAT, 0, v.data());
+  const GLfloat* colours[3] = {kLineColour, kRootLineColour, kLabelColour};
+  size_t first = 0;
+  for (int pass = 0; pass < 3; ++pass) {
+    glColor4f(colours[pass][0], colours[pass][1], colours[pass][2], colours[pass][3]);
+    if (ends[pass] > first) glDrawArrays(GL_TRIANGLES, GLint(first), GLsizei(ends[pass] - first));
+    first = ends[pass];
+  }
+  glColor4f(1, 1, 1, 1);
+  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  glEnable(GL_TEXTURE_2D);
+}
+
+CGPoint EAGLView::snapped(CGPoint location) const {
+  if (playingAids.snap) location.y = snappedHeight(location.y, playingAids.scale);
+  return location;
 }
 
 // Like a message to no object on the phone, an event without touches reads (0, 0).
@@ -188,10 +266,10 @@ void EAGLView::touchesBegan(const NSSet&, UIEvent* event) {
     changeSettings();
     return;
   }
-  fingerDown(location);
+  fingerDown(snapped(location));
 }
 
-void EAGLView::touchesMoved(const NSSet&, UIEvent* event) { fingerMoved(touchLocation(event, this)); }
+void EAGLView::touchesMoved(const NSSet&, UIEvent* event) { fingerMoved(snapped(touchLocation(event, this))); }
 
 void EAGLView::touchesEnded(const NSSet&, UIEvent*) { fingerUp(); }
 

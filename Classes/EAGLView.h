@@ -1,18 +1,22 @@
 // SPDX-FileCopyrightText: 2026 The Zindle developers
 // SPDX-License-Identifier: MIT
-// The instrument: the full-screen GL view that draws the grid, the trace of
-// the latest audio buffer and the title, plays the voices from the finger and
-// opens and closes the settings overlay from the right-hand corners.
+// The instrument: the full-screen GL view that draws the grid, the note
+// guides when they are on, the trace of the latest audio buffer and the
+// title, plays the voices from the finger (pulled to the notes of a scale
+// while snapping is on) and opens and closes the settings overlay from the
+// right-hand corners.
 #pragma once
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "EAGL.h"
 #include "GLES.h"
 #include "ImageTexture.h"
+#include "MusicalScale.h"
 #include "NSTimer.h"
 #include "RhythmEngine.h"
 #include "UIView.h"
@@ -26,6 +30,10 @@ struct DrawnFrame {
   int32_t title = 0;
   GLint width = 0, height = 0;
   std::array<int32_t, kScopeSize> rows{};  // the trace rows drawn from `scope`
+  // The guides, when drawn, lie where the scale's notes fall with this base and range.
+  bool guides = false;
+  MusicalScale scale;
+  float base = 0, range = 0;
 };
 
 class EAGLView : public UIView {
@@ -65,6 +73,12 @@ class EAGLView : public UIView {
   void fingerMoved(CGPoint location);
   void fingerUp();
 
+  // The guides are drawn from the next frame on; snapping applies from the
+  // next touch on.
+  void setPlayingAids(const PlayingAids& aids) { playingAids = aids; }
+  // Whether the guides, if drawn now, would lie where the last frame drew them.
+  bool guidesAsDrawn() const;
+
   std::shared_ptr<PropertiesView> propertiesView;
   int32_t currentView = 0;  // 1 while the overlay is shown
   int32_t title = 0;        // the title is drawn while nonzero
@@ -79,4 +93,11 @@ class EAGLView : public UIView {
   std::unique_ptr<ImageTexture> background;
   std::unique_ptr<ImageTexture> titleScreen;
   DrawnFrame drawnFrame;
+  PlayingAids playingAids;
+
+ private:
+  void drawGuides();
+  CGPoint snapped(CGPoint location) const;
+
+  std::vector<GLfloat> guideVertices_;  // kept between frames: drawn afresh, allocated once
 };

@@ -13,20 +13,12 @@
 namespace {
 
 constexpr int kA4 = 69;
-constexpr double kA4Hz = 440;
 constexpr double kBendSemitones = 2;  // the wheel's span each way
-// Every shipped loop holds 33 cycles in 32768 values, played at 44 100
-// frames a second: an increment of 1 sounds 44100 x 33 / 32768 Hz.
-constexpr double kLoopValues = 32768;
-constexpr double kLoopCycles = 33;
-constexpr double kFramesPerSecond = 44100;
 constexpr float kControllerTop = 127;
 
 double incrementOf(uint8_t note, uint16_t bend) {
   const double bent = double(int(bend) - kMIDIBendCentre) * kBendSemitones / kMIDIBendCentre;
-  const double semitones = double(int(note) - kA4) + bent;
-  const double hz = kA4Hz * std::exp2(semitones / 12.0);
-  return hz * kLoopValues / (kFramesPerSecond * kLoopCycles);
+  return incrementOfSemitones(double(int(note) - kA4) + bent);
 }
 
 }  // namespace

@@ -13,6 +13,12 @@ constexpr double kBottom = 480;   // the bottom edge plays exactly `base`
 constexpr double kStepHeight = 20;  // every 20 points up add range + 0.1
 constexpr double kRangeOffset = 0.1;
 constexpr int kNeighbours = 2;  // heights tried on each side of the worked-out one
+constexpr double kA4Hz = 440;
+// Every shipped loop holds 33 cycles in 32768 values, played at 44 100
+// frames a second: an increment of 1 sounds 44100 x 33 / 32768 Hz.
+constexpr double kLoopValues = 32768;
+constexpr double kLoopCycles = 33;
+constexpr double kFramesPerSecond = 44100;
 
 }  // namespace
 
@@ -20,6 +26,11 @@ constexpr int kNeighbours = 2;  // heights tried on each side of the worked-out 
 // edge gives exactly `base`.
 float pitchIncrementAt(CGFloat y) {
   return float(double(float(base)) + ((kBottom - double(y)) / kStepHeight) * (double(float(range)) + kRangeOffset));
+}
+
+double incrementOfSemitones(double semitones) {
+  const double hz = kA4Hz * std::exp2(semitones / 12.0);
+  return hz * kLoopValues / (kFramesPerSecond * kLoopCycles);
 }
 
 CGFloat heightOfIncrement(double increment) {

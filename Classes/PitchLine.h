@@ -10,6 +10,10 @@
 // base + ((480 - y) / 20) * (range + 0.1), in double, rounded once to float.
 float pitchIncrementAt(CGFloat y);
 
+// The increment that sounds a pitch `semitones` above A4 (440 Hz, equal
+// temperament), whatever the settings: 60 - 69 gives C4.
+double incrementOfSemitones(double semitones);
+
 // The height whose pitchIncrementAt comes nearest `increment`. Above the top
 // edge the line simply extends. A pitch that lies below the bottom edge
 // (under `base`, or over it on a line that runs the wrong way) plays at the

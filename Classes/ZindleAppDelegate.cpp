@@ -66,3 +66,7 @@ void ZindleAppDelegate::applicationDidReceiveMIDI(UIApplication*, const MIDIMess
 // The instrument plays on while another window has the focus; the settings
 // are written all the same, so that they are safe whatever comes next.
 void ZindleAppDelegate::applicationDidLoseFocus(UIApplication*) { saveMemory(); }
+
+void ZindleAppDelegate::applicationDidChangePlayingAids(UIApplication*, const PlayingAids& aids) {
+  glView->setPlayingAids(aids);
+}

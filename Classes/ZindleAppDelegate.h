@@ -26,6 +26,7 @@ class ZindleAppDelegate : public UIApplicationDelegate {
   void applicationWillTerminate(UIApplication* application) override;
   void applicationDidReceiveMIDI(UIApplication* application, const MIDIMessage& message) override;
   void applicationDidLoseFocus(UIApplication* application) override;
+  void applicationDidChangePlayingAids(UIApplication* application, const PlayingAids& aids) override;
 
   void setWindow(std::shared_ptr<UIWindow> w) { window = std::move(w); }
   void setGlView(std::shared_ptr<EAGLView> v) { glView = std::move(v); }

@@ -158,7 +158,7 @@ TEST(ScriptTest, MessagesCutLongTokensAndEscapeUnprintableBytes) {
   }
   EXPECT_EQ(parseScript("at 1 \x1b[2J\xff\nend 2").error,
             "unknown event '\\x1b[2J\\xff' (down, move, up, resign, active, memory, terminate, interrupt, key, "
-            "screenshot, midi)");
+            "screenshot, midi, guides, snap)");
   EXPECT_NE(parseScript(cases[0]).error.find("'" + std::string(40, 'x') + "'..."), std::string::npos);
 }
 

@@ -44,9 +44,9 @@ std::unique_ptr<ApplicationRun> makeWindowRun(const CommandLine& line);
 int listSoundOutputs();
 std::unique_ptr<ApplicationRun> makeHeadlessRun(const CommandLine& line);
 
-// The launch both runs make: finished launching, then active; a take keeps
-// the settings the launch read.
-void launchApplication(UIApplication& application, TakeRecorder* take);
+// The launch both runs make: finished launching, the playing aids `aids`,
+// then active; a take keeps the settings the launch read and the aids.
+void launchApplication(UIApplication& application, TakeRecorder* take, const PlayingAids& aids);
 
 // A touch as a script writes it: "down X Y", "move X Y" or "up X Y", each
 // coordinate printed so that it reads back as the same float.

@@ -60,12 +60,41 @@ bool takeMidiApi(std::string_view value, CommandLine& out, std::string& error) {
   return true;
 }
 
-// One long option: a flag, a word kept as given, or a value checked by `take`.
+bool takeGuides(std::string_view, CommandLine& out, std::string&) {
+  out.guides = true;
+  return true;
+}
+
+bool takeNoGuides(std::string_view, CommandLine& out, std::string&) {
+  out.guides = false;
+  return true;
+}
+
+// --snap alone: the chromatic scale.
+bool takeSnap(std::string_view value, CommandLine& out, std::string& error) {
+  if (value == "off") {
+    out.snap = false;
+    return true;
+  }
+  MusicalScale scale;
+  if (!value.empty() && !parseMusicalScale(value, scale)) {
+    error = "--snap takes off or a scale: " + std::string(kScaleForms) + "; not '" + std::string(value) + "'";
+    return false;
+  }
+  out.snap = true;
+  out.snapScale = scale;
+  return true;
+}
+
+// One long option: a flag, a word kept as given, or a value checked by
+// `take` (none at all for an option that takes no value).
+enum class Value { None, Required, Optional };
 struct Option {
   const char* name;
   bool CommandLine::*flag;
   std::string CommandLine::*word;
   bool (*take)(std::string_view value, CommandLine& out, std::string& error);
+  Value value = Value::Required;
 };
 
 const Option kOptions[] = {
@@ -86,7 +115,15 @@ const Option kOptions[] = {
     {"device", nullptr, &CommandLine::device, nullptr},
     {"buffer", nullptr, nullptr, takeBuffer},
     {"shots", nullptr, &CommandLine::shots, nullptr},
+    {"guides", nullptr, nullptr, takeGuides, Value::None},
+    {"no-guides", nullptr, nullptr, takeNoGuides, Value::None},
+    {"snap", nullptr, nullptr, takeSnap, Value::Optional},
 };
+
+int argumentKind(const Option& o) {
+  if (o.flag || o.value == Value::None) return no_argument;
+  return o.value == Value::Optional ? optional_argument : required_argument;
+}
 
 bool take(const Option& o, std::string_view value, CommandLine& out, std::string& error) {
   if (o.flag) {
@@ -104,7 +141,7 @@ bool take(const Option& o, std::string_view value, CommandLine& out, std::string
 
 bool parseCommandLine(int argc, const char* const argv[], CommandLine& out, std::string& error) {
   std::vector<option> table;
-  for (const Option& o : kOptions) table.push_back({o.name, o.flag ? no_argument : required_argument, nullptr, 0});
+  for (const Option& o : kOptions) table.push_back({o.name, argumentKind(o), nullptr, 0});
   table.push_back({nullptr, 0, nullptr, 0});
   // Our own messages, not getopt's; optind 0 starts a fresh scan.
   opterr = 0;
@@ -128,6 +165,10 @@ bool parseCommandLine(int argc, const char* const argv[], CommandLine& out, std:
       error = name + " needs a value";
       return false;
     }
+    // An optional value may come as the next word too ("--snap major:D"),
+    // when that is no option.
+    if (!optarg && kOptions[index].value == Value::Optional && optind < argc && argv[optind][0] != '-')
+      optarg = words[optind++];
     std::string_view value = optarg ? optarg : "";
     // "--record --headless x" is a forgotten value, not a file named "--headless".
     const bool separate = optarg && optarg == argv[optind - 1];
@@ -146,6 +187,13 @@ bool parseCommandLine(int argc, const char* const argv[], CommandLine& out, std:
     return false;
   }
   return true;
+}
+
+PlayingAids startingAids(const CommandLine& line, PlayingAids kept) {
+  if (line.guides) kept.guides = *line.guides;
+  if (line.snap) kept.snap = *line.snap;
+  if (line.snap == true) kept.scale = line.snapScale;
+  return kept;
 }
 
 std::string usageText() {
@@ -180,6 +228,14 @@ std::string usageText() {
          "  --no-midi          open no MIDI port\n"
          "  --default-settings start from the default voice; the old settings file is\n"
          "                     kept beside the new one as data.bak\n"
+         "  --guides, --no-guides\n"
+         "                     show (or hide) the note guides: a line at each note of\n"
+         "                     the scale, named at the left edge\n"
+         "  --snap [SCALE[:ROOT]], --snap off\n"
+         "                     pull each touch to the nearest note of SCALE (chromatic,\n"
+         "                     major, minor, pentatonic, blues; ROOT C to B, with # or b;\n"
+         "                     default chromatic:C), or not; the window keeps both\n"
+         "                     for its next start, a headless run starts with both off\n"
          "  --list-devices     print the names of the sound outputs and exit\n"
          "  --device NAME      play through the output NAME (default: the system's)\n"
          "  --buffer FRAMES    the sound device's buffer, 64 to 4096 frames (default\n"
@@ -189,7 +245,10 @@ std::string usageText() {
          "  --version          print the version and exit\n"
          "  --help             print this and exit\n"
          "\n"
-         "Keys: Escape closes the settings, F11 toggles fullscreen, Ctrl+Q quits.\n"
+         "Keys: A S D F G H J K play C to C an octave up, W E T Y U the sharps between\n"
+         "(by their place on the keyboard), Z and X shift an octave down and up (C1 to\n"
+         "C7, from C4); Ctrl+G shows or hides the guides, Ctrl+L snaps or not; Escape\n"
+         "closes the settings, F11 toggles fullscreen, Ctrl+Q quits.\n"
          "The window's size is kept for the next start (unless --scale is given).\n"
          "A headless run writes no settings unless --documents DIR is given.\n"
          "\n"
@@ -203,6 +262,8 @@ std::string usageText() {
          "  at T midi on NOTE VEL | at T midi off NOTE     (0-127; velocity 0: off)\n"
          "  at T midi bend VALUE                           (0-16383, 8192 at rest)\n"
          "  at T midi cc NUMBER VALUE                      (0-127 each)\n"
+         "  at T guides on | at T guides off\n"
+         "  at T snap SCALE[:ROOT] | at T snap off         (as --snap)\n"
          "  end T\n"
          "\n"
          "Environment:\n"

@@ -4,7 +4,8 @@
 //
 // Implements: --scale N, --resources DIR, --documents DIR, --record FILE.wav,
 // --headless SCRIPT, --shots DIR, --midi-api alsa|jack, --midi-port TEXT, --no-midi,
-// --default-settings, the sound device's --list-devices, --device NAME and
+// --default-settings, --guides / --no-guides, --snap [SCALE[:ROOT]] / --snap off,
+// the sound device's --list-devices, --device NAME and
 // --buffer FRAMES, --version and --help (-h), the usual GNU forms through
 // getopt_long: --name=value, a unique abbreviation, "--" ending the options.
 // Only the form of the words is checked here; whether the folders and files
@@ -12,9 +13,11 @@
 // Leaves out: short options but -h, configuration files.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "AudioQueue.h"
+#include "MusicalScale.h"
 
 struct CommandLine {
   int scale = 0;          // window pixels a point; 0: the largest whole factor that fits
@@ -31,6 +34,11 @@ struct CommandLine {
   std::string device;        // SDL output to play through; empty: the default one
   int buffer = kDefaultDeviceFrames;  // the sound device's buffer, in frames
   bool defaultSettings = false;  // start from the defaults, keeping the old file as data.bak
+  // The playing aids asked for; unset: as the window last had them (a
+  // headless run: off). The last of --guides and --no-guides counts.
+  std::optional<bool> guides;
+  std::optional<bool> snap;
+  MusicalScale snapScale;  // with snap on; --snap off keeps the scale kept
   bool listDevices = false;
   bool help = false;
   bool version = false;
@@ -43,3 +51,6 @@ bool parseCommandLine(int argc, const char* const argv[], CommandLine& out, std:
 
 std::string usageText();    // what --help prints
 std::string versionText();  // what --version prints
+
+// The aids a run starts with: `kept` (the window's, or none) as the options change them.
+PlayingAids startingAids(const CommandLine& line, PlayingAids kept);

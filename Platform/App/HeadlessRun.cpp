@@ -79,6 +79,7 @@ class HeadlessRun : public ApplicationRun {
   int play(UIApplication& application, AudioRecorder* recorder, TakeRecorder* take) override {
     HeadlessRunner runner(application, device_, recorder);
     runner.setTake(take);
+    runner.setStartingAids(startingAids(line_, PlayingAids{}));  // never the window's
     runner.setStopFlag(&quitSignal);
     runner.setScriptName(scriptName());
     runner.setShotsFolder(line_.shots.empty() ? "." : line_.shots);

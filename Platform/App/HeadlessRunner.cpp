@@ -66,7 +66,7 @@ void HeadlessRunner::launch() {
   nowNs_ = runNs_ = 0;
   framesBefore_ = device_.framesPlayed();
   NSRunLoop::mainRunLoop()->useVirtualClock(0);
-  launchApplication(application_, take_);
+  launchApplication(application_, take_, startingAids_);
   // The queue exists from the launch on; its buffers set the boundaries.
   framesPerBuffer_ = AudioQueueBufferFrames(device_.queue());
   pending_.reserve(size_t(framesPerBuffer_) * 2);
@@ -106,7 +106,22 @@ void HeadlessRunner::deliver(const ScriptCommand& c) {
     case ScriptAction::Midi:
       act(midiScriptWords(c.midi), [&] { return application_.didReceiveMIDI(c.midi), true; });
       break;
+    case ScriptAction::Guides:
+    case ScriptAction::Snap: changeAids(c); break;
   }
+}
+
+// Snapping turned off keeps its scale for the guides and for the next time.
+void HeadlessRunner::changeAids(const ScriptCommand& c) {
+  PlayingAids next = application_.playingAids();
+  if (c.action == ScriptAction::Guides) {
+    next.guides = c.on;
+  } else {
+    next.snap = c.on;
+    if (c.on) next.scale = c.scale;
+  }
+  const std::string words = c.action == ScriptAction::Guides ? guidesScriptWords(next) : snapScriptWords(next);
+  act(words, [&] { return application_.didChangePlayingAids(next), true; });
 }
 
 // An event goes into the take, when there is one, as it is applied.

@@ -72,6 +72,8 @@ class HeadlessRunner {
   void setDrawEveryFrame(bool all) { drawEveryFrame_ = all; }
   // Writes what the run plays into a take (open) as it is delivered.
   void setTake(TakeRecorder* take) { take_ = take; }
+  // The playing aids the launch turns on (the options'; none by default).
+  void setStartingAids(const PlayingAids& aids) { startingAids_ = aids; }
 
   int64_t nowNs() const { return nowNs_; }
   uint64_t framesPlayed() const;
@@ -89,6 +91,7 @@ class HeadlessRunner {
   bool mayBeSeen(double fireDate, double period) const;
   bool screenshotAhead() const;
   void act(const std::string& event, const std::function<bool()>& apply);
+  void changeAids(const ScriptCommand& command);
   void lookAhead(const Script& script);
   void screenshot(const ScriptCommand& command);
   void record(const int16_t* frames, size_t count);
@@ -97,6 +100,7 @@ class HeadlessRunner {
   OfflineAudioDevice& device_;
   AudioRecorder* recorder_;
   TakeRecorder* take_ = nullptr;
+  PlayingAids startingAids_;
 
   uint32_t framesPerBuffer_ = 0;  // the queue's, known from the launch on
   int64_t nowNs_ = 0;  // the clock, after the events delivered so far

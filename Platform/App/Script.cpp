@@ -214,6 +214,16 @@ struct Parser {
     return true;
   }
 
+  // at T snap SCALE[:ROOT] | snap off
+  bool snap(int line, ScriptCommand& c, const std::vector<std::string_view>& w) {
+    if (w.size() != 4) return fail(line, "'snap' takes a scale or 'off': at T snap major:D");
+    c.action = ScriptAction::Snap;
+    c.on = w[3] != "off";
+    if (c.on && !parseMusicalScale(w[3], c.scale))
+      return fail(line, "'snap' takes 'off' or a scale (" + std::string(kScaleForms) + "), not " + quoted(w[3]));
+    return true;
+  }
+
   bool event(int line, const std::vector<std::string_view>& w) {
     ScriptCommand c;
     c.line = line;
@@ -255,9 +265,17 @@ struct Parser {
       good = true;
     } else if (verb == "midi") {
       good = midi(line, c, w);
+    } else if (verb == "guides") {
+      if (w.size() != 4 || (w[3] != "on" && w[3] != "off")) return fail(line, "'guides' takes 'on' or 'off'");
+      c.action = ScriptAction::Guides;
+      c.on = w[3] == "on";
+      good = true;
+    } else if (verb == "snap") {
+      good = snap(line, c, w);
     } else {
       return fail(line, "unknown event " + quoted(verb) +
-                            " (down, move, up, resign, active, memory, terminate, interrupt, key, screenshot, midi)");
+                            " (down, move, up, resign, active, memory, terminate, interrupt, key, screenshot, midi, "
+                            "guides, snap)");
     }
     if (good) result.script.commands.push_back(std::move(c));
     return good;
@@ -335,4 +353,10 @@ std::string midiScriptWords(const MIDIMessage& m) {
     case MIDIMessage::Kind::ControlChange: return "midi cc " + number + " " + value;
   }
   return "";
+}
+
+std::string guidesScriptWords(const PlayingAids& aids) { return aids.guides ? "guides on" : "guides off"; }
+
+std::string snapScriptWords(const PlayingAids& aids) {
+  return aids.snap ? "snap " + scaleWords(aids.scale) : "snap off";
 }

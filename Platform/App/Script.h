@@ -17,6 +17,10 @@
 //   at T midi bend VALUE                     velocity 0 is a note-off), its bend
 //   at T midi cc NUMBER VALUE                wheel (0-16383, 8192 at rest), its
 //                                            controllers (0-127 each)
+//   at T guides on | guides off             the note guides on the screen
+//   at T snap SCALE[:ROOT] | snap off       touches pulled to a scale's notes
+//                                          (see MusicalScale.h); off keeps
+//                                          the scale for the guides
 //   end T
 //
 // Parsing is a pure function of the text (no files, no SDL, no GL), so that
@@ -30,6 +34,7 @@
 #include <vector>
 
 #include "MIDIMessage.h"
+#include "MusicalScale.h"
 
 enum class ScriptAction {
   Down,
@@ -44,6 +49,8 @@ enum class ScriptAction {
   KeyEscape,
   Screenshot,
   Midi,
+  Guides,
+  Snap,
 };
 
 struct ScriptCommand {
@@ -53,6 +60,8 @@ struct ScriptCommand {
   float y = 0;
   std::string file;  // Screenshot
   MIDIMessage midi;  // Midi
+  bool on = false;   // Guides, Snap
+  MusicalScale scale;  // Snap, when on
   int line = 0;      // where it was written, for messages
 };
 
@@ -81,3 +90,7 @@ ScriptResult parseScript(std::string_view text);
 // 100", "midi off 60", "midi bend 8192", "midi cc 74 127"): for writing a
 // live performance down as a script.
 std::string midiScriptWords(const MIDIMessage& message);
+// The words that turn the guides or the snapping to how `aids` has them
+// ("guides on", "snap major:D", "snap off").
+std::string guidesScriptWords(const PlayingAids& aids);
+std::string snapScriptWords(const PlayingAids& aids);

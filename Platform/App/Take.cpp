@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "NSTimer.h"
+#include "Script.h"
 #include "ScriptClock.h"
 
 namespace {
@@ -49,6 +50,17 @@ bool TakeRecorder::keepStartingSettings(const std::string& settingsFile, std::st
     return false;
   }
   return true;
+}
+
+// A headless run starts with both aids off and the chromatic scale. A scale
+// kept while snapping is off is set by snapping to it and off again.
+void TakeRecorder::keepStartingAids(const PlayingAids& aids) {
+  if (!file_) return;
+  if (aids.guides) write("at 0 " + guidesScriptWords(aids), false);
+  if (aids.scale != MusicalScale{} || aids.snap) {
+    write("at 0 snap " + scaleWords(aids.scale), false);
+    if (!aids.snap) write("at 0 snap off", false);
+  }
 }
 
 // The run loop's clock: real in a window, virtual in a headless run.

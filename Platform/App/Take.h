@@ -4,7 +4,7 @@
 // script that renders again to the same sound.
 //
 // Every event that acts on the instrument (a touch the window takes, a
-// lifecycle event, an interruption, a key) is applied between two buffer
+// lifecycle event, an interruption, a key, a playing aid turned on or off) is applied between two buffer
 // callbacks of the output queue and written with a time on the instrument's
 // own clock: just after the completion that came before the callback that
 // first sees it, in the headless runner's units (the played frames at 44.1
@@ -23,6 +23,7 @@
 #include <string>
 
 #include "AudioQueue.h"
+#include "MusicalScale.h"
 
 class TakeRecorder {
  public:
@@ -38,6 +39,9 @@ class TakeRecorder {
   // Right after the launch: the settings file the launch read (or made), as
   // the take's starting settings.
   bool keepStartingSettings(const std::string& settingsFile, std::string& reason);
+  // At the launch too: the playing aids the take starts with, as lines at
+  // 0 (none for what a headless run starts with anyway).
+  void keepStartingAids(const PlayingAids& aids);
 
   // Applies one event; `act` returns whether the instrument took it, and a
   // taken one is written as "at T <event>".

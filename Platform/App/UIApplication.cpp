@@ -28,6 +28,7 @@ bool UIApplication::loadMainInterface(std::string& reason) { return UIApplicatio
 void UIApplication::unloadMainInterface() {
   interface_ = UIMainInterface{};
   active_ = false;
+  aids_ = PlayingAids{};
 }
 
 void UIApplication::didFinishLaunching() { delegate()->applicationDidFinishLaunching(this); }
@@ -55,12 +56,19 @@ void UIApplication::didReceiveMIDI(const MIDIMessage& message) {
   delegate()->applicationDidReceiveMIDI(this, message);
 }
 
+void UIApplication::didChangePlayingAids(const PlayingAids& aids) {
+  aids_ = aids;
+  delegate()->applicationDidChangePlayingAids(this, aids);
+}
+
 // ---- Start-up -----------------------------------------------------------------
 
-void launchApplication(UIApplication& application, TakeRecorder* take) {
+void launchApplication(UIApplication& application, TakeRecorder* take, const PlayingAids& aids) {
   application.didFinishLaunching();
   std::string reason;
   if (take && !take->keepStartingSettings(settingsFilePath(), reason)) say(reason);
+  application.didChangePlayingAids(aids);
+  if (take) take->keepStartingAids(aids);
   application.didBecomeActive();
 }
 

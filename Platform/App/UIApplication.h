@@ -14,7 +14,10 @@
 // focus alone only tells the delegate (applicationDidLoseFocus); SDL's
 // low-memory event is a memory warning; closing the window, Ctrl+Q, SIGINT
 // and SIGTERM terminate it, with exit status 0. MIDI input, opened at start
-// unless asked not to, reaches the delegate on the main thread.
+// unless asked not to, reaches the delegate on the main thread, and so do
+// the computer keyboard's note keys, as MIDI notes. The playing aids (note
+// guides, snapping to a scale) are the application's to keep; the delegate
+// hears of each change.
 // Leaves out: principal and delegate classes by name, URLs, the status bar,
 // background execution, several windows.
 #pragma once
@@ -23,6 +26,7 @@
 #include <string>
 
 #include "MIDIMessage.h"
+#include "MusicalScale.h"
 
 class UIApplication;
 class UIWindow;
@@ -42,6 +46,8 @@ class UIApplicationDelegate {
   // and the application stays active (an instrument plays on while another
   // window has the focus). Nothing by default.
   virtual void applicationDidLoseFocus(UIApplication*) {}
+  // The player turned a playing aid on or off, or chose another scale.
+  virtual void applicationDidChangePlayingAids(UIApplication* application, const PlayingAids& aids) = 0;
 };
 
 // What a run asks of the application's frames, so that it may leave out the
@@ -94,7 +100,9 @@ class UIApplication {
   void willTerminate();
   void didReceiveMIDI(const MIDIMessage& message);
   void didLoseFocus();
+  void didChangePlayingAids(const PlayingAids& aids);
   bool isActive() const { return active_; }
+  const PlayingAids& playingAids() const { return aids_; }
 
   // Releases the delegate and with it the window and the views.
   void unloadMainInterface();
@@ -102,6 +110,7 @@ class UIApplication {
  private:
   UIMainInterface interface_;
   bool active_ = false;
+  PlayingAids aids_;
 };
 
 // No principal or delegate class is named: the main interface decides.

@@ -1,9 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The Zindle developers
 // SPDX-License-Identifier: MIT
 // The window run: the SDL window and the real sound device, MIDI in, the
-// event loop and the redraw timers on the real clock, the desktop's keys
-// (Ctrl+Q quits, F11 toggles fullscreen, Escape goes to the views), and the
-// window's size kept for the next start.
+// event loop and the redraw timers on the real clock, the computer keyboard
+// (KeyTable: the note keys as MIDI notes, Ctrl+G and Ctrl+L for the playing
+// aids, Ctrl+Q quits, F11 toggles fullscreen, Escape goes to the views), and
+// the window's size and playing aids kept for the next start.
 #include <SDL.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "EAGL.h"
 #include "ExactMath.h"
 #include "Folders.h"
+#include "KeyTable.h"
 #include "MIDIInput.h"
 #include "NSTimer.h"
 #include "SDLInput.h"
@@ -26,6 +28,7 @@
 #include "UIApplication.h"
 #include "UIWindow.h"
 #include "WindowState.h"
+#include "WindowTitle.h"
 
 namespace {
 
@@ -84,9 +87,11 @@ class WindowRun : public ApplicationRun {
       recorder->startWriter();
     }
     take_ = take;
-    launchApplication(application, take);
+    launchApplication(application, take, startingAids(line_, readPlayingAids()));
     openMIDI();
     runLoop(application, recorder);
+    keys_.releaseAll(application);
+    writePlayingAids(application.playingAids());
     midi_.close();  // no message may come in after the termination
     application.willTerminate();
     // The termination paused the output, so the tap has seen its last block.
@@ -164,21 +169,21 @@ class WindowRun : public ApplicationRun {
     if (lost) say(std::to_string(lost) + " MIDI messages lost: they came faster than the instrument took them");
   }
 
-  // A key that went down; true when it ends the run.
-  bool key(const SDL_KeyboardEvent& key, UIApplication& application) {
+  // A key that went down; true when it ends the run. Commands go by the
+  // letter the layout types, notes by the key's place (SDL's scancodes are
+  // the HID usages).
+  bool keyDown(const SDL_KeyboardEvent& key, UIApplication& application) {
     if (key.repeat) return false;
-    const bool control = (key.keysym.mod & KMOD_CTRL) != 0;
-    switch (key.keysym.sym) {
-      case SDLK_q: return control;
-      case SDLK_F11:
-        if (DisplayBackend* display = currentDisplay()) display->toggleFullscreen();
-        return false;
-      case SDLK_ESCAPE:
-        if (UIWindow* window = application.window())
-          act("key escape", [&] { return window->sendPress(UIPress{UIKeyboardHIDUsage::KeyboardEscape}); });
-        return false;
-      default: return false;
-    }
+    const SDL_Keycode sym = key.keysym.sym;
+    const uint32_t letter = sym >= SDLK_a && sym <= SDLK_z ? uint32_t(sym) : 0;
+    bool taken = false;
+    std::optional<KeyAction> left = keys_.keyDown(application, uint32_t(key.keysym.scancode), letter,
+                                                  (key.keysym.mod & KMOD_CTRL) != 0, (key.keysym.mod & KMOD_ALT) != 0,
+                                                  taken);
+    if (left == KeyAction::Quit) return true;
+    if (left == KeyAction::Fullscreen)
+      if (DisplayBackend* display = currentDisplay()) display->toggleFullscreen();
+    return false;
   }
 
   // One SDL event; true when it ends the run.
@@ -193,7 +198,10 @@ class WindowRun : public ApplicationRun {
       case SDL_APP_LOWMEMORY:
         act("memory", [&] { return application.didReceiveMemoryWarning(), true; });
         return false;
-      case SDL_APP_WILLENTERBACKGROUND: resign(application); return false;
+      case SDL_APP_WILLENTERBACKGROUND:
+        keys_.releaseAll(application);
+        resign(application);
+        return false;
       case SDL_APP_DIDENTERFOREGROUND: activate(application); return false;
       case SDL_WINDOWEVENT:
         switch (event.window.event) {
@@ -204,13 +212,20 @@ class WindowRun : public ApplicationRun {
           // Out of sight, the instrument resigns; another window taking the
           // focus leaves it playing.
           case SDL_WINDOWEVENT_HIDDEN:
-          case SDL_WINDOWEVENT_MINIMIZED: resign(application); return false;
-          case SDL_WINDOWEVENT_FOCUS_LOST: application.didLoseFocus(); return false;
+          case SDL_WINDOWEVENT_MINIMIZED:
+            keys_.releaseAll(application);
+            resign(application);
+            return false;
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            keys_.releaseAll(application);
+            application.didLoseFocus();
+            return false;
           case SDL_WINDOWEVENT_EXPOSED:
           case SDL_WINDOWEVENT_SIZE_CHANGED: exposed_ = true; return false;
           default: return false;
         }
-      case SDL_KEYDOWN: return key(event.key, application);
+      case SDL_KEYDOWN: return keyDown(event.key, application);
+      case SDL_KEYUP: keys_.keyUp(application, uint32_t(event.key.keysym.scancode)); return false;
       default:
         if (event.type == SDL_AUDIODEVICEREMOVED) {
           // The loss of our output is an interruption of the audio session.
@@ -223,12 +238,14 @@ class WindowRun : public ApplicationRun {
   }
 
   // A desktop launcher shows no stderr: the title tells of the silence
-  // while it lasts.
-  void showSoundInTitle() {
-    const bool silent = !audio_.hasOutput();
-    if (silent == titleSilent_) return;
-    titleSilent_ = silent;
-    if (DisplayBackend* display = currentDisplay()) display->setTitle(silent ? "Zindle (no sound output)" : "Zindle");
+  // while it lasts, and of the scale touches snap to.
+  void showTitle(const UIApplication& application) {
+    const PlayingAids& aids = application.playingAids();
+    const std::string title =
+        windowTitle({"", aids.snap ? scaleTitle(aids.scale) : "", !audio_.hasOutput()});
+    if (title == title_) return;
+    title_ = title;
+    if (DisplayBackend* display = currentDisplay()) display->setTitle(title);
   }
 
   // Each pass: the events that came, the timers due, and then the key
@@ -251,7 +268,7 @@ class WindowRun : public ApplicationRun {
       }
       if (quit || quitSignal || (recorder && recorder->hasEnded())) break;
       loop.fireDueTimers();
-      showSoundInTitle();
+      showTitle(application);
       UIWindow* key = UIWindow::keyWindow();
       const uint64_t presented = EAGLContext::presentCount();
       if (key && (presented != shown || exposed_ || acted_)) {
@@ -270,7 +287,8 @@ class WindowRun : public ApplicationRun {
   static constexpr Uint32 kNoEvent = Uint32(-1);  // what SDL_RegisterEvents gives when none is left
   MIDIInput midi_;
   Uint32 midiWake_ = kNoEvent;
-  bool titleSilent_ = false;
+  std::string title_ = "Zindle";  // as the window opens
+  KeyboardPlayer keys_{[this](const std::string& event, const std::function<bool()>& apply) { act(event, apply); }};
   bool acted_ = false;
 };
 

@@ -13,10 +13,26 @@ namespace {
 constexpr int kLargestSide = 1 << 15;
 
 // Empty when there is no home folder to keep it in.
-std::string windowFile() {
+std::string stateFile(const char* name) {
   const std::string dir = stateDirectory();
-  return dir.empty() ? "" : dir + "/window";
+  return dir.empty() ? "" : dir + "/" + name;
 }
+
+std::string windowFile() { return stateFile("window"); }
+std::string playingFile() { return stateFile("playing"); }
+
+// Written beside the file and renamed over it; a failure is skipped quietly.
+void writeState(const std::string& path, const std::string& text) {
+  const std::string temporary = path + ".new";
+  if (path.empty()) return;
+  std::FILE* f = std::fopen(temporary.c_str(), "w");
+  if (!f) return;
+  bool written = std::fputs(text.c_str(), f) >= 0;
+  written = std::fclose(f) == 0 && written;
+  if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) std::remove(temporary.c_str());
+}
+
+const char* onOff(bool on) { return on ? "on" : "off"; }
 
 }  // namespace
 
@@ -34,11 +50,32 @@ bool readWindowSize(int& width, int& height) {
 }
 
 void writeWindowSize(int width, int height) {
-  const std::string path = windowFile(), temporary = path + ".new";
-  if (path.empty()) return;
-  std::FILE* f = std::fopen(temporary.c_str(), "w");
-  if (!f) return;
-  bool written = std::fprintf(f, "%d %d\n", width, height) > 0;
-  written = std::fclose(f) == 0 && written;
-  if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) std::remove(temporary.c_str());
+  writeState(windowFile(), std::to_string(width) + " " + std::to_string(height) + "\n");
+}
+
+PlayingAids readPlayingAids() {
+  PlayingAids aids, none;
+  std::FILE* f = std::fopen(playingFile().c_str(), "r");
+  if (!f) return aids;
+  char name[16], value[64];
+  bool good = true;
+  while (good && std::fscanf(f, "%15s %63s", name, value) == 2) {
+    const std::string n = name, v = value;
+    if (n == "scale") {
+      good = parseMusicalScale(v, aids.scale);
+    } else if (v == "on" || v == "off") {
+      if (n == "guides") aids.guides = v == "on";
+      if (n == "snap") aids.snap = v == "on";
+    } else {
+      good = false;
+    }
+  }
+  good = good && std::feof(f);
+  std::fclose(f);
+  return good ? aids : none;
+}
+
+void writePlayingAids(const PlayingAids& aids) {
+  writeState(playingFile(), std::string("guides ") + onOff(aids.guides) + "\nsnap " + onOff(aids.snap) + "\nscale " +
+                                scaleWords(aids.scale) + "\n");
 }

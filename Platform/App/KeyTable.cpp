@@ -1,0 +1,124 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
+#include "KeyTable.h"
+
+#include <algorithm>
+
+#include "Script.h"
+#include "UIApplication.h"
+#include "UIWindow.h"
+
+namespace {
+
+// USB HID usages of the keys' places (the letters as a US keyboard has them).
+constexpr uint32_t usageOf(char letter) { return 0x04 + uint32_t(letter - 'a'); }
+constexpr uint32_t kEscapeUsage = 0x29;
+constexpr uint32_t kF11Usage = 0x44;
+constexpr int kSemitones = 12;
+
+constexpr KeyBinding note(char place, int semitone) {
+  return {true, usageOf(place), KeyModifiers::None, KeyAction::Note, semitone};
+}
+
+constexpr KeyBinding kKeys[] = {
+    note('a', 0),  note('w', 1),  note('s', 2), note('e', 3),  note('d', 4),
+    note('f', 5),  note('t', 6),  note('g', 7), note('y', 8),  note('h', 9),
+    note('u', 10), note('j', 11), note('k', 12),
+    {true, usageOf('z'), KeyModifiers::None, KeyAction::OctaveDown},
+    {true, usageOf('x'), KeyModifiers::None, KeyAction::OctaveUp},
+    {true, kEscapeUsage, KeyModifiers::Any, KeyAction::Escape},
+    {true, kF11Usage, KeyModifiers::Any, KeyAction::Fullscreen},
+    {false, 'q', KeyModifiers::Control, KeyAction::Quit},
+    {false, 'g', KeyModifiers::Control, KeyAction::ToggleGuides},
+    {false, 'l', KeyModifiers::Control, KeyAction::ToggleSnap},
+};
+
+bool modifiersFit(KeyModifiers wanted, bool control, bool alt) {
+  switch (wanted) {
+    case KeyModifiers::Any: return true;
+    case KeyModifiers::None: return !control && !alt;
+    case KeyModifiers::Control: return control && !alt;
+  }
+  return false;
+}
+
+}  // namespace
+
+const KeyBinding* keyBindingOf(uint32_t usage, uint32_t letter, bool control, bool alt) {
+  for (const KeyBinding& b : kKeys) {
+    const bool matches = b.byPlace ? b.key == usage : letter != 0 && b.key == letter;
+    if (matches && modifiersFit(b.modifiers, control, alt)) return &b;
+  }
+  return nullptr;
+}
+
+std::optional<uint8_t> KeyboardNotes::press(uint32_t usage, int semitone) {
+  if (usage >= held_.size() || held_[usage] != kNone) return std::nullopt;
+  const int n = (octave_ + 1) * kSemitones + semitone;  // octave 4 starts at C4, note 60
+  held_[usage] = int16_t(n);
+  return uint8_t(n);
+}
+
+std::optional<uint8_t> KeyboardNotes::release(uint32_t usage) {
+  if (usage >= held_.size() || held_[usage] == kNone) return std::nullopt;
+  const auto n = uint8_t(held_[usage]);
+  held_[usage] = kNone;
+  return n;
+}
+
+std::vector<uint8_t> KeyboardNotes::releaseAll() {
+  std::vector<uint8_t> notes;
+  for (uint32_t usage = 0; usage < held_.size(); ++usage)
+    if (std::optional<uint8_t> n = release(usage)) notes.push_back(*n);
+  return notes;
+}
+
+void KeyboardNotes::shiftOctave(int by) { octave_ = std::clamp(octave_ + by, kLowestOctave, kHighestOctave); }
+
+std::optional<KeyAction> KeyboardPlayer::keyDown(UIApplication& application, uint32_t usage, uint32_t letter,
+                                                 bool control, bool alt, bool& taken) {
+  const KeyBinding* binding = keyBindingOf(usage, letter, control, alt);
+  taken = binding != nullptr;
+  if (!binding) return std::nullopt;
+  PlayingAids aids = application.playingAids();
+  auto changeAids = [&](const std::string& words) {
+    act_(words, [&] { return application.didChangePlayingAids(aids), true; });
+  };
+  switch (binding->action) {
+    case KeyAction::Note:
+      if (std::optional<uint8_t> note = notes_.press(binding->key, binding->semitone))
+        play(application, MIDIMessage::Kind::NoteOn, *note);
+      break;
+    case KeyAction::OctaveDown: notes_.shiftOctave(-1); break;
+    case KeyAction::OctaveUp: notes_.shiftOctave(1); break;
+    case KeyAction::Escape:
+      if (UIWindow* window = application.window())
+        act_("key escape", [&] { return window->sendPress(UIPress{UIKeyboardHIDUsage::KeyboardEscape}); });
+      break;
+    case KeyAction::ToggleGuides:
+      aids.guides = !aids.guides;
+      changeAids(guidesScriptWords(aids));
+      break;
+    case KeyAction::ToggleSnap:
+      aids.snap = !aids.snap;
+      changeAids(snapScriptWords(aids));
+      break;
+    case KeyAction::Fullscreen:
+    case KeyAction::Quit: return binding->action;
+  }
+  return std::nullopt;
+}
+
+void KeyboardPlayer::keyUp(UIApplication& application, uint32_t usage) {
+  if (std::optional<uint8_t> note = notes_.release(usage)) play(application, MIDIMessage::Kind::NoteOff, *note);
+}
+
+void KeyboardPlayer::releaseAll(UIApplication& application) {
+  for (uint8_t note : notes_.releaseAll()) play(application, MIDIMessage::Kind::NoteOff, note);
+}
+
+void KeyboardPlayer::play(UIApplication& application, MIDIMessage::Kind kind, uint8_t note) {
+  constexpr uint16_t kKeyVelocity = 100;  // a computer key has none of its own
+  const MIDIMessage m{kind, note, kind == MIDIMessage::Kind::NoteOn ? kKeyVelocity : uint16_t(0)};
+  act_(midiScriptWords(m), [&] { return application.didReceiveMIDI(m), true; });
+}

@@ -1,0 +1,15 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
+// The one title format of the instrument's window:
+// "Zindle — VOICE — SCALE (no sound output)", each part only when it applies.
+#pragma once
+
+#include <string>
+
+struct WindowTitleParts {
+  std::string voice;   // the voice's name; empty: none named
+  std::string scale;   // the scale touches snap to; empty: no snapping
+  bool silent = false;  // no sound output
+};
+
+std::string windowTitle(const WindowTitleParts& parts);
