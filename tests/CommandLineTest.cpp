@@ -62,6 +62,31 @@ TEST(CommandLineTest, ReadsEveryOptionInBothSpellings) {
   ASSERT_TRUE(parse({"--sca", "2", "--"}, shortened, error)) << error;
   EXPECT_EQ(shortened.scale, 2) << "a unique abbreviation, and -- closing the options";
 
+  CommandLine aids;
+  ASSERT_TRUE(parse({"--guides", "--snap", "minor:F#", "--headless", "p.txt"}, aids, error)) << error;
+  EXPECT_EQ(aids.guides, true);
+  EXPECT_EQ(aids.snap, true);
+  EXPECT_EQ(aids.snapScale, (MusicalScale{ScaleKind::Minor, 6}));
+  EXPECT_EQ(aids.headless, "p.txt") << "the scale was --snap's, the next option its own";
+  const PlayingAids kept{true, false, MusicalScale{ScaleKind::Blues, 3}};
+  struct Start {
+    std::vector<const char*> words;
+    PlayingAids aids;
+  };
+  const Start starts[] = {
+      {{}, kept},
+      {{"--snap"}, {true, true, MusicalScale{}}},
+      {{"--snap=major:D", "--no-guides"}, {false, true, MusicalScale{ScaleKind::Major, 2}}},
+      {{"--snap", "--guides"}, {true, true, MusicalScale{}}},
+      {{"--snap", "off"}, kept},
+      {{"--snap=off", "--guides", "--no-guides"}, {false, false, kept.scale}},
+  };
+  for (const Start& s : starts) {
+    CommandLine line;
+    ASSERT_TRUE(parse(s.words, line, error)) << error;
+    EXPECT_EQ(startingAids(line, kept), s.aids) << (s.words.empty() ? "none" : s.words[0]);
+  }
+
   CommandLine asks;
   ASSERT_TRUE(parse({"--version", "--help"}, asks, error));
   EXPECT_TRUE(asks.version);
@@ -100,6 +125,10 @@ TEST(CommandLineTest, RefusesMistakesWithOneLine) {
       {{"--midi-port"}, "--midi-port needs a value"},
       {{"--no-midi", "--midi-port", "Keys"}, "--no-midi cannot go with"},
       {{"--midi-api=jack", "--no-midi"}, "--no-midi cannot go with"},
+      {{"--snap", "dorian"}, "not 'dorian'"},
+      {{"--snap=major:H"}, "not 'major:H'"},
+      {{"--snap="}, "--snap needs a value"},
+      {{"--guides=yes"}, "--guides"},
   };
   for (const Case& c : cases) {
     CommandLine line;

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 // What the window asks of the instrument's frames before drawing one: a frame
 // that would show just what the last one showed is not drawn.
+#include <functional>
+
 #include "AppFixture.h"
 #include "EAGLView.h"
 #include "UIApplication.h"
@@ -41,6 +43,37 @@ TEST_F(FrameChangeTest, AFrameChangesWithTheTraceRowsItDrawsAndTheTitle) {
   view().drawView();
   touch(UITouchPhase::Ended, 160, 240);
   EXPECT_FALSE(frames().frameWouldChange());
+}
+
+// With the guides on, a frame follows the toggle, the scale, and the base
+// and range that place the lines; with them off, those change nothing drawn.
+TEST_F(FrameChangeTest, AFrameChangesWithTheGuidesAndWhatPlacesThem) {
+  PlayingAids aids;
+  aids.guides = true;
+  auto changes = [&](const char* what, const std::function<void()>& change) {
+    change();
+    EXPECT_TRUE(frames().frameWouldChange()) << what;
+    view().drawView();
+    EXPECT_FALSE(frames().frameWouldChange()) << what << ", drawn";
+  };
+  changes("guides on", [&] { view().setPlayingAids(aids); });
+  changes("another scale", [&] {
+    aids.scale = MusicalScale{ScaleKind::Major, 2};
+    view().setPlayingAids(aids);
+  });
+  changes("the base", [] { base = 0.25f; });
+  changes("the range", [] { range = 1; });
+  aids.snap = true;
+  view().setPlayingAids(aids);
+  EXPECT_FALSE(frames().frameWouldChange()) << "snapping draws nothing";
+  changes("guides off", [&] {
+    aids.guides = false;
+    view().setPlayingAids(aids);
+  });
+  base = 0.5f;
+  aids.scale = MusicalScale{};
+  view().setPlayingAids(aids);
+  EXPECT_FALSE(frames().frameWouldChange()) << "no guides drawn: neither the base nor the scale shows";
 }
 
 }  // namespace

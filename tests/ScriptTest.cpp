@@ -129,6 +129,38 @@ TEST(ScriptTest, AMIDIMessageIsWrittenAsWordsThatReadBackToIt) {
   EXPECT_EQ(midiScriptWords({K::NoteOn, 60, 100}), "midi on 60 100");
 }
 
+// The playing aids: guides on and off, snapping to a scale and off, and the
+// words a take writes for them read back to the same.
+TEST(ScriptTest, ReadsThePlayingAidsAndWritesThemAsWordsThatReadBack) {
+  ScriptResult r = parseScript("at 1 guides on\nat 2 snap major:D\nat 3 snap off\nat 4 guides off\nat 5 snap blues\nend 6");
+  ASSERT_TRUE(r.ok()) << r.error;
+  const std::vector<ScriptCommand>& c = r.script.commands;
+  ASSERT_EQ(c.size(), 5u);
+  EXPECT_EQ(c[0].action, ScriptAction::Guides);
+  EXPECT_TRUE(c[0].on);
+  EXPECT_EQ(c[1].action, ScriptAction::Snap);
+  EXPECT_TRUE(c[1].on);
+  EXPECT_EQ(c[1].scale, (MusicalScale{ScaleKind::Major, 2}));
+  EXPECT_FALSE(c[2].on);
+  EXPECT_FALSE(c[3].on);
+  EXPECT_EQ(c[4].scale, (MusicalScale{ScaleKind::Blues, 0}));
+  for (const PlayingAids& aids : {PlayingAids{true, true, MusicalScale{ScaleKind::Minor, 6}}, PlayingAids{}}) {
+    for (const std::string& words : {guidesScriptWords(aids), snapScriptWords(aids)}) {
+      ScriptResult back = parseScript("at 1 " + words + "\nend 2");
+      ASSERT_TRUE(back.ok()) << words << ": " << back.error;
+      const ScriptCommand& one = back.script.commands.at(0);
+      EXPECT_EQ(one.on, one.action == ScriptAction::Guides ? aids.guides : aids.snap) << words;
+      if (one.action == ScriptAction::Snap && one.on) {
+        EXPECT_EQ(one.scale, aids.scale) << words;
+      }
+    }
+  }
+  EXPECT_EQ(snapScriptWords({false, true, MusicalScale{ScaleKind::Minor, 6}}), "snap minor:F#");
+  ScriptResult commented = parseScript("at 1 snap minor:F# # a sharp, then a comment\nend 2 #\tends\n");
+  ASSERT_TRUE(commented.ok()) << commented.error;
+  EXPECT_EQ(commented.script.commands.at(0).scale, (MusicalScale{ScaleKind::Minor, 6}));
+}
+
 // A UTF-8 byte-order mark, as some editors write, and line ends in CRLF; a
 // screenshot may go into a subfolder of the shots folder.
 TEST(ScriptTest, AcceptsAByteOrderMarkCrlfAndShotsInSubfolders) {
@@ -226,6 +258,12 @@ TEST(ScriptTest, RefusesMalformedLinesWithTheirLineAndReason) {
       {"at 1 screenshot a/../../b.png\nend 2", 1, "not absolute, no '..'"},
       {"at 1 down 1 1\rat 2 up 1 1\rend 3\r", 1, "carriage return alone"},
       {"\xEF\xBB\xBF\xEF\xBB\xBF" "end 1\n", 1, "found '\\xef\\xbb\\xbfend'"},
+      {"at 1 guides\nend 2", 1, "'guides' takes 'on' or 'off'"},
+      {"at 1 guides yes\nend 2", 1, "'guides' takes 'on' or 'off'"},
+      {"at 1 snap\nend 2", 1, "'snap' takes a scale or 'off'"},
+      {"at 1 snap major D\nend 2", 1, "'snap' takes a scale or 'off'"},
+      {"at 1 snap on\nend 2", 1, "not 'on'"},
+      {"at 1 snap major:H\nend 2", 1, "not 'major:H'"},
       {"end\n", 1, "takes one time"},
       {"end 1 2\n", 1, "takes one time"},
       {"end 5\nat 6 resign\n", 2, "nothing may follow 'end'"},

@@ -34,6 +34,14 @@ std::vector<std::string_view> words(std::string_view line) {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// A comment begins with '#' at the start of a line or after a space or tab,
+// so that a sharp inside a word ("snap minor:F#") stays part of it.
+size_t commentStart(std::string_view line) {
+  for (size_t i = line.find('#'); i != std::string_view::npos; i = line.find('#', i + 1))
+    if (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t') return i;
+  return line.size();
+}
+
 // A word of the script as a message shows it: quoted, cut to a few dozen
 // characters (a runaway token stays one readable line), and with every byte
 // that is not printable ASCII written as \xNN, so junk never reaches the
@@ -282,8 +290,7 @@ struct Parser {
   }
 
   bool line(int number, std::string_view text) {
-    size_t hash = text.find('#');
-    if (hash != std::string_view::npos) text = text.substr(0, hash);
+    text = text.substr(0, commentStart(text));
     std::vector<std::string_view> w = words(text);
     if (w.empty()) return true;
     if (ended) return fail(number, "nothing may follow 'end'");

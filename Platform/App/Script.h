@@ -3,7 +3,8 @@
 // The headless runner's script: a performance written down as timed events.
 //
 // One command a line (LF or CRLF ends; a UTF-8 byte-order mark at the start
-// is skipped); '#' starts a comment; blank lines are skipped. Times
+// is skipped); '#' at the start of a line or after a space or tab starts a
+// comment (inside a word it is a sharp); blank lines are skipped. Times
 // are milliseconds of the virtual clock (decimals allowed, at most six
 // places), never decreasing, and the script closes with exactly one `end`:
 //
