@@ -60,11 +60,13 @@ Guides guidesFor(const MusicalScale& scale) {
     if (!isRoot(note) && nextRootBelow(note) - y < Guides::kLineGap) continue;
     GuideLine& line = g.lines[size_t(g.count++)];
     line = GuideLine{uint8_t(note), y, false};
+    const CGFloat lineAbove = lastLine;
     lastLine = y;
-    // The label sits above its line, clear of the label above.
+    // The label sits above its line, clear of the label above, and but for
+    // a root's, of the line above too.
     const CGFloat top = y - Guides::kLabelGap - Guides::kLabelHeight;
     if (top < 0) continue;  // no room at the top edge
-    if (top - lastLabel < Guides::kLabelGap) {
+    if (top - lastLabel < Guides::kLabelGap || (!isRoot(note) && top - lineAbove < 1)) {
       onlyRoots = true;
       continue;
     }

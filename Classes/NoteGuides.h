@@ -10,9 +10,9 @@
 // in frequency, so low notes crowd together near the bottom: going down from
 // the top, a line closer than kLineGap points to the last one drawn is left
 // out (and one that close above a line of the scale's root, which is kept),
-// and so is a label that would overlap the last one drawn; from the first
-// label left out that way down, only the root's notes are named (the C's,
-// in a scale on C).
+// and so is a label that would overlap the last one drawn (or, but for a
+// root's, the line above it); from the first label left out that way down,
+// only the root's notes are named (the C's, in a scale on C).
 #pragma once
 
 #include <array>

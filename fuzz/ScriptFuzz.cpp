@@ -4,7 +4,8 @@
 // a line and a one-line reason, or gives a performance the runner can play
 // as it stands: times in order inside the end, touch-downs on the screen and
 // every point finite, a finger that goes down before it moves or lifts,
-// files that are PNGs, MIDI messages with data a keyboard could send.
+// files that are PNGs, MIDI messages with data a keyboard could send, scales
+// that exist and are written back as they were read.
 #include <cmath>
 #include <string_view>
 
@@ -56,6 +57,15 @@ void checkPerformance(const ScriptResult& r) {
         require(m.kind != MIDIMessage::Kind::NoteOff || m.value == 0, "a note-off with a velocity", c.line);
         break;
       }
+      case ScriptAction::Snap:
+        require(!c.on || (c.scale.root < 12 && c.scale.kind <= ScaleKind::Blues), "a scale out of range", c.line,
+                c.scale.root);
+        if (c.on) {
+          MusicalScale back;
+          require(parseMusicalScale(scaleWords(c.scale), back) && back == c.scale, "a scale that does not read back",
+                  c.line);
+        }
+        break;
       case ScriptAction::Screenshot:
         require(c.file.size() > 4 && c.file.find_first_of(" \t\r\n") == std::string::npos, "a bad file name", c.line);
         break;

@@ -50,11 +50,13 @@ TEST_F(NoteGuidesTest, LinesLieAtTheirNotesOnTheScreenAndNamesNeverOverlap) {
         EXPECT_LT(line.y, 480);
         EXPECT_LT(std::fabs(cents(pitchIncrementAt(line.y), incrementOfNote(line.note))), 0.01) << int(line.note);
         EXPECT_GE(line.y - lastLine, Guides::kLineGap) << int(line.note);
+        const double lineAbove = lastLine;
         lastLine = line.y;
         if (!line.named) continue;
         const double top = line.y - Guides::kLabelGap - kLetterHeight;
         EXPECT_GE(top, 0);
         EXPECT_GT(top, lastNameBottom) << "the name of " << int(line.note) << " overlaps the one above";
+        if (line.note % 12 != scale.root) EXPECT_GE(top, lineAbove + 1) << "a line crosses " << int(line.note);
         lastNameBottom = line.y - Guides::kLabelGap;
       }
       // Every root on the screen has its line.
