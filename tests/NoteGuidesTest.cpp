@@ -56,7 +56,9 @@ TEST_F(NoteGuidesTest, LinesLieAtTheirNotesOnTheScreenAndNamesNeverOverlap) {
         const double top = line.y - Guides::kLabelGap - kLetterHeight;
         EXPECT_GE(top, 0);
         EXPECT_GT(top, lastNameBottom) << "the name of " << int(line.note) << " overlaps the one above";
-        if (line.note % 12 != scale.root) EXPECT_GE(top, lineAbove + 1) << "a line crosses " << int(line.note);
+        if (line.note % 12 != scale.root) {
+          EXPECT_GE(top, lineAbove + 1) << "a line crosses " << int(line.note);
+        }
         lastNameBottom = line.y - Guides::kLabelGap;
       }
       // Every root on the screen has its line.

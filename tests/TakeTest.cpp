@@ -67,6 +67,40 @@ TEST(Take, AKeyboardsTakeRendersTheSameBytes) {
     EXPECT_NE(text.find(line), std::string::npos) << line << "in:\n" << text;
 }
 
+// The aids a take starts with are its first lines, at 0; each change comes
+// as the script line that makes it, and screenshots show the guides.
+TEST(Take, TheAidsItStartsWithAndEachChangeReplayToTheSameBytes) {
+  TempDir dir;
+  const std::string script = dir.file("aids.txt");
+  const std::string text =
+      "at 100 down 160 250\n"
+      "at 400 move 160 200\n"
+      "at 500 snap off\n"
+      "at 600 move 160 190\n"
+      "at 700 snap blues:A\n"
+      "at 800 move 160 150\n"
+      "at 900 guides off\n"
+      "at 1000 up 160 150\n"
+      "end 1300\n";
+  writeFile(script, std::vector<unsigned char>(text.begin(), text.end()));
+  const std::string take = dir.file("take.txt");
+  ZindleRun played = runZindle({"--headless", script, "--record", dir.file("played.wav"), "--documents",
+                                dir.file("docs"), "--record-script", take, "--guides", "--snap", "major:D"});
+  ASSERT_EQ(played.status, 0) << played.errors;
+  const std::vector<unsigned char> bytes = readFile(take);
+  const std::string written(bytes.begin(), bytes.end());
+  EXPECT_NE(written.find("\nat 0 guides on\nat 0 snap major:D\n"), std::string::npos) << written;
+  for (const char* line : {" snap off\n", " snap blues:A\n", " guides off\n"})
+    EXPECT_NE(written.find(line), std::string::npos) << line << "in:\n" << written;
+  ZindleRun replayed = runZindle({"--headless", take, "--settings", take + ".data", "--record", dir.file("again.wav")});
+  ASSERT_EQ(replayed.status, 0) << replayed.errors;
+  EXPECT_EQ(readFile(dir.file("again.wav")), readFile(dir.file("played.wav")));
+  ZindleRun unsnapped = runZindle({"--headless", script, "--record", dir.file("plain.wav"), "--documents",
+                                   dir.file("docs2")});
+  ASSERT_EQ(unsnapped.status, 0) << unsnapped.errors;
+  EXPECT_NE(readFile(dir.file("plain.wav")), readFile(dir.file("played.wav"))) << "snapping was heard";
+}
+
 // Replaying must not change what the next replay starts from.
 TEST(Take, ARunFromASettingsFileWritesNothingBack) {
   TempDir dir;
