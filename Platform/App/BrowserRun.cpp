@@ -6,7 +6,12 @@
 // makes it resign, and the page going away (pagehide: closed, reloaded, left)
 // terminates it; a page the browser brings back from its history becomes
 // active again. Browsers tell of no memory pressure, so no memory warning.
-// The settings folder lives in the browser's storage.
+// The settings folder lives in the browser's storage, and so does the state
+// folder with the playing aids (URL parameters, passed on as the options,
+// may set them: ?guides=1&snap=major:D). A desktop browser's keyboard plays
+// as the window's does (KeyTable), the browser's own use of those keys
+// prevented; the page hidden or left for another window lets every key go.
+// The page's title is the window's.
 // play() never returns: emscripten_exit_with_live_runtime leaves main without
 // unwinding it, so the application and all it holds stay alive on the stack
 // while the page runs on; a page has no exit status.
@@ -19,9 +24,12 @@
 #include "Display.h"
 #include "EAGL.h"
 #include "Folders.h"
+#include "KeyTable.h"
 #include "UIApplication.h"
 #include "UIWindow.h"
 #include "WebInput.h"
+#include "WindowState.h"
+#include "WindowTitle.h"
 
 namespace {
 
@@ -41,6 +49,27 @@ EM_JS(void, listenToPage, (), {
 
 EM_JS(bool, pageIsShown, (), { return !document.hidden; });
 
+// Keys by their place (event.code, as HID usages: KeyA is 4) and the letter
+// they type; a key the instrument takes is kept from the browser.
+EM_JS(void, listenToKeys, (), {
+  var usage = function(code) {
+    if (/^Key[A-Z]$/.test(code)) return 4 + code.charCodeAt(3) - 65;
+    return code == 'Escape' ? 0x29 : 0;
+  };
+  var letter = function(key) { return /^[a-zA-Z]$/.test(key) ? key.toLowerCase().charCodeAt(0) : 0; };
+  window.addEventListener('keydown', function(event) {
+    if (event.repeat) {
+      if (usage(event.code) && !event.ctrlKey && !event.altKey) event.preventDefault();
+      return;
+    }
+    if (_zindleKey(1, usage(event.code), letter(event.key), event.ctrlKey, event.altKey)) event.preventDefault();
+  });
+  window.addEventListener('keyup', function(event) { _zindleKey(0, usage(event.code), 0, false, false); });
+  window.addEventListener('blur', function() { _zindleKey(2, 0, 0, false, false); });
+});
+
+EM_JS(void, setPageTitle, (const char* title), { document.title = UTF8ToString(title); });
+
 // The key window is shown once a pass, when something in it was presented.
 void showWhatWasPresented() {
   static uint64_t shown = 0;
@@ -50,8 +79,22 @@ void showWhatWasPresented() {
   shown = presented;
 }
 
+void showTitle(const UIApplication& application) {
+  const PlayingAids& aids = application.playingAids();
+  setPageTitle(windowTitle({"", aids.snap ? scaleTitle(aids.scale) : "", false}).c_str());
+}
+
+// The page applies every event at once: it records no take.
+KeyboardPlayer keys([](const std::string&, const std::function<bool()>& apply) { apply(); });
+
+void releaseKeys() {
+  if (running) keys.releaseAll(*running);
+}
+
 class BrowserRun : public ApplicationRun {
  public:
+  explicit BrowserRun(const CommandLine& line) : line_(line) {}
+
   int open() override {
     std::string reason;
     if (!openWindowDisplay(WindowRequest{1, 0, 0}, reason)) {
@@ -71,15 +114,20 @@ class BrowserRun : public ApplicationRun {
   int play(UIApplication& application, AudioRecorder* recorder, TakeRecorder* take) override {
     if (recorder || take) say("a page records nothing: --record and --record-script are for the desktop and --headless");
     keepFolderInBrowserStorage(documentsDirectory(), "zindle");
+    keepFolderInBrowserStorage(stateDirectory(), "zindle-state");
     running = &application;
     listenForTouches(application.window());
     listenToPage();
+    listenToKeys();
     setRunLoopPassEnd(showWhatWasPresented);
+    const PlayingAids aids = startingAids(line_, readPlayingAids());
     if (pageIsShown()) {
-      launchApplication(application, nullptr);
+      launchApplication(application, nullptr, aids);
     } else {
       application.didFinishLaunching();
+      application.didChangePlayingAids(aids);
     }
+    showTitle(application);
     finishRunLoopPass();
     emscripten_exit_with_live_runtime();
     return 0;
@@ -88,6 +136,7 @@ class BrowserRun : public ApplicationRun {
   void close() override { closeDisplay(); }
 
  private:
+  const CommandLine& line_;
   WebAudioDevice audio_;
   AudioDevice* sound_ = nullptr;
 };
@@ -96,13 +145,37 @@ class BrowserRun : public ApplicationRun {
 
 extern "C" EMSCRIPTEN_KEEPALIVE void zindlePageEvent(int event) {
   if (!running) return;
+  if (event != kShown) releaseKeys();
   if (event == kShown && !running->isActive()) running->didBecomeActive();
   if (event == kHidden && running->isActive()) running->willResignActive();
   if (event == kGone) running->willTerminate();
   finishRunLoopPass();
 }
 
+enum KeyEvent { kKeyUp = 0, kKeyDown = 1, kKeysLost = 2 };
+
+// Whether the instrument took the key (the page then keeps it from the browser).
+extern "C" EMSCRIPTEN_KEEPALIVE bool zindleKey(int event, int usage, int letter, bool control, bool alt) {
+  if (!running) return false;
+  bool taken = false;
+  const PlayingAids before = running->playingAids();
+  if (event == kKeyDown) {
+    // What only a window does (fullscreen, quitting) is left to the browser.
+    taken = !keys.keyDown(*running, uint32_t(usage), uint32_t(letter), control, alt, taken) && taken;
+  } else if (event == kKeyUp) {
+    keys.keyUp(*running, uint32_t(usage));
+  } else {
+    releaseKeys();
+  }
+  if (running->playingAids() != before) {
+    writePlayingAids(running->playingAids());  // a page may go at any moment
+    showTitle(*running);
+  }
+  finishRunLoopPass();
+  return taken;
+}
+
 // The page plays through the browser's own output; it has none to choose.
 int listSoundOutputs() { return printOrFail("the browser's own output\n"); }
 
-std::unique_ptr<ApplicationRun> makeWindowRun(const CommandLine&) { return std::make_unique<BrowserRun>(); }
+std::unique_ptr<ApplicationRun> makeWindowRun(const CommandLine& line) { return std::make_unique<BrowserRun>(line); }
