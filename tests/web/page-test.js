@@ -266,6 +266,38 @@ async function main() {
     check(Math.abs(mouse.pitch - p240wide) < 0.015 * p240wide && mouse.rms > 1000,
           `the mouse pressed at height 240 sounds at ${p240wide.toFixed(1)} Hz (${mouse.pitch.toFixed(1)} Hz)`);
 
+    // The computer keyboard: H plays A4, kept from the browser; Ctrl+G shows
+    // the guides, Ctrl+L snaps and the title says so; the page keeps both.
+    await page.evaluate(`window.keptFromBrowser = [];
+                         window.addEventListener('keydown', (e) => keptFromBrowser.push(e.defaultPrevented)); 1`);
+    const key = (type, code, text, modifiers = 0) =>
+      page.send('Input.dispatchKeyEvent', {type, code, key: text, modifiers, windowsVirtualKeyCode: text.toUpperCase().charCodeAt(0)});
+    const keyDown = await page.evaluate('performance.now()');
+    await key('rawKeyDown', 'KeyH', 'h');
+    await sleep(700);
+    const keyUp = await page.evaluate('performance.now()');
+    await key('keyUp', 'KeyH', 'h');
+    await sleep(500);
+    const typed = await page.evaluate(`measure(${keyDown + 250}, ${keyUp - 50})`);
+    check(Math.abs(typed.pitch - 440) < 0.015 * 440 && typed.rms > 1000,
+          `the key H plays A4, 440 Hz (${typed.pitch.toFixed(2)} Hz)`);
+    const plain = await page.evaluate('picture()');
+    await key('rawKeyDown', 'KeyG', 'g', 2);
+    await key('keyUp', 'KeyG', 'g', 2);
+    await key('rawKeyDown', 'KeyL', 'l', 2);
+    await key('keyUp', 'KeyL', 'l', 2);
+    await sleep(200);
+    const guided = await page.evaluate('picture()');
+    const kept = await page.evaluate('keptFromBrowser');
+    check(kept.length === 3 && kept.every((k) => k), `the keys are kept from the browser (${kept})`);
+    check(differingPixels(plain, guided) > 1000, 'Ctrl+G shows the note guides');
+    check(await page.evaluate('document.title') === 'Zindle — chromatic', `Ctrl+L snaps, and the title says so (${await page.evaluate('document.title')})`);
+    const playing = await page.evaluate(`atob(localStorage.getItem('zindle-state/playing') || '')`);
+    check(playing === 'guides on\nsnap on\nscale chromatic\n', `the page keeps the aids in its storage (${JSON.stringify(playing)})`);
+    // The address sets them, as a phone has no keys.
+    await openPage(page, server.url + 'index.html?guides=0&snap=major:D');
+    check(await page.evaluate('document.title') === 'Zindle — D major', `?snap=major:D snaps to D major (${await page.evaluate('document.title')})`);
+
     // Damaged storage: the page still starts, with the defaults stored afresh.
     await page.evaluate(`localStorage.setItem('zindle/data', '%not base64%'); 1`);
     await openPage(page, server.url + 'index.html');
