@@ -7,6 +7,7 @@
 // bytes.
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
@@ -103,6 +104,26 @@ TEST(SnapGlide, WithSnappingOffTheGlidePassesEveryPitchBetween) {
   // A point of height is 1.33 Hz: far finer than a semitone above C2.
   EXPECT_GT(measured, 400u);
   EXPECT_GT(between, measured / 2);
+}
+
+// What a window kept (snapping to D major, the guides on) is never read by a
+// headless run: it renders as with both off.
+TEST(SnapGlide, AHeadlessRunNeverReadsTheWindowsKeptAids) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.file("state/zindle"));
+  std::ofstream(dir.file("state/zindle/playing")) << "guides on\nsnap on\nscale major:D\n";
+  std::ofstream(dir.file("touch.txt")) << "at 100 down 160 250\nat 400 screenshot shot.png\nat 500 up 160 250\nend 800\n";
+  auto render = [&](const std::string& name, const std::vector<std::string>& env) {
+    ZindleRun r = runZindle({"--headless", dir.file("touch.txt"), "--record", dir.file(name + ".wav"), "--shots",
+                             dir.file("."), "--resources", appResources()},
+                            env);
+    EXPECT_EQ(r.status, 0) << r.errors;
+    std::filesystem::rename(dir.file("shot.png"), dir.file(name + ".png"));
+  };
+  render("kept", {"XDG_STATE_HOME=" + dir.file("state")});
+  render("none", {"XDG_STATE_HOME=" + dir.file("no-state")});
+  EXPECT_EQ(readFile(dir.file("kept.wav")), readFile(dir.file("none.wav")));
+  EXPECT_EQ(readFile(dir.file("kept.png")), readFile(dir.file("none.png")));
 }
 
 }  // namespace
