@@ -7,8 +7,12 @@
 // the window's size and playing aids kept for the next start.
 #include <SDL.h>
 
+#include <langinfo.h>
+
 #include <algorithm>
+#include <clocale>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -54,6 +58,15 @@ int waitMs(NSRunLoop& loop, const UIApplication& application) {
   return std::clamp(truncSat(std::ceil((*next - loop.now()) * 1000.0)), 0, kMaxWaitMs);
 }
 
+// Xlib writes the window's UTF-8 title (its em dashes, a sharp or a flat)
+// only under a UTF-8 character type, and a program starts in the C locale's:
+// the user's own, else C.UTF-8. Only the character type: numbers are still
+// read and written the C way.
+void useUtf8Characters() {
+  std::setlocale(LC_CTYPE, "");
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
 class WindowRun : public ApplicationRun {
  public:
   explicit WindowRun(const CommandLine& line) : line_(line), audio_(line.device, line.buffer) {}
@@ -65,6 +78,7 @@ class WindowRun : public ApplicationRun {
     std::string reason;
     WindowRequest request{line_.scale, 0, 0};
     if (!line_.scale) readWindowSize(request.width, request.height);
+    useUtf8Characters();
     if (!openWindowDisplay(request, reason)) {
       say("cannot show the instrument: " + reason + "; to play a script without a display, use --headless SCRIPT");
       SDL_Quit();  // a failed start may still have begun what SDL starts besides

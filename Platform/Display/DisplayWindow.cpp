@@ -16,10 +16,7 @@
 
 #include <SDL.h>
 
-#include <langinfo.h>
-
 #include <algorithm>
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -326,15 +323,6 @@ void setIcon(SDL_Window* window) {
 
 }  // namespace
 
-// Xlib writes the window's UTF-8 title (the em dashes, a sharp or a flat in
-// it) only under a UTF-8 character type, and a program starts in the C
-// locale's: the user's own, else C.UTF-8. Only the character type: numbers
-// are still read and written the C way.
-static void useUtf8Characters() {
-  std::setlocale(LC_CTYPE, "");
-  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
-}
-
 std::unique_ptr<DisplayBackend> makeWindowDisplay(const WindowRequest& request, std::string& reason) {
   // Each finger once: as touches, not again as the mouse events SDL makes of them.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
@@ -349,7 +337,6 @@ std::unique_ptr<DisplayBackend> makeWindowDisplay(const WindowRequest& request, 
   if (!isSet("SDL_VIDEODRIVER") && !isSet("WAYLAND_DISPLAY"))
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
   nameWindowClass();
-  useUtf8Characters();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     reason = sdlReason("no display to open a window on");
     return nullptr;
