@@ -44,7 +44,7 @@ for url in $(sed -n 's|.*<image[^>]*>\(.*\)</image>.*|\1|p' "$metainfo"); do
 done
 
 manifest=packaging/flatpak/io.github.zindle.Zindle.yml
-flatpak-builder --state-dir="$run/flatpak" --show-manifest "$manifest" >"$run/manifest.json" 2>"$run/manifest.log" ||
+(cd "$run" && flatpak-builder --show-manifest "$OLDPWD/$manifest") >"$run/manifest.json" 2>"$run/manifest.log" ||
   fail "flatpak-builder cannot read $manifest: $(cat "$run/manifest.log")"
 [ ! -s "$run/manifest.log" ] || fail "flatpak-builder on $manifest: $(cat "$run/manifest.log")"
 grep -q '"id" : "'"$(basename "$manifest" .yml)"'"' "$run/manifest.json" || fail "$manifest is not for $(basename "$manifest" .yml)"
