@@ -15,7 +15,7 @@ run_packages=(
 test_packages=(
   git libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
-  pulseaudio pulseaudio-utils sox xvfb xdotool imagemagick x11-utils jackd2 libxdamage-dev
+  pulseaudio pulseaudio-utils sox xvfb xdotool imagemagick x11-utils jackd2 libxdamage-dev weston
   appstream desktop-file-utils flatpak-builder lintian dpkg-dev man-db groff-base
   # The aarch64 cross build, run under qemu-user (tools/ci/70-aarch64.sh):
   # the arm64 libraries come through multiarch, beside the amd64 ones, with
