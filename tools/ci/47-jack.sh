@@ -4,13 +4,15 @@
 # The sound through JACK: a JACK server of our own on its dummy backend (no
 # sound card), at 48 000 Hz and at 44 100 Hz, and the instrument in a window
 # (Xvfb) with --audio jack. One client "Zindle" must hold out_left,
-# out_right and the MIDI input, the outputs connected to the playback ports;
+# out_right and the MIDI input (a note played into it sounds), the outputs
+# connected to the playback ports;
 # a note pressed in the window, recorded from the ports with jack_rec, must
 # sound at its height's pitch to within a cent; the take kept with
 # --record-script must replay headless to the bytes of --record. The server
 # killed mid-note must leave the instrument running and recording, saying so
 # in one line; --no-connect leaves the outputs alone, and --device or
-# --buffer with --audio jack is refused (status 2).
+# --buffer with --audio jack is refused (status 2). The touch-to-sound
+# benchmark runs through the server at a 128-frame period.
 # Skips (with a message) only where jackd or Xvfb cannot start.
 set -euo pipefail
 
@@ -24,7 +26,7 @@ for tool in jackd jack_lsp jack_rec Xvfb xdotool sox; do
 done
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZINDLE_DEV_TOOLS=ON ${ZINDLE_CI_OPTIONS:-} >/dev/null
-cmake --build "$build" -j "$ZINDLE_JOBS" --target zindle zindle_xclose zindle_wavpitch
+cmake --build "$build" -j "$ZINDLE_JOBS" --target zindle zindle_xclose zindle_wavpitch zindle_midiphrase audio_latency_bench
 
 source "$(dirname "$0")/stage.sh"
 logs="jackd.log app.log"
@@ -74,9 +76,9 @@ connections() { jack_lsp -c | awk '/^[^ \t]/ { port = $1 } /^[ \t]/ { print port
 # a loop holding 33 cycles in 32768 values.
 pitch=$(awk 'BEGIN { printf "%.4f", 44100 * 7.2 * 33 / 32768 }')
 # The middle of the held note, from its first sound on; 0.06 % is a cent.
-check_pitch() {  # file label
+check_pitch() {  # file label [Hz]
   sox "$1" "$run/note.wav" silence 1 0.01 1% trim 0.3 0.5
-  "$build/zindle_wavpitch" "$run/note.wav" --expect "$pitch" --tolerance 0.06 || fail "$2: the note is off its pitch"
+  "$build/zindle_wavpitch" "$run/note.wav" --expect "${3:-$pitch}" --tolerance 0.06 || fail "$2: the note is off its pitch"
 }
 press_note() {  # seconds held
   xdotool mousemove --window "$window" 160 240 mousedown 1
@@ -117,6 +119,14 @@ for rate in 48000 44100; do
   stop_jack
 done
 
+# ---- The MIDI input on the sound's client: an A4 from zindle_midiphrase.
+start_jack 48000
+start_app --midi-api jack
+"$build/zindle_midiphrase" jack Zindle 900 200 69 || fail "no phrase into Zindle:Zindle"
+close_app
+check_pitch "$run/played.wav" "MIDI on the sound's client" 440
+stop_jack
+
 # ---- --no-connect; the server killed mid-note.
 start_jack 48000
 start_app --no-midi --no-connect
@@ -139,6 +149,11 @@ sox "$run/played.wav" "$run/after.wav" silence 1 0.01 1% trim 1.0 0.5
 "$build/zindle_wavpitch" "$run/after.wav" --expect "$pitch" --tolerance 0.06 ||
   fail "the recording lost the note with the server"
 echo "server killed mid-note: one line, the title says so, the recording holds the note on"
+
+# ---- Touch to sound through JACK, at a 128-frame period.
+start_jack 48000
+"$build/audio_latency_bench" jack 50 || fail "the latency benchmark heard no note through JACK"
+stop_jack
 
 # ---- SDL's options are refused with JACK's device, in one line.
 status=0
