@@ -10,7 +10,8 @@
 # sound at its height's pitch to within a cent; the take kept with
 # --record-script must replay headless to the bytes of --record. The server
 # killed mid-note must leave the instrument running and recording, saying so
-# in one line; --no-connect leaves the outputs alone, and --device or
+# in one line, and the next start (the window shown again) must find a new
+# server; --no-connect leaves the outputs alone, and --device or
 # --buffer with --audio jack is refused (status 2). The touch-to-sound
 # benchmark runs through the server at a 128-frame period.
 # Skips (with a message) only where jackd or Xvfb cannot start.
@@ -140,7 +141,17 @@ xdotool mouseup 1
 sleep 0.5
 title=$(xdotool getwindowname "$window")
 [[ "$title" == *"(no sound output)" ]] || fail "the title does not tell of the silence: $title"
+# A server again, and the window hidden and shown: the next start finds it.
+start_jack 48000
+xdotool windowunmap --sync "$window"
+sleep 0.5
+xdotool windowmap --sync "$window"
+sleep 1
+jack_lsp | grep -qx 'Zindle:out_left' || fail "the next start did not open the JACK client again"
+title=$(xdotool getwindowname "$window")
+[[ "$title" != *"(no sound output)" ]] || fail "the title still tells of silence: $title"
 close_app
+stop_jack
 grep -qx 'zindle: no sound output: the JACK server has gone away; playing on silently' "$run/app.log" ||
   fail "no line saying the server went away"
 [ "$(wc -l <"$run/app.log")" -eq 1 ] || fail "more than one line after the server went away: $(cat "$run/app.log")"
@@ -148,7 +159,7 @@ grep -qx 'zindle: no sound output: the JACK server has gone away; playing on sil
 sox "$run/played.wav" "$run/after.wav" silence 1 0.01 1% trim 1.0 0.5
 "$build/zindle_wavpitch" "$run/after.wav" --expect "$pitch" --tolerance 0.06 ||
   fail "the recording lost the note with the server"
-echo "server killed mid-note: one line, the title says so, the recording holds the note on"
+echo "server killed mid-note: one line, the title says so, the recording holds the note on; the next start found the new server"
 
 # ---- Touch to sound through JACK, at a 128-frame period.
 start_jack 48000
