@@ -12,8 +12,9 @@
 # killed mid-note must leave the instrument running and recording, saying so
 # in one line, and the next start (the window shown again) must find a new
 # server; --no-connect leaves the outputs alone, and --device or
-# --buffer with --audio jack is refused (status 2). The touch-to-sound
-# benchmark runs through the server at a 128-frame period.
+# --buffer with --audio jack is refused (status 2). A period through the
+# converter must allocate and lock nothing; the touch-to-sound benchmark runs
+# through the server at a 128-frame period.
 # Skips (with a message) only where jackd or Xvfb cannot start.
 set -euo pipefail
 
@@ -27,7 +28,8 @@ for tool in jackd jack_lsp jack_rec Xvfb xdotool sox; do
 done
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZINDLE_DEV_TOOLS=ON ${ZINDLE_CI_OPTIONS:-} >/dev/null
-cmake --build "$build" -j "$ZINDLE_JOBS" --target zindle zindle_xclose zindle_wavpitch zindle_midiphrase audio_latency_bench
+cmake --build "$build" -j "$ZINDLE_JOBS" --target zindle zindle_xclose zindle_wavpitch zindle_midiphrase audio_latency_bench \
+  real_time_safety_test
 
 source "$(dirname "$0")/stage.sh"
 logs="jackd.log app.log"
@@ -161,8 +163,13 @@ sox "$run/played.wav" "$run/after.wav" silence 1 0.01 1% trim 1.0 0.5
   fail "the recording lost the note with the server"
 echo "server killed mid-note: one line, the title says so, the recording holds the note on; the next start found the new server"
 
-# ---- Touch to sound through JACK, at a 128-frame period.
+# ---- JACK's periods allocate nothing and lock nothing, with the converter in
+# them; touch to sound through JACK, at a 128-frame period.
 start_jack 48000
+"$build/real_time_safety_test" --gtest_filter='*Jack*' >"$run/rt.log" 2>&1 || fail "$(cat "$run/rt.log")"
+grep -q '^\[  PASSED  \] 1 test' "$run/rt.log" && ! grep -q SKIPPED "$run/rt.log" ||
+  fail "the JACK real-time test did not run: $(cat "$run/rt.log")"
+echo "a JACK period at 48000 Hz: no allocation, no lock"
 "$build/audio_latency_bench" jack 50 || fail "the latency benchmark heard no note through JACK"
 stop_jack
 
