@@ -54,7 +54,8 @@ int waitMs(NSRunLoop& loop, const UIApplication& application) {
 
 // The one choice of sound device, at start-up: SDL's unless --audio jack.
 std::unique_ptr<AudioOutput> makeOutput(const CommandLine& line, JackAudioDevice*& jack) {
-  if (line.audio != "jack") return std::make_unique<SDLAudioDevice>(line.device, line.buffer ? line.buffer : kDefaultDeviceFrames);
+  if (line.audio != "jack")
+    return std::make_unique<SDLAudioDevice>(line.device, line.buffer ? line.buffer : kDefaultDeviceFrames);
   auto device = std::make_unique<JackAudioDevice>(!line.noConnect);
   jack = device.get();
   return device;

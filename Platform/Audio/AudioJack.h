@@ -5,6 +5,8 @@
 //
 // Implements: opening the client on a running server (never starting one),
 // the outputs connected to the system's playback ports unless asked not to;
+// start and pause as pulling the queue or writing silence (the client stays
+// active while paused, as JACK clients do, and keeps the MIDI port with it);
 // JACK's process callback pulling the queue as SDL's fill does (the queue's
 // 512-frame buffers handed out in whatever period the server runs), through
 // libsamplerate from 44 100 Hz to the server's rate when they differ; a tap
