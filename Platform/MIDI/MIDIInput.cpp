@@ -46,8 +46,12 @@ std::string notFound(const std::string& source, const std::string& sources, cons
 
 }  // namespace
 
-MIDIInput::MIDIInput() = default;
-MIDIInput::~MIDIInput() { close(); }
+MIDIInput::MIDIInput() { sem_init(&wakeUp_, 0, 0); }
+
+MIDIInput::~MIDIInput() {
+  close();
+  sem_destroy(&wakeUp_);
+}
 
 const char* MIDIInput::systemName() const {
   if (!isOpen()) return "";
@@ -59,14 +63,14 @@ bool MIDIInput::open(MIDIApi api, const std::string& source, std::function<void(
   close();
   message.clear();
   wake_ = std::move(wake);
+  startWaker();
   const bool alsa = api != MIDIApi::JACK && alsaSequencerAnswers();
-  if (alsa) return openAlsa(source, message);
-  if (api == MIDIApi::ALSA) {
+  if (alsa && openAlsa(source, message)) return true;
+  if (!alsa && api != MIDIApi::ALSA && openJack(client, source, message)) return true;
+  close();
+  if (!alsa && api == MIDIApi::ALSA)
     message = "no MIDI input: the ALSA sequencer cannot be opened (is the snd-seq module loaded?)";
-    return false;
-  }
-  if (openJack(client, source, message)) return true;
-  if (message.empty())
+  else if (message.empty())
     message = api == MIDIApi::JACK ? "no MIDI input: no JACK server is running"
                                    : "no MIDI input: no ALSA sequencer and no JACK server";
   return false;
@@ -149,6 +153,25 @@ void MIDIInput::close() {
   client_ = nullptr;
   port_ = nullptr;
   ownClient_ = false;
+  stopWaker();
+}
+
+void MIDIInput::startWaker() {
+  quitWaker_ = false;
+  waker_ = std::thread([this] {
+    for (;;) {
+      while (sem_wait(&wakeUp_) != 0) {}  // a signal's EINTR
+      if (quitWaker_) return;
+      if (wake_) wake_();
+    }
+  });
+}
+
+void MIDIInput::stopWaker() {
+  if (!waker_.joinable()) return;
+  quitWaker_ = true;
+  sem_post(&wakeUp_);
+  waker_.join();
 }
 
 void MIDIInput::take(const uint8_t* bytes, size_t size) {
@@ -158,7 +181,7 @@ void MIDIInput::take(const uint8_t* bytes, size_t size) {
     lost_.fetch_add(1, std::memory_order_relaxed);
     return;
   }
-  if (!wakePending_.exchange(true, std::memory_order_acq_rel) && wake_) wake_();
+  if (!wakePending_.exchange(true, std::memory_order_acq_rel)) sem_post(&wakeUp_);
 }
 
 void MIDIInput::onMessage(double, std::vector<unsigned char>* bytes, void* self) {

@@ -12,8 +12,10 @@
 // its own.
 //
 // Messages arrive on RtMidi's own thread, or on JACK's process thread.
-// They are decoded there and queued without locks; `wake` is called when
-// the first one is waiting, and the main thread takes them (drain).
+// They are decoded there and queued without locks; when the first one is
+// waiting, a semaphore (posted without a lock) has a thread of the input's
+// own call `wake`, so that JACK's thread never waits on the main loop's
+// event queue, and the main thread takes them (drain).
 // Leaves out: MIDI out, several ports, system exclusive, MIDI clock.
 #pragma once
 
@@ -23,7 +25,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <semaphore.h>
 
 #include "MIDIMessage.h"
 #include "MIDIQueue.h"
@@ -45,7 +50,7 @@ class MIDIInput {
   // (none if empty). false when there is no MIDI system to open it on;
   // `message` then says why in one line. true with a non-empty `message`
   // when the port is open but the source was not found.
-  // `wake` runs on the MIDI thread and must be safe there. On JACK the port
+  // `wake` runs on the input's own thread and must be safe there. On JACK the port
   // goes on `client` when one is given: its process callback must then call
   // jackProcess every period (until close, or until the client goes).
   bool open(MIDIApi api, const std::string& source, std::function<void()> wake, std::string& message,
@@ -76,6 +81,8 @@ class MIDIInput {
   bool openAlsa(const std::string& source, std::string& message);
   bool openJack(jack_client_t* client, const std::string& source, std::string& message);
   void take(const uint8_t* bytes, size_t size);
+  void startWaker();
+  void stopWaker();
 
   std::unique_ptr<RtMidiIn> in_;  // the ALSA sequencer's port
   jack_client_t* client_ = nullptr;
@@ -83,6 +90,9 @@ class MIDIInput {
   bool ownClient_ = false;
   MIDIApi api_ = MIDIApi::Any;
   std::function<void()> wake_;
+  sem_t wakeUp_;  // posted for each wake, by the thread that queued
+  std::thread waker_;
+  std::atomic<bool> quitWaker_{false};
   MIDIQueue queue_;
   std::atomic<bool> wakePending_{false};
   std::atomic<size_t> lost_{0};

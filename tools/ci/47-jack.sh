@@ -5,16 +5,16 @@
 # sound card), at 48 000 Hz and at 44 100 Hz, and the instrument in a window
 # (Xvfb) with --audio jack. One client "Zindle" must hold out_left,
 # out_right and the MIDI input (a note played into it sounds), the outputs
-# connected to the playback ports;
-# a note pressed in the window, recorded from the ports with jack_rec, must
-# sound at its height's pitch to within a cent; the take kept with
-# --record-script must replay headless to the bytes of --record. The server
-# killed mid-note must leave the instrument running and recording, saying so
-# in one line, and the next start (the window shown again) must find a new
-# server; --no-connect leaves the outputs alone, and --device or
-# --buffer with --audio jack is refused (status 2). A period through the
-# converter must allocate and lock nothing; the touch-to-sound benchmark runs
-# through the server at a 128-frame period.
+# connected to the playback ports; a note pressed in the window, recorded
+# from the ports with jack_rec, must sound at its height's pitch to within a
+# cent; the take kept with --record-script must replay headless to the bytes
+# of --record. The server killed mid-note must leave the instrument running
+# and recording, saying so in one line, and the next start (the window shown
+# again) must find a new server; with no server at start it must say so once
+# and play on. --no-connect leaves the outputs alone; --device or --buffer
+# with --audio jack is refused (status 2). A period through the converter
+# must allocate and lock nothing; the touch-to-sound benchmark runs through
+# the server at a 128-frame period.
 # Skips (with a message) only where jackd or Xvfb cannot start.
 set -euo pipefail
 
@@ -162,6 +162,15 @@ sox "$run/played.wav" "$run/after.wav" silence 1 0.01 1% trim 1.0 0.5
 "$build/zindle_wavpitch" "$run/after.wav" --expect "$pitch" --tolerance 0.06 ||
   fail "the recording lost the note with the server"
 echo "server killed mid-note: one line, the title says so, the recording holds the note on; the next start found the new server"
+
+# ---- No server at start: one line, the title says so, the instrument plays on.
+start_app --no-midi
+title=$(xdotool getwindowname "$window")
+close_app
+[ "$(cat "$run/app.log")" = 'zindle: no sound output (no JACK server is running); running silent' ] ||
+  fail "no server at start: $(cat "$run/app.log")"
+[[ "$title" == *"(no sound output)" ]] || fail "no server at start, and the title does not say so: $title"
+echo "no server at start: one line, the title says so"
 
 # ---- JACK's periods allocate nothing and lock nothing, with the converter in
 # them; touch to sound through JACK, at a 128-frame period.
