@@ -234,6 +234,9 @@ std::string usageText() {
          "  ZINDLE_DOCUMENTS   the folder for --documents when it is not given\n"
          "  SDL_AUDIODRIVER    the sound system to play through (pulseaudio, pipewire,\n"
          "                     alsa, ...)\n"
+         "  JACK_DEFAULT_SERVER\n"
+         "                     the JACK server for --audio jack and MIDI on JACK, when\n"
+         "                     it is not the default one\n"
          "Settings file: $XDG_CONFIG_HOME/zindle/data (default ~/.config/zindle/data)\n";
 }
 
