@@ -103,6 +103,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE void zindlePageEvent(int event) {
 }
 
 // The page plays through the browser's own output; it has none to choose.
-int listSoundOutputs() { return printOrFail("the browser's own output\n"); }
+int listSoundOutputs(const CommandLine&) { return printOrFail("the browser's own output\n"); }
 
 std::unique_ptr<ApplicationRun> makeWindowRun(const CommandLine&) { return std::make_unique<BrowserRun>(); }

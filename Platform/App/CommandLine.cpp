@@ -51,13 +51,23 @@ bool takeRecording(std::string_view value, CommandLine& out, std::string& error)
   return true;
 }
 
-bool takeMidiApi(std::string_view value, CommandLine& out, std::string& error) {
-  if (value != "alsa" && value != "jack") {
-    error = "--midi-api takes alsa or jack, not '" + std::string(value) + "'";
+// A word out of two: --midi-api alsa|jack, --audio sdl|jack.
+bool takeChoice(const char* option, std::string_view value, const char* one, const char* other, std::string& into,
+                std::string& error) {
+  if (value != one && value != other) {
+    error = std::string(option) + " takes " + one + " or " + other + ", not '" + std::string(value) + "'";
     return false;
   }
-  out.midiApi = value;
+  into = value;
   return true;
+}
+
+bool takeMidiApi(std::string_view value, CommandLine& out, std::string& error) {
+  return takeChoice("--midi-api", value, "alsa", "jack", out.midiApi, error);
+}
+
+bool takeAudio(std::string_view value, CommandLine& out, std::string& error) {
+  return takeChoice("--audio", value, "sdl", "jack", out.audio, error);
 }
 
 // One long option: a flag, a word kept as given, or a value checked by `take`.
@@ -82,6 +92,8 @@ const Option kOptions[] = {
     {"midi-port", nullptr, &CommandLine::midiPort, nullptr},
     {"no-midi", &CommandLine::noMidi, nullptr, nullptr},
     {"default-settings", &CommandLine::defaultSettings, nullptr, nullptr},
+    {"audio", nullptr, nullptr, takeAudio},
+    {"no-connect", &CommandLine::noConnect, nullptr, nullptr},
     {"list-devices", &CommandLine::listDevices, nullptr, nullptr},
     {"device", nullptr, &CommandLine::device, nullptr},
     {"buffer", nullptr, nullptr, takeBuffer},
@@ -145,6 +157,12 @@ bool parseCommandLine(int argc, const char* const argv[], CommandLine& out, std:
     error = "--no-midi cannot go with --midi-api or --midi-port";
     return false;
   }
+  const bool jack = out.audio == "jack";
+  if (jack ? (!out.device.empty() || out.buffer != 0) : out.noConnect) {
+    error = jack ? "--device and --buffer are for SDL's output: the JACK server sets its own ports and period"
+                 : "--no-connect is for --audio jack";
+    return false;
+  }
   return true;
 }
 
@@ -180,9 +198,15 @@ std::string usageText() {
          "  --no-midi          open no MIDI port\n"
          "  --default-settings start from the default voice; the old settings file is\n"
          "                     kept beside the new one as data.bak\n"
-         "  --list-devices     print the names of the sound outputs and exit\n"
-         "  --device NAME      play through the output NAME (default: the system's)\n"
-         "  --buffer FRAMES    the sound device's buffer, 64 to 4096 frames (default\n"
+         "  --audio sdl|jack   play through SDL (default: PipeWire, PulseAudio or ALSA)\n"
+         "                     or as the JACK client Zindle, ports out_left and\n"
+         "                     out_right, at the server's rate\n"
+         "  --no-connect       leave the JACK outputs unconnected (default: the\n"
+         "                     system's first two playback ports)\n"
+         "  --list-devices     print the SDL sound outputs for --device (with --audio\n"
+         "                     jack, the JACK playback ports) and exit\n"
+         "  --device NAME      play through the SDL output NAME (default: the system's)\n"
+         "  --buffer FRAMES    the SDL device's buffer, 64 to 4096 frames (default\n"
          "                     256); it adds FRAMES / 44.1 ms from touch to sound\n"
          "                     (256: 5.8 ms, 1024: 23.2 ms), and more makes dropouts\n"
          "                     under load rarer\n"
@@ -210,6 +234,9 @@ std::string usageText() {
          "  ZINDLE_DOCUMENTS   the folder for --documents when it is not given\n"
          "  SDL_AUDIODRIVER    the sound system to play through (pulseaudio, pipewire,\n"
          "                     alsa, ...)\n"
+         "  JACK_DEFAULT_SERVER\n"
+         "                     the JACK server for --audio jack and MIDI on JACK, when\n"
+         "                     it is not the default one\n"
          "Settings file: $XDG_CONFIG_HOME/zindle/data (default ~/.config/zindle/data)\n";
 }
 

@@ -310,7 +310,7 @@ int UIApplicationMain(int argc, char* argv[], const char*, const char*) {
   }
   if (line.help) return printOrFail(usageText());
   if (line.version) return printOrFail(versionText());
-  if (line.listDevices) return listSoundOutputs();
+  if (line.listDevices) return listSoundOutputs(line);
   if (int status = chooseFolders(line)) return status;
   ScratchSettings scratch;
   if (int status = scratch.make(line)) return status;

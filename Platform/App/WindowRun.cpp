@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ApplicationRun.h"
+#include "AudioJack.h"
 #include "AudioRecorder.h"
 #include "AudioSDL.h"
 #include "Display.h"
@@ -51,9 +52,18 @@ int waitMs(NSRunLoop& loop, const UIApplication& application) {
   return std::clamp(truncSat(std::ceil((*next - loop.now()) * 1000.0)), 0, kMaxWaitMs);
 }
 
+// The one choice of sound device, at start-up: SDL's unless --audio jack.
+std::unique_ptr<AudioOutput> makeOutput(const CommandLine& line, JackAudioDevice*& jack) {
+  if (line.audio != "jack")
+    return std::make_unique<SDLAudioDevice>(line.device, line.buffer ? line.buffer : kDefaultDeviceFrames);
+  auto device = std::make_unique<JackAudioDevice>(!line.noConnect);
+  jack = device.get();
+  return device;
+}
+
 class WindowRun : public ApplicationRun {
  public:
-  explicit WindowRun(const CommandLine& line) : line_(line), audio_(line.device, line.buffer) {}
+  explicit WindowRun(const CommandLine& line) : line_(line), audio_(makeOutput(line, jack_)) {}
 
   int open() override {
     // Our handlers stay: SDL's own would turn a signal into a quit event only
@@ -72,31 +82,32 @@ class WindowRun : public ApplicationRun {
       say("moved the settings from " + moved.from + " to " + moved.to);
     // Without an output the device plays silently, in real time, until a
     // later start finds one.
-    if (!audio_.open()) say("no sound output (" + audio_.reason() + "); running silent");
+    if (!audio_->open()) say("no sound output (" + audio_->reason() + "); running silent");
     return 0;
   }
 
-  AudioDevice* device() override { return &audio_; }
+  AudioDevice* device() override { return audio_.get(); }
 
   int play(UIApplication& application, AudioRecorder* recorder, TakeRecorder* take) override {
     if (recorder) {
-      audio_.setTap(&AudioRecorder::tap, recorder);
+      audio_->setTap(&AudioRecorder::tap, recorder);
       recorder->startWriter();
     }
     take_ = take;
     launchApplication(application, take);
     openMIDI();
     runLoop(application, recorder);
+    if (jack_) jack_->setProcessHook(nullptr, nullptr);
     midi_.close();  // no message may come in after the termination
     application.willTerminate();
     // The termination paused the output, so the tap has seen its last block.
-    audio_.setTap(nullptr, nullptr);
+    audio_->setTap(nullptr, nullptr);
     // The device had played into the buffer after the last completion.
     return take && !take->finish(true) ? kExitFailed : 0;
   }
 
   void close() override {
-    audio_.close();
+    audio_->close();
     int width = 0, height = 0;
     if (DisplayBackend* display = currentDisplay(); display && display->windowedSize(width, height))
       writeWindowSize(width, height);
@@ -153,7 +164,9 @@ class WindowRun : public ApplicationRun {
       SDL_PushEvent(&event);
     };
     std::string message;
-    const bool open = midi_.open(api, line_.midiPort, wake, message);
+    // Through JACK, the sound's client holds the MIDI port too.
+    const bool open = midi_.open(api, line_.midiPort, wake, message, jack_ ? jack_->client() : nullptr);
+    if (midi_.onGivenClient()) jack_->setProcessHook(&MIDIInput::jackProcess, &midi_);
     if (!message.empty()) say(open ? message : message + "; running without MIDI");
   }
 
@@ -214,9 +227,11 @@ class WindowRun : public ApplicationRun {
       default:
         if (event.type == SDL_AUDIODEVICEREMOVED) {
           // The loss of our output is an interruption of the audio session.
-          act("interrupt begin", [&] { return audio_.handleEvent(event); });
+          act("interrupt begin", [&] { return audio_->handleEvent(event); });
           return false;
         }
+        // A lost JACK server: the sound goes on silently, nothing to replay.
+        if (audio_->handleEvent(event)) return false;
         if (UIWindow* window = application.window()) touch(event, *window);
         return false;
     }
@@ -225,7 +240,7 @@ class WindowRun : public ApplicationRun {
   // A desktop launcher shows no stderr: the title tells of the silence
   // while it lasts.
   void showSoundInTitle() {
-    const bool silent = !audio_.hasOutput();
+    const bool silent = !audio_->hasOutput();
     if (silent == titleSilent_) return;
     titleSilent_ = silent;
     if (DisplayBackend* display = currentDisplay()) display->setTitle(silent ? "Zindle (no sound output)" : "Zindle");
@@ -265,7 +280,8 @@ class WindowRun : public ApplicationRun {
 
   const CommandLine& line_;
   TakeRecorder* take_ = nullptr;
-  SDLAudioDevice audio_;
+  JackAudioDevice* jack_ = nullptr;  // audio_, when it is JACK's
+  std::unique_ptr<AudioOutput> audio_;
   bool exposed_ = false;
   static constexpr Uint32 kNoEvent = Uint32(-1);  // what SDL_RegisterEvents gives when none is left
   MIDIInput midi_;
@@ -276,10 +292,11 @@ class WindowRun : public ApplicationRun {
 
 }  // namespace
 
-int listSoundOutputs() {
+int listSoundOutputs(const CommandLine& line) {
   std::vector<std::string> names;
   std::string reason;
-  if (!listOutputDevices(names, reason)) {
+  const bool listed = line.audio == "jack" ? listJackPlaybackPorts(names, reason) : listOutputDevices(names, reason);
+  if (!listed) {
     say("no sound outputs to list: " + reason);
     return kExitFailed;
   }
