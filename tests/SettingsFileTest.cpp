@@ -245,23 +245,23 @@ class SettingsFolderTest : public ::testing::Test {
 TEST_F(SettingsFolderTest, TheConfigFolderOfTheXdgRulesAndNoRelativeVariable) {
   set("HOME", dir.path);
   EXPECT_EQ(documentsDirectory(), dir.file(".config/zindle"));
-  EXPECT_TRUE(std::filesystem::is_directory(dir.file(".config/zindle")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file(".config"))) << "made only when a file goes in";
   set("XDG_CONFIG_HOME", "relative/config");
   set("XDG_DATA_HOME", "relative/data");
-  EXPECT_EQ(settingsFolder(), dir.file(".config/zindle")) << "a relative XDG_* variable is ignored";
+  EXPECT_EQ(documentsDirectory(), dir.file(".config/zindle")) << "a relative XDG_* variable is ignored";
   set("XDG_CONFIG_HOME", dir.file("cfg"));
-  EXPECT_EQ(settingsFolder(), dir.file("cfg/zindle"));
+  EXPECT_EQ(documentsDirectory(), dir.file("cfg/zindle"));
   set("ZINDLE_DOCUMENTS", dir.file("mine"));
-  EXPECT_EQ(settingsFolder(), dir.file("mine"));
+  EXPECT_EQ(documentsDirectory(), dir.file("mine"));
   setDocumentsDirectory(dir.file("given"));
-  EXPECT_EQ(settingsFolder(), dir.file("given"));
+  EXPECT_EQ(documentsDirectory(), dir.file("given"));
 }
 
 // HOME unset: the home the password database gives, never "/.local/...".
 TEST_F(SettingsFolderTest, WithHomeUnsetThePasswordDatabasesHomeIsUsed) {
   const passwd* me = getpwuid(getuid());
   if (!me || !me->pw_dir || me->pw_dir[0] != '/') GTEST_SKIP() << "this user has no home in the password database";
-  const std::string home = me->pw_dir, folder = settingsFolder();
+  const std::string home = me->pw_dir, folder = documentsDirectory();
   // The older folder, if that home holds settings there from an older version.
   EXPECT_TRUE(folder == home + "/.config/zindle" || folder == home + "/.local/share/zindle") << folder;
 }
@@ -275,19 +275,19 @@ TEST_F(SettingsFolderTest, OldSettingsAreReadInPlaceUntilMovedAndAMoveNeverRepla
   std::filesystem::create_directories(old);
   const std::vector<unsigned char> kept = patternFile(116);
   writeFile(old + "/data", kept);
-  EXPECT_EQ(settingsFolder(), old) << "no file in the config folder yet";
+  EXPECT_EQ(documentsDirectory(), old) << "no file in the config folder yet";
 
   SettingsMove moved = moveOldSettings();
   EXPECT_EQ(moved.from, old + "/data");
   EXPECT_EQ(moved.to, config + "/data");
   EXPECT_EQ(readFile(config + "/data"), kept);
   EXPECT_FALSE(std::filesystem::exists(old + "/data"));
-  EXPECT_EQ(settingsFolder(), config);
+  EXPECT_EQ(documentsDirectory(), config);
   EXPECT_TRUE(moveOldSettings().to.empty()) << "once";
 
   // An instance that finds a file in both places uses the new one and moves nothing.
   writeFile(old + "/data", patternFile(100));
-  EXPECT_EQ(settingsFolder(), config);
+  EXPECT_EQ(documentsDirectory(), config);
   EXPECT_TRUE(moveOldSettings().to.empty());
   EXPECT_EQ(readFile(config + "/data"), kept);
   EXPECT_EQ(readFile(old + "/data").size(), 100u);
