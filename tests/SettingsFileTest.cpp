@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 // The settings file: 116 bytes of raw little-endian words in a fixed order.
 #include <pwd.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -297,4 +298,50 @@ TEST_F(SettingsFolderTest, OldSettingsAreReadInPlaceUntilMovedAndAMoveNeverRepla
   set("ZINDLE_DOCUMENTS", dir.file("mine"));
   EXPECT_TRUE(moveOldSettings().to.empty());
   EXPECT_TRUE(std::filesystem::exists(old + "/data"));
+}
+
+// A relative HOME is ignored, as a relative XDG_* variable is: the home the
+// password database gives is used instead.
+TEST_F(SettingsFolderTest, ARelativeHomeIsIgnored) {
+  const passwd* me = getpwuid(getuid());
+  if (!me || !me->pw_dir || me->pw_dir[0] != '/') GTEST_SKIP() << "this user has no home in the password database";
+  const std::string home = me->pw_dir;
+  set("HOME", "relative/home");
+  EXPECT_EQ(documentsDirectory().rfind(home + "/", 0), 0u) << documentsDirectory();
+  EXPECT_EQ(stateDirectory(), home + "/.local/state/zindle");
+}
+
+// Asking where the files live makes nothing; a save makes the folders it
+// needs, each for this user alone, but never a missing home (a folder made
+// in its place would hide the mistake).
+TEST_F(SettingsFolderTest, FoldersAreMadeOnlyForAFileEachPrivateAndNeverTheHome) {
+  const std::string home = dir.file("home");
+  set("HOME", home);
+  EXPECT_EQ(documentsDirectory(), home + "/.config/zindle");
+  EXPECT_EQ(stateDirectory(), home + "/.local/state/zindle");
+  saveMemory();
+  EXPECT_FALSE(std::filesystem::exists(home)) << "the home was made";
+
+  std::filesystem::create_directory(home);
+  EXPECT_EQ(settingsFilePath(), home + "/.config/zindle/data");
+  EXPECT_TRUE(std::filesystem::is_empty(home)) << "a folder was made with no file to go in it";
+  saveMemory();
+  EXPECT_EQ(readFile(home + "/.config/zindle/data").size(), 116u);
+  for (const char* made : {"/.config", "/.config/zindle"})
+    EXPECT_EQ(std::filesystem::status(home + made).permissions(), std::filesystem::perms::owner_all) << made;
+}
+
+// No HOME and no home in the password database (a user id it does not
+// know): there is no settings path at all, rather than a root-level "/data".
+TEST_F(SettingsFolderTest, WithNoHomeAtAllThereIsNoSettingsPath) {
+  constexpr uid_t kUnknownUser = 54321;
+  if (getuid() != 0 || getpwuid(kUnknownUser)) GTEST_SKIP() << "needs root and a user id the system does not know";
+  pid_t child = fork();
+  if (child == 0) {
+    if (setgid(kUnknownUser) != 0 || setuid(kUnknownUser) != 0) _exit(126);
+    _exit(settingsFilePath().empty() && documentsDirectory().empty() && stateDirectory().empty() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a path without a home";
 }
