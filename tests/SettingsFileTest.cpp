@@ -5,11 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <optional>
+#include <random>
 
 #include "EngineFixture.h"
 #include "Folders.h"
@@ -344,4 +346,51 @@ TEST_F(SettingsFolderTest, WithNoHomeAtAllThereIsNoSettingsPath) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a path without a home";
+}
+
+// One window instance moves the settings from the older folder while a
+// second is opening them there: the second must find them where they went,
+// not save its defaults over them. The move is started at a random moment of
+// the second's load, round after round.
+TEST_F(SettingsFolderTest, AMoveRacingALoadNeverLosesTheVoice) {
+  constexpr int kRounds = 3000;
+  constexpr int kLongestDelayMicroseconds = 60;
+  std::vector<unsigned char> voice = defaultFile();
+  const uint32_t range075 = bits(0.75f);
+  for (int i = 0; i < 4; ++i) voice[96 + size_t(i)] = uint8_t(range075 >> (8 * i));
+  std::mt19937 rng(std::random_device{}());
+  std::uniform_int_distribution<int> delay(0, kLongestDelayMicroseconds);
+  int lost = 0, movedDuringLoad = 0;
+  for (int round = 0; round < kRounds && lost == 0; ++round) {
+    const std::string home = dir.file("home" + std::to_string(round));
+    set("HOME", home);
+    std::filesystem::create_directories(home + "/.local/share/zindle");
+    writeFile(home + "/.local/share/zindle/data", voice);
+    const int wait = delay(rng);
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    pid_t mover = fork();
+    if (mover == 0) {
+      char byte;
+      if (read(go[0], &byte, 1) != 1) _exit(1);
+      for (auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(wait);
+           std::chrono::steady_clock::now() < until;) {
+      }
+      _exit(moveOldSettings().to.empty() ? 1 : 0);
+    }
+    resetEngine();
+    ASSERT_EQ(write(go[1], "g", 1), 1);
+    loadMemory();
+    int status = 0;
+    ASSERT_EQ(waitpid(mover, &status, 0), mover);
+    close(go[0]);
+    close(go[1]);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the move failed";
+    saveMemory();  // the quit
+    const bool loaded = range == 0.75f;
+    if (!loaded || readFile(home + "/.config/zindle/data") != voice) ++lost;
+    if (std::filesystem::exists(home + "/.local/share/zindle/data")) ++movedDuringLoad;
+  }
+  EXPECT_EQ(lost, 0) << "a load racing the move replaced the voice with the defaults";
+  EXPECT_EQ(movedDuringLoad, 0) << "the defaults were saved in the older folder";
 }
