@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 
@@ -232,6 +233,28 @@ TEST(ZindleExitStatus, FifosAmongTheResourcesAreRefusedAndTheRunFinishes) {
   EXPECT_NE(run.errors.find("saw.wav: it is a FIFO, not a regular file"), std::string::npos) << run.errors;
   EXPECT_NE(run.errors.find("Title.png: it is a FIFO, not a regular file"), std::string::npos) << run.errors;
   EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 2) << run.errors;
+}
+
+// A FIFO in place of the settings file (would block the load, and a take's
+// copy of them, for ever): it is left as it is, with its line, and the run
+// finishes with the values it has.
+TEST(ZindleExitStatus, AFifoInPlaceOfTheSettingsFileIsLeftAloneAndTheRunFinishes) {
+  TempDir dir;
+  writeFile(dir.file("good.txt"), {'e', 'n', 'd', ' ', '1', '0', '\n'});
+  std::filesystem::create_directory(dir.file("docs"));
+  ASSERT_EQ(mkfifo(dir.file("docs/data").c_str(), 0600), 0);
+  const auto start = std::chrono::steady_clock::now();
+  const ZindleInterrupt hung{SIGKILL, [&] { return std::chrono::steady_clock::now() - start > std::chrono::seconds(10); }};
+  ZindleRun run = runZindle({"--headless", dir.file("good.txt"), "--documents", dir.file("docs"), "--resources",
+                             appResources(), "--record-script", dir.file("take.txt")},
+                            {}, "", hung);
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_NE(run.errors.find("cannot read the settings file " + dir.file("docs/data") + ": it is a FIFO"),
+            std::string::npos)
+      << run.errors;
+  EXPECT_NE(run.errors.find("take.txt.data: it is a FIFO"), std::string::npos) << run.errors;
+  struct stat st;
+  EXPECT_TRUE(lstat(dir.file("docs/data").c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) << "the FIFO was replaced";
 }
 
 // main returns what UIApplicationMain returns: 0 for a clean run or an answer,
