@@ -244,7 +244,8 @@ TEST(ZindleExitStatus, AFifoInPlaceOfTheSettingsFileIsLeftAloneAndTheRunFinishes
   std::filesystem::create_directory(dir.file("docs"));
   ASSERT_EQ(mkfifo(dir.file("docs/data").c_str(), 0600), 0);
   const auto start = std::chrono::steady_clock::now();
-  const ZindleInterrupt hung{SIGKILL, [&] { return std::chrono::steady_clock::now() - start > std::chrono::seconds(10); }};
+  const ZindleInterrupt hung{SIGKILL,
+                             [&] { return std::chrono::steady_clock::now() - start > std::chrono::seconds(10); }};
   ZindleRun run = runZindle({"--headless", dir.file("good.txt"), "--documents", dir.file("docs"), "--resources",
                              appResources(), "--record-script", dir.file("take.txt")},
                             {}, "", hung);

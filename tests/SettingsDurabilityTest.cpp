@@ -496,7 +496,11 @@ TEST(SettingsLeftAloneTest, AFileThatIsThereButCannotBeReadIsNeverReplaced) {
     bool unprivileged;  // root would read it
   };
   const Case cases[] = {
-      {"no permission", [](const TempDir& d) { writeFile(d.file("data"), fileOfSave(4)), chmod(d.file("data").c_str(), 0); },
+      {"no permission",
+       [](const TempDir& d) {
+         writeFile(d.file("data"), fileOfSave(4));
+         chmod(d.file("data").c_str(), 0);
+       },
        "Permission denied", true},
       {"a link loop", [](const TempDir& d) { symlink("data", d.file("data").c_str()); }, "Too many levels", false},
       {"a dangling link", [](const TempDir& d) { symlink("elsewhere/voice", d.file("data").c_str()); },

@@ -256,7 +256,8 @@ bool sameFile(const std::string& a, const std::string& b) {
 // scratch folder stood in for them.
 std::string protectedFileAt(const std::string& target, const KeptFiles& kept) {
   if (!kept.settings.empty() && sameFile(target, kept.settings)) return "the settings file " + kept.settings;
-  if (!kept.source.empty() && sameFile(target, kept.source)) return "the settings file " + kept.source + " it starts from";
+  if (!kept.source.empty() && sameFile(target, kept.source))
+    return "the settings file " + kept.source + " it starts from";
   std::error_code ignored;
   for (const auto& entry : std::filesystem::directory_iterator(homeDirectory() + "/Zindle.app", ignored))
     if (sameFile(target, entry.path())) return "the instrument's own " + entry.path().string();
