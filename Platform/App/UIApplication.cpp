@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "ApplicationRun.h"
-#include "AudioQueue.h"
 #include "AtomicFile.h"
+#include "AudioQueue.h"
 #include "AudioRecorder.h"
 #include "CommandLine.h"
 #include "Folders.h"

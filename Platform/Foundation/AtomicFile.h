@@ -23,9 +23,8 @@
 // mode of the file it replaces. Returns 0, or the errno of the step that
 // failed (EACCES for a file without write permission bits, the error of
 // following a dangling link or a loop); `path` is then untouched and the new
-// file is gone. New files that a killed
-// writer left more than an hour ago are removed; younger ones may belong to
-// a writer still at work, and stay.
+// file is gone. New files that a killed writer left more than an hour ago
+// are removed; younger ones may belong to a writer still at work, and stay.
 int replaceFile(const char* path, const void* bytes, size_t size);
 
 // rename(2) that fails (EEXIST) rather than replace `to`, so that two
