@@ -494,8 +494,9 @@ void tellUnsaved(int error) {
 std::string leftAlone;
 
 // The file this run last read or wrote, when it held exactly a save's
-// bytes. A save of the very same bytes is left out, so an instance that
-// changed nothing does not put back a voice another one saved meanwhile.
+// bytes. A save of the very same bytes is left out while the file is there,
+// so an instance that changed nothing does not put back a voice another one
+// saved meanwhile; a file deleted since is written again.
 struct OnDisk {
   std::string path;
   unsigned char bytes[kSettingsBytes];
@@ -546,7 +547,8 @@ void saveMemory() {
   char path[256];
   if (!settingsPath(path)) return tellUnsaved(ENAMETOOLONG);
   if (path == leftAlone) return;
-  if (path == lastOnDisk.path && std::memcmp(bytes, lastOnDisk.bytes, sizeof bytes) == 0) return;
+  const bool unchanged = path == lastOnDisk.path && std::memcmp(bytes, lastOnDisk.bytes, sizeof bytes) == 0;
+  if (unchanged && !isMissing(path)) return;
   int error = makeFolder(documentsDirectory());
   if (error == 0) error = replaceFile(path, bytes, sizeof bytes);
   if (error != 0) return tellUnsaved(error);

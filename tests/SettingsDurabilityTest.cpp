@@ -592,6 +592,9 @@ TEST(SettingsStaleCopyTest, AnInstanceThatChangedNothingDoesNotPutBackItsStaleCo
   writeFile(documents.file("data"), fileOfSave(4));
   saveMemory();  // the bytes it wrote last, unchanged since
   EXPECT_EQ(readFile(documents.file("data")), fileOfSave(4));
+  std::filesystem::remove(documents.file("data"));
+  saveMemory();  // nothing there to keep: the voice goes back in
+  EXPECT_EQ(readFile(documents.file("data")), fileOfSave(3));
 
   // A file of any other length is rewritten whole by the next save.
   for (size_t length : {0u, 100u, 117u}) {
