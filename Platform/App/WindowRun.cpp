@@ -5,9 +5,11 @@
 // (Ctrl+Q quits, F11 toggles fullscreen, Escape goes to the views), and the
 // window's size kept for the next start.
 #include <SDL.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -94,16 +96,16 @@ class WindowRun : public ApplicationRun {
       recorder->startWriter();
     }
     take_ = take;
+    application_ = &application;
+    recorder_ = recorder;
+    playing = this;
+    setDisplayLostAction(&endForLostDisplay);
     launchApplication(application, take);
     openMIDI();
     runLoop(application, recorder);
-    if (jack_) jack_->setProcessHook(nullptr, nullptr);
-    midi_.close();  // no message may come in after the termination
-    application.willTerminate();
-    // The termination paused the output, so the tap has seen its last block.
-    audio_->setTap(nullptr, nullptr);
-    // The device had played into the buffer after the last completion.
-    return take && !take->finish(true) ? kExitFailed : 0;
+    setDisplayLostAction(nullptr);
+    playing = nullptr;
+    return terminate(application);
   }
 
   void close() override {
@@ -116,6 +118,31 @@ class WindowRun : public ApplicationRun {
   }
 
  private:
+  // The end of every run: the termination (the settings saved), then the
+  // take closed. The exit status.
+  int terminate(UIApplication& application) {
+    if (jack_) jack_->setProcessHook(nullptr, nullptr);
+    midi_.close();  // no message may come in after the termination
+    application.willTerminate();
+    // The termination paused the output, so the tap has seen its last block.
+    audio_->setTap(nullptr, nullptr);
+    // The device had played into the buffer after the last completion.
+    return take_ && !take_->finish(true) ? kExitFailed : 0;
+  }
+
+  // The display's server went away in the middle of a window system call:
+  // the run ends there as at any other quit (settings, take and recording
+  // closed), with status 1, never to return into that call.
+  [[noreturn]] static void endForLostDisplay() {
+    WindowRun& run = *playing;
+    run.terminate(*run.application_);
+    if (run.take_ && !run.take_->error().empty()) say(run.take_->error());
+    if (run.recorder_ && !run.recorder_->close()) say(run.recorder_->error());
+    say("the connection to the display was lost; the instrument quits");
+    std::fflush(stderr);
+    _exit(kExitFailed);
+  }
+
   // Applies what one event does to the instrument, written into the take
   // when there is one.
   // Whatever acts on the instrument may move or show one of its views, so
@@ -278,7 +305,11 @@ class WindowRun : public ApplicationRun {
     loop.setSkipAction(nullptr);
   }
 
+  static inline WindowRun* playing = nullptr;  // the run endForLostDisplay ends
+
   const CommandLine& line_;
+  UIApplication* application_ = nullptr;
+  AudioRecorder* recorder_ = nullptr;
   TakeRecorder* take_ = nullptr;
   JackAudioDevice* jack_ = nullptr;  // audio_, when it is JACK's
   std::unique_ptr<AudioOutput> audio_;

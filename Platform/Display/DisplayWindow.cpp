@@ -379,5 +379,6 @@ std::unique_ptr<DisplayBackend> makeWindowDisplay(const WindowRequest& request, 
   SDL_GL_MakeCurrent(window, nullptr);
   SDL_SetWindowMinimumSize(window, kMinimumWindowWidth, kMinimumWindowHeight);
   setIcon(window);
+  if (surface) watchDisplayConnection();  // the X11 driver
   return std::make_unique<WindowDisplay>(window, own, surface);
 }
