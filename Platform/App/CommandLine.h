@@ -4,7 +4,7 @@
 //
 // Implements: --scale N, --resources DIR, --documents DIR, --record FILE.wav,
 // --headless SCRIPT, --shots DIR, --midi-api alsa|jack, --midi-port TEXT, --no-midi,
-// --default-settings, the sound device's --list-devices, --device NAME and
+// --default-settings, --voice NAME, --list-voices, the sound device's --list-devices, --device NAME and
 // --buffer FRAMES, --version and --help (-h), the usual GNU forms through
 // getopt_long: --name=value, a unique abbreviation, "--" ending the options.
 // Only the form of the words is checked here; whether the folders and files
@@ -31,6 +31,8 @@ struct CommandLine {
   std::string device;        // SDL output to play through; empty: the default one
   int buffer = kDefaultDeviceFrames;  // the sound device's buffer, in frames
   bool defaultSettings = false;  // start from the defaults, keeping the old file as data.bak
+  std::string voice;             // the voice to start from; empty: the settings file's
+  bool listVoices = false;
   bool listDevices = false;
   bool help = false;
   bool version = false;

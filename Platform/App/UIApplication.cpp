@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -133,6 +134,7 @@ int chooseFolders(const CommandLine& line) {
       return kExitBadInput;
     }
     setDocumentsDirectory(line.documents);
+    setVoicesParent(line.documents);
     if (!isDirectory(documentsDirectory())) {
       struct stat st;
       bool exists = stat(line.documents.c_str(), &st) == 0;
@@ -207,6 +209,24 @@ class ScratchSettings {
   std::string dir_;
 };
 
+// --list-voices prints the voices' names; --voice NAME must name one. 0, or
+// the exit status (having said why).
+int lookAtVoices(const CommandLine& line, bool& listed) {
+  listed = line.listVoices;
+  if (!line.listVoices && line.voice.empty()) return 0;
+  const std::vector<std::string> names = UIApplicationVoiceNames();
+  if (line.listVoices) {
+    std::string text;
+    for (const std::string& name : names) text += name + "\n";
+    return printOrFail(text);
+  }
+  if (std::find(names.begin(), names.end(), line.voice) != names.end()) return 0;
+  std::string all;
+  for (const std::string& name : names) all += (all.empty() ? "'" : ", '") + name + "'";
+  say("--voice '" + line.voice + "': there is no such voice; the voices are " + (all.empty() ? "none" : all));
+  return kExitBadInput;
+}
+
 // --default-settings: the settings file there is moved aside, so that the
 // launch finds none and saves the defaults in its place.
 bool setAsideSettings() {
@@ -276,6 +296,8 @@ int runApplication(const CommandLine& line, ApplicationRun& run) {
   int status = 0;
   {
     UIApplication application;
+    // A run that writes no settings back writes no voices either.
+    application.setLaunchOptions({line.voice, line.settings.empty() && (line.headless.empty() || !line.documents.empty())});
     AudioRecorder recorder;
     TakeRecorder take;
     std::string reason;
@@ -312,6 +334,8 @@ int UIApplicationMain(int argc, char* argv[], const char*, const char*) {
   if (line.version) return printOrFail(versionText());
   if (line.listDevices) return listSoundOutputs();
   if (int status = chooseFolders(line)) return status;
+  bool listed = false;
+  if (int status = lookAtVoices(line, listed); status || listed) return status;
   ScratchSettings scratch;
   if (int status = scratch.make(line)) return status;
   installQuitSignals();

@@ -79,7 +79,20 @@ void removeAbandoned(int dir, const std::string& name) {
   closedir(entries);
 }
 
-int replaceIn(int dir, const std::string& name, const void* bytes, size_t size) {
+// rename(2) that fails with EEXIST rather than replace `to`. Where the file
+// system or the C library has no such rename, a hard link (which never
+// replaces either) and an unlink of the new file's first name.
+int renameWithoutReplacing(int dir, const char* from, const char* to) {
+#ifdef RENAME_NOREPLACE
+  if (renameat2(dir, from, dir, to, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+#endif
+  if (linkat(dir, from, dir, to, 0) != 0) return errno;
+  unlinkat(dir, from, 0);
+  return 0;
+}
+
+int placeIn(int dir, const std::string& name, const void* bytes, size_t size, bool replace) {
   std::string temporary;
   int fd = -1;
   for (int i = 0; i < kNameTries && fd < 0; ++i) {
@@ -92,7 +105,8 @@ int replaceIn(int dir, const std::string& name, const void* bytes, size_t size) 
   int error = writeAll(fd, static_cast<const unsigned char*>(bytes), size);
   if (error == 0 && fsync(fd) != 0) error = errno;
   if (close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && renameat(dir, temporary.c_str(), dir, name.c_str()) != 0) error = errno;
+  if (error == 0 && replace && renameat(dir, temporary.c_str(), dir, name.c_str()) != 0) error = errno;
+  if (error == 0 && !replace) error = renameWithoutReplacing(dir, temporary.c_str(), name.c_str());
   if (error != 0) {
     unlinkat(dir, temporary.c_str(), 0);
     return error;
@@ -102,16 +116,20 @@ int replaceIn(int dir, const std::string& name, const void* bytes, size_t size) 
   return 0;
 }
 
-}  // namespace
-
-int replaceFile(const char* path, const void* bytes, size_t size) {
+int place(const char* path, const void* bytes, size_t size, bool replace) {
   const char* slash = std::strrchr(path, '/');
   std::string folder = !slash ? "." : slash == path ? "/" : std::string(path, slash);
   std::string name = slash ? slash + 1 : path;
   int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return errno;
   removeAbandoned(dir, name);  // first: on a full disk their room may be what this save needs
-  int error = replaceIn(dir, name, bytes, size);
+  int error = placeIn(dir, name, bytes, size, replace);
   close(dir);
   return error;
 }
+
+}  // namespace
+
+int replaceFile(const char* path, const void* bytes, size_t size) { return place(path, bytes, size, true); }
+
+int createFile(const char* path, const void* bytes, size_t size) { return place(path, bytes, size, false); }

@@ -36,6 +36,14 @@ void setDocumentsDirectory(const std::string& dir);
 // its parents) when missing.
 std::string stateDirectory();
 
+// Where the player's voices are kept: "voices" in the folder set by
+// setVoicesParent (--documents), else in $XDG_CONFIG_HOME/zindle (the
+// settings folder's default, whatever folder the settings file is read from
+// meanwhile). Not made here: only keeping a voice makes it. Empty when there
+// is no home at all.
+std::string voicesDirectory();
+void setVoicesParent(const std::string& dir);
+
 // The voice settings file, "data" in the Documents directory.
 constexpr const char* kSettingsFileName = "data";
 std::string settingsFilePath();
