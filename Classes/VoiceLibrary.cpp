@@ -78,7 +78,7 @@ std::vector<std::string> factoryNames() {
   std::vector<std::string> names;
   std::ifstream list(homeDirectory() + "/Zindle.app/voices.txt");
   for (std::string line; std::getline(list, line);)
-    if (!line.empty()) names.push_back(line);
+    if (!line.empty() && line[0] != '#') names.push_back(line);
   return names;
 }
 
