@@ -53,6 +53,11 @@ TEST(CommandLineTest, ReadsEveryOptionInBothSpellings) {
   EXPECT_EQ(piped.headless, "-") << "standard input";
   EXPECT_EQ(piped.shots, "out");
 
+  CommandLine voices;
+  ASSERT_TRUE(parse({"--voice", "voice 10", "--list-voices"}, voices, error)) << error;
+  EXPECT_EQ(voices.voice, "voice 10");
+  EXPECT_TRUE(voices.listVoices);
+
   CommandLine bare;
   ASSERT_TRUE(parse({}, bare, error));
   EXPECT_EQ(bare.scale, 0) << "no --scale: the largest that fits";
@@ -100,6 +105,9 @@ TEST(CommandLineTest, RefusesMistakesWithOneLine) {
       {{"--midi-port"}, "--midi-port needs a value"},
       {{"--no-midi", "--midi-port", "Keys"}, "--no-midi cannot go with"},
       {{"--midi-api=jack", "--no-midi"}, "--no-midi cannot go with"},
+      {{"--voice"}, "--voice needs a value"},
+      {{"--voice", "buzz", "--settings", "take.data"}, "--voice cannot go with --settings"},
+      {{"--default-settings", "--voice=buzz"}, "--voice cannot go with --default-settings"},
   };
   for (const Case& c : cases) {
     CommandLine line;

@@ -16,7 +16,10 @@
 
 #include <SDL.h>
 
+#include <langinfo.h>
+
 #include <algorithm>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -286,6 +289,15 @@ bool showsNothing(const char* driver) {
          !isSet("SDL_VIDEODRIVER");
 }
 
+// SDL hands the title to X11 through the C library's multibyte conversion,
+// and in the "C" locale the title's non-ASCII characters (the em dashes
+// between its parts) stop it short of the title bar. Only the character
+// type changes: the user's when it is UTF-8, else UTF-8's own.
+void useUtf8CharacterType() {
+  std::setlocale(LC_CTYPE, "");
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
 // A desktop ties a window to its menu entry and icon by the window's class
 // (WM_CLASS on X11, the app id on Wayland), which SDL takes from these
 // variables as its video starts, else from the program's file name. The entry
@@ -337,6 +349,7 @@ std::unique_ptr<DisplayBackend> makeWindowDisplay(const WindowRequest& request, 
   if (!isSet("SDL_VIDEODRIVER") && !isSet("WAYLAND_DISPLAY"))
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
   nameWindowClass();
+  useUtf8CharacterType();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     reason = sdlReason("no display to open a window on");
     return nullptr;
