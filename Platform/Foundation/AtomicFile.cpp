@@ -81,8 +81,15 @@ void removeAbandoned(int dir, const std::string& name) {
 
 // rename(2) that fails with EEXIST rather than replace `to`. Where the file
 // system or the C library has no such rename, a hard link (which never
-// replaces either) and an unlink of the new file's first name.
+// replaces either) and an unlink of the new file's first name. A page's file
+// system has no links, but it is the page's own and its one thread cannot
+// race itself: a look first, then the rename.
 int renameWithoutReplacing(int dir, const char* from, const char* to) {
+#ifdef __EMSCRIPTEN__
+  struct stat st;
+  if (fstatat(dir, to, &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+  return renameat(dir, from, dir, to) == 0 ? 0 : errno;
+#endif
 #ifdef RENAME_NOREPLACE
   if (renameat2(dir, from, dir, to, RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return errno;
