@@ -104,6 +104,29 @@ TEST(VoiceRun, StartingFromAVoiceKeepsTheOldOneAndSavesTheNewOneExactly) {
   EXPECT_FALSE(std::filesystem::exists(dir.file("docs/voices/voice 2")));
 }
 
+// A take of a run started from a voice starts from that voice, and a voice
+// line in it is written back as it was read: the replay is the same sound.
+TEST(VoiceRun, ATakeStartedFromAVoiceReplaysExactly) {
+  TempDir dir;
+  const std::string script = "at 100 down 160 240\nat 600 " + voiceScriptWords(readFile(factoryPath("echo"))) +
+                             "\nat 1200 up 160 240\nend 2000\n";
+  ZindleRun r = play(dir, script, {"--voice", "robot", "--record-script", dir.file("take.txt")});
+  ASSERT_EQ(r.status, 0) << r.errors;
+  std::ifstream take(dir.file("take.txt"));
+  std::string first;
+  while (std::getline(take, first) && first[0] == '#') {
+  }
+  EXPECT_EQ(first.rfind("at 0.00000", 0), 0u) << first;  // just after the launch's primed buffers
+  EXPECT_EQ(first.substr(first.find(' ', 3) + 1), voiceScriptWords(readFile(factoryPath("robot"))));
+  TempDir again;
+  std::filesystem::copy_file(dir.file("take.txt"), again.file("take.txt"));
+  r = runZindle({"--headless", again.file("take.txt"), "--settings", dir.file("take.txt.data"), "--resources",
+                 kResources, "--record", again.file("play.wav")},
+                {"XDG_CONFIG_HOME=" + again.file("config")});
+  ASSERT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(readFile(again.file("play.wav")), readFile(dir.file("play.wav")));
+}
+
 // A script's voice line loads the voice at once; the save right after it
 // writes exactly its bytes.
 TEST(VoiceRun, SavingRightAfterAVoiceLineWritesExactlyThatVoice) {

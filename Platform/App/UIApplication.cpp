@@ -17,6 +17,7 @@
 #include "AudioRecorder.h"
 #include "CommandLine.h"
 #include "Folders.h"
+#include "Script.h"
 #include "Take.h"
 
 // ---- The application object ------------------------------------------------
@@ -62,6 +63,10 @@ void launchApplication(UIApplication& application, TakeRecorder* take) {
   application.didFinishLaunching();
   std::string reason;
   if (take && !take->keepStartingSettings(settingsFilePath(), reason)) say(reason);
+  // A voice the launch chose (--voice) is not yet in the settings file the
+  // take starts from: the take loads it first, as the launch did.
+  if (take && !application.launchOptions().voice.empty())
+    take->apply([&] { return voiceScriptWords(application.voice()); }, [] { return true; });
   application.didBecomeActive();
 }
 
