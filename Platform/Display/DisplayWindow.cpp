@@ -78,7 +78,21 @@ class WindowDisplay : public DisplayBackend {
     }
   }
 
-  void setTitle(const std::string& title) override { SDL_SetWindowTitle(window_, title.c_str()); }
+  // SDL hands the title to X11 through the C library's multibyte conversion,
+  // and in the "C" locale a title's non-ASCII characters (the em dashes
+  // between its parts) stop it short of the title bar. Such a title goes
+  // through UTF-8's character type (the user's, else C.UTF-8); a plain ASCII
+  // one stays a plain STRING property, as tools that read WM_NAME expect.
+  void setTitle(const std::string& title) override {
+    const bool ascii = std::all_of(title.begin(), title.end(), [](char c) { return (unsigned char)c < 0x80; });
+    const std::string was = std::setlocale(LC_CTYPE, nullptr);
+    if (!ascii) {
+      std::setlocale(LC_CTYPE, "");
+      if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+    }
+    SDL_SetWindowTitle(window_, title.c_str());
+    std::setlocale(LC_CTYPE, was.c_str());
+  }
 
   bool windowedSize(int& width, int& height) const override {
     if (isFullscreen() && windowedWidth_ > 0) {
@@ -289,15 +303,6 @@ bool showsNothing(const char* driver) {
          !isSet("SDL_VIDEODRIVER");
 }
 
-// SDL hands the title to X11 through the C library's multibyte conversion,
-// and in the "C" locale the title's non-ASCII characters (the em dashes
-// between its parts) stop it short of the title bar. Only the character
-// type changes: the user's when it is UTF-8, else UTF-8's own.
-void useUtf8CharacterType() {
-  std::setlocale(LC_CTYPE, "");
-  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
-}
-
 // A desktop ties a window to its menu entry and icon by the window's class
 // (WM_CLASS on X11, the app id on Wayland), which SDL takes from these
 // variables as its video starts, else from the program's file name. The entry
@@ -349,7 +354,6 @@ std::unique_ptr<DisplayBackend> makeWindowDisplay(const WindowRequest& request, 
   if (!isSet("SDL_VIDEODRIVER") && !isSet("WAYLAND_DISPLAY"))
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
   nameWindowClass();
-  useUtf8CharacterType();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     reason = sdlReason("no display to open a window on");
     return nullptr;
