@@ -217,12 +217,12 @@ void EAGLView::fingerUp() { releaseVoices(); }
 namespace {
 
 enum class KeyAction { CloseSettings, NextVoice, PreviousVoice, KeepVoice };
-struct ViewKey {
+struct KeyBinding {
   UIKeyboardHIDUsage key;
   bool control;
   KeyAction action;
 };
-constexpr ViewKey kKeys[] = {
+constexpr KeyBinding kKeys[] = {
     {UIKeyboardHIDUsage::KeyboardEscape, false, KeyAction::CloseSettings},
     {UIKeyboardHIDUsage::KeyboardCloseBracket, false, KeyAction::NextVoice},
     {UIKeyboardHIDUsage::KeyboardPageDown, false, KeyAction::NextVoice},
@@ -234,7 +234,7 @@ constexpr ViewKey kKeys[] = {
 }  // namespace
 
 void EAGLView::pressesBegan(const UIPress& press) {
-  for (const ViewKey& k : kKeys) {
+  for (const KeyBinding& k : kKeys) {
     if (k.key != press.key || k.control != press.control) continue;
     switch (k.action) {
       case KeyAction::CloseSettings:

@@ -39,13 +39,15 @@ bool readVoice(const std::string& path, VoiceBytes& bytes) {
     tellDamaged(path, reason);
     return false;
   }
+  // One byte more than a voice, to tell a longer file from a whole one.
   unsigned char buffer[kSettingsBytes + 1];
   size_t got = 0;
-  for (ssize_t n = 1; n > 0 && got < sizeof buffer;) {
-    n = read(fd, buffer + got, sizeof buffer - got);
-    if (n < 0 && errno == EINTR) n = 1;
-    else if (n > 0) got += size_t(n);
-    else if (n < 0) reason = std::strerror(errno);
+  while (got < sizeof buffer) {
+    ssize_t n = read(fd, buffer + got, sizeof buffer - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) reason = std::strerror(errno);
+    if (n <= 0) break;
+    got += size_t(n);
   }
   close(fd);
   if (!reason.empty() || got != kSettingsBytes) {
@@ -76,7 +78,7 @@ std::vector<std::string> namesIn(const std::string& folder) {
 
 std::vector<std::string> factoryNames() {
   std::vector<std::string> names;
-  std::ifstream list(homeDirectory() + "/Zindle.app/voices.txt");
+  std::ifstream list(homeDirectory() + "/Zindle.app/voices.list");
   for (std::string line; std::getline(list, line);)
     if (!line.empty() && line[0] != '#') names.push_back(line);
   return names;
@@ -176,26 +178,23 @@ bool VoiceLibrary::step(int direction) {
   voices = readVoices();  // with the one just kept, if one was
   const long n = long(voices.size());
   auto at = std::find_if(voices.begin(), voices.end(), [&](const Voice& v) { return v.name == chosen_; });
-  long next = at == voices.end() ? (direction > 0 ? 0 : n - 1) : ((at - voices.begin()) + direction % n + n) % n;
+  const long next = at == voices.end() ? (direction > 0 ? 0 : n - 1) : ((at - voices.begin()) + direction + n) % n;
   load(voices[size_t(next)]);
   return true;
 }
 
 bool VoiceLibrary::keepCurrent() {
   const VoiceBytes bytes = currentVoiceBytes();
-  if (const Voice* v = holding(readVoices(), bytes)) {
+  const std::vector<Voice> voices = readVoices();
+  if (const Voice* v = holding(voices, bytes)) {
     NSLog("zindle: the voice is kept already, as '%s'", v->name.c_str());
-    chosen_ = v->name;
-    chosenBytes_ = bytes;
-    named_ = true;
+    name(v->name, bytes);
     return true;
   }
-  const std::string name = keep(bytes);
-  if (name.empty()) return false;
-  NSLog("zindle: kept the voice as '%s' in %s", name.c_str(), voicesDirectory().c_str());
-  chosen_ = name;
-  chosenBytes_ = bytes;
-  named_ = true;
+  const std::string kept = keep(bytes);
+  if (kept.empty()) return false;
+  NSLog("zindle: kept the voice as '%s' in %s", kept.c_str(), voicesDirectory().c_str());
+  name(kept, bytes);
   return true;
 }
 
@@ -238,7 +237,11 @@ void VoiceLibrary::load(const Voice& voice) {
   unsigned char bytes[kSettingsBytes];
   std::copy(voice.bytes.begin(), voice.bytes.end(), bytes);
   loadVoice(bytes);
-  chosen_ = voice.name;
-  chosenBytes_ = currentVoiceBytes();  // as loaded: a non-finite value has its default now
+  name(voice.name, currentVoiceBytes());  // as loaded: a non-finite value has its default now
+}
+
+void VoiceLibrary::name(const std::string& name, const VoiceBytes& bytes) {
+  chosen_ = name;
+  chosenBytes_ = bytes;
   named_ = true;
 }

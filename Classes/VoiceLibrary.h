@@ -3,7 +3,7 @@
 // Voices: settings files kept by name, to step through and to start from.
 //
 // A voice is exactly a 116-byte settings file. The factory voices ship with
-// the resources (Zindle.app/voices/NAME, in the order of Zindle.app/voices.txt);
+// the resources (Zindle.app/voices/NAME, in the order of Zindle.app/voices.list);
 // the player's own lie in the voices folder (see Folders.h), one file a
 // voice, named by its file, sorted naturally ("voice 10" after "voice 9").
 // A player's voice hides a factory voice of the same name. A file that is not
@@ -72,6 +72,8 @@ class VoiceLibrary {
   // matched none and could not be kept.
   bool keepUnlessKept(const std::vector<Voice>& voices);
   void load(const Voice& voice);
+  // The voice is now `name`, holding `bytes`, and the title names it.
+  void name(const std::string& name, const VoiceBytes& bytes);
 
   bool keeps_;
   std::string chosen_;  // the name stepping goes on from; empty: before the first

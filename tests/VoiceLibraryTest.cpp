@@ -57,7 +57,7 @@ class VoiceLibraryTest : public EngineTest {
     setVoicesParent(config.path);
     setDocumentsDirectory(config.path);
     std::filesystem::create_directories(resources.file("Zindle.app/voices"));
-    writeFile(resources.file("Zindle.app/voices.txt"), text("# the order\nsoft\nloud\nlow\n"));
+    writeFile(resources.file("Zindle.app/voices.list"), text("# the order\nsoft\nloud\nlow\n"));
     factory("soft", voiceOfVolume(0.6f));
     factory("loud", voiceOfVolume(1.0f));
     factory("low", voiceOfVolume(0.2f));

@@ -23,7 +23,7 @@ struct FactoryVoice {
 
 std::vector<FactoryVoice> factoryVoices() {
   std::vector<FactoryVoice> out;
-  std::ifstream list(kResources + "/Zindle.app/voices.txt");
+  std::ifstream list(kResources + "/Zindle.app/voices.list");
   for (std::string name; std::getline(list, name);)
     if (!name.empty() && name[0] != '#') out.push_back({name, readFile(kResources + "/Zindle.app/voices/" + name)});
   return out;

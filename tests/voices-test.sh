@@ -15,8 +15,8 @@ trap 'rm -rf "$work"' EXIT
 "$root/tools/make-voices.sh" "$zindle" "$work" >/dev/null
 diff -r "$root/Resources/Zindle.app/voices" "$work/voices" ||
   { echo "FAIL: the shipped voices are not what tools/voices/ makes: run tools/make-voices.sh and commit"; exit 1; }
-cmp "$root/Resources/Zindle.app/voices.txt" "$work/voices.txt" ||
-  { echo "FAIL: Resources/Zindle.app/voices.txt is not tools/voices/voices.txt"; exit 1; }
+cmp "$root/Resources/Zindle.app/voices.list" "$work/voices.list" ||
+  { echo "FAIL: Resources/Zindle.app/voices.list is not tools/voices/order.list"; exit 1; }
 
 # The defaults, with no script of ours at all: a run that plays nothing.
 printf 'end 0\n' | XDG_CONFIG_HOME="$work" "$zindle" --headless - --documents "$work/plain" --resources "$root/Resources"

@@ -5,7 +5,7 @@
 # tools/voices/ opens the settings from the engine defaults, drags the
 # thumbs to where the voice wants them and closes them again, and the
 # settings file the headless run saves at its end is the voice. Writes
-# OUT/voices/NAME and OUT/voices.txt (their order), OUT being
+# OUT/voices/NAME and OUT/voices.list (their order, tools/voices/order.list), OUT being
 # Resources/Zindle.app unless given. The output is the same on every run;
 # commit it when a script changes (the test command checks it is current).
 #   usage: tools/make-voices.sh [ZINDLE_BINARY [OUT]]
@@ -19,8 +19,8 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/zindle-voices-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$out/voices"
 rm -f "$out/voices/"*
-cp "$scripts/voices.txt" "$out/voices.txt"
-grep -v '^#' "$scripts/voices.txt" | while IFS= read -r name; do
+cp "$scripts/order.list" "$out/voices.list"
+grep -v "^#" "$scripts/order.list" | while IFS= read -r name; do
   mkdir "$work/$name"
   # No voices of the user's are read or kept: the run's folder is its own.
   XDG_CONFIG_HOME="$work" "$zindle" --headless "$scripts/$name.txt" --documents "$work/$name" \
