@@ -9,7 +9,12 @@
 #include <sstream>
 
 #include "AppFixture.h"
+#include "EAGLView.h"
+#include "Folders.h"
+#include "PropertiesView.h"
 #include "Script.h"
+#include "UIPress.h"
+#include "UIWindow.h"
 #include "tools/VoiceMeter.h"
 
 namespace {
@@ -216,6 +221,39 @@ TEST(VoiceRun, EveryFactoryVoiceSoundsItsOwnAndAsItsFileDoes) {
       if (alone.harmonicsDb[h] > -40)
         EXPECT_NEAR(changed.harmonicsDb[h], alone.harmonicsDb[h], 2.0) << v.name << ", harmonic " << h + 1;
   }
+}
+
+// The keys in the application itself: while the overlay is shown its
+// thumbs move to each voice a key steps to.
+class VoiceKeysTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    savedHome = homeDirectory();
+    setHomeDirectory(kResources);  // the real voices; the views' art is loaded already
+    setVoicesParent(documents.path);
+  }
+  void TearDown() override {
+    setHomeDirectory(savedHome);
+    setVoicesParent("");
+    AppTest::TearDown();
+  }
+  std::string savedHome;
+};
+
+TEST_F(VoiceKeysTest, TheShownOverlaysThumbsFollowTheVoiceAKeyStepsTo) {
+  app.didFinishLaunching();
+  view().changeSettings();
+  const PropertiesView& overlay = *view().propertiesView;
+  EXPECT_EQ(overlay.genderImageView->center().x, 60) << "the default voice: base 0";
+  ASSERT_TRUE(window().sendPress(UIPress{UIKeyboardHIDUsage::KeyboardCloseBracket}));
+  EXPECT_EQ(overlay.genderImageView->center().x, 260) << "buzz: base 1";
+  EXPECT_EQ(app.voiceName(), "buzz");
+  ASSERT_TRUE(window().sendPress(UIPress{UIKeyboardHIDUsage::KeyboardPageUp}));
+  EXPECT_EQ(overlay.genderImageView->center().x, 60);
+  EXPECT_EQ(app.voiceName(), "default");
+  ASSERT_TRUE(window().sendPress(UIPress{UIKeyboardHIDUsage::KeyboardS, true}));
+  EXPECT_FALSE(std::filesystem::exists(documents.file("voices"))) << "default is kept already";
 }
 
 }  // namespace
