@@ -451,8 +451,6 @@ void interruptionListenerCallback(void*, uint32_t interruptionState) {
 
 namespace {
 
-constexpr size_t kSettingsBytes = 116;
-
 template <typename T>
 uint32_t bitsOf(const Shared<T>& word) {
   return bitCast<uint32_t>(T(word));
@@ -532,18 +530,44 @@ size_t readUpTo(int fd, unsigned char* bytes, size_t size) {
   return got;
 }
 
+// Only a damaged file holds an echo longer than the overlay can set. It is
+// limited before it is stored, so the audio thread never sees it. A short
+// file restores the values it holds whole; the rest keep theirs.
+void storeSettings(const unsigned char* stored, size_t got) {
+  unsigned char bytes[kSettingsBytes];
+  std::memcpy(bytes, stored, std::min(got, sizeof bytes));
+  constexpr size_t kDelayRateAt = 80;
+  if (got >= kDelayRateAt + 4) {
+    int32_t rate = std::clamp<int32_t>(int32_t(le32(bytes + kDelayRateAt)), 0, kMaxDelayRate);
+    for (size_t i = 0; i < 4; ++i) bytes[kDelayRateAt + i] = uint8_t(uint32_t(rate) >> (8 * i));
+  }
+  size_t at = 0;
+  eachStored([&](auto& word, auto fallback) {
+    if (at + 4 <= got) word = fromBits(le32(bytes + at), fallback);
+    at += 4;
+  });
+}
+
 }  // namespace
 
-// Replaced in one step (see AtomicFile.h): a save cut short by a kill, a crash
-// or a full disk, or racing another instance's, leaves a whole file in place.
-void saveMemory() {
-  unsigned char bytes[kSettingsBytes];
+void storedSettings(unsigned char (&bytes)[kSettingsBytes]) {
   size_t at = 0;
   eachStored([&](const auto& word, auto) {
     uint32_t b = bitsOf(word);
     for (int i = 0; i < 4; ++i) bytes[at++] = uint8_t(b >> (8 * i));
   });
+}
 
+void loadVoice(const unsigned char (&bytes)[kSettingsBytes]) {
+  storeSettings(bytes, kSettingsBytes);
+  delayInput = delayOutput + delayRate / 2;
+}
+
+// Replaced in one step (see AtomicFile.h): a save cut short by a kill, a crash
+// or a full disk, or racing another instance's, leaves a whole file in place.
+void saveMemory() {
+  unsigned char bytes[kSettingsBytes];
+  storedSettings(bytes);
   char path[256];
   if (!settingsPath(path)) return tellUnsaved(ENAMETOOLONG);
   if (path == leftAlone) return;
@@ -575,19 +599,5 @@ void loadMemory() {
   lastOnDisk.path = got == kSettingsBytes ? path : "";
   if (got == kSettingsBytes) std::memcpy(lastOnDisk.bytes, bytes, kSettingsBytes);
   got = std::min(got, kSettingsBytes);
-
-  // Only a damaged file holds an echo longer than the overlay can set. It is
-  // limited before it is stored, so the audio thread never sees it.
-  constexpr size_t kDelayRateAt = 80;
-  if (got >= kDelayRateAt + 4) {
-    int32_t rate = std::clamp<int32_t>(int32_t(le32(bytes + kDelayRateAt)), 0, kMaxDelayRate);
-    for (size_t i = 0; i < 4; ++i) bytes[kDelayRateAt + i] = uint8_t(uint32_t(rate) >> (8 * i));
-  }
-
-  // A short file restores the values it holds whole; the rest keep theirs.
-  size_t at = 0;
-  eachStored([&](auto& word, auto fallback) {
-    if (at + 4 <= got) word = fromBits(le32(bytes + at), fallback);
-    at += 4;
-  });
+  storeSettings(bytes, got);
 }

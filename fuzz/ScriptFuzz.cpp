@@ -4,7 +4,8 @@
 // a line and a one-line reason, or gives a performance the runner can play
 // as it stands: times in order inside the end, touch-downs on the screen and
 // every point finite, a finger that goes down before it moves or lifts,
-// files that are PNGs, MIDI messages with data a keyboard could send.
+// files that are PNGs, MIDI messages with data a keyboard could send, voices
+// of exactly a settings file's bytes that write back as they were read.
 #include <cmath>
 #include <string_view>
 
@@ -54,6 +55,14 @@ void checkPerformance(const ScriptResult& r) {
                 "MIDI data out of range", m.number, m.value);
         require(m.kind != MIDIMessage::Kind::NoteOn || m.value > 0, "a note-on of velocity 0", c.line);
         require(m.kind != MIDIMessage::Kind::NoteOff || m.value == 0, "a note-off with a velocity", c.line);
+        break;
+      }
+      case ScriptAction::Voice: {
+        require(c.voice.size() == kScriptVoiceBytes, "a voice that is not a settings file's size", c.line,
+                long(c.voice.size()));
+        const std::vector<unsigned char> again = parseScript("at 0 " + voiceScriptWords(c.voice) + "\nend 0\n")
+                                                     .script.commands.at(0).voice;
+        require(again == c.voice, "a voice that does not read back as it was written", c.line);
         break;
       }
       case ScriptAction::Screenshot:

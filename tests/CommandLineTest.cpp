@@ -58,6 +58,11 @@ TEST(CommandLineTest, ReadsEveryOptionInBothSpellings) {
   EXPECT_EQ(piped.headless, "-") << "standard input";
   EXPECT_EQ(piped.shots, "out");
 
+  CommandLine voices;
+  ASSERT_TRUE(parse({"--voice", "voice 10", "--list-voices"}, voices, error)) << error;
+  EXPECT_EQ(voices.voice, "voice 10");
+  EXPECT_TRUE(voices.listVoices);
+
   CommandLine bare;
   ASSERT_TRUE(parse({}, bare, error));
   EXPECT_EQ(bare.scale, 0) << "no --scale: the largest that fits";
@@ -109,6 +114,9 @@ TEST(CommandLineTest, RefusesMistakesWithOneLine) {
       {{"--audio", "jack", "--device", "Null Output"}, "--device and --buffer are for SDL's output"},
       {{"--buffer=256", "--audio=jack"}, "--device and --buffer are for SDL's output"},
       {{"--no-connect"}, "--no-connect is for --audio jack"},
+      {{"--voice"}, "--voice needs a value"},
+      {{"--voice", "buzz", "--settings", "take.data"}, "--voice cannot go with --settings"},
+      {{"--default-settings", "--voice=buzz"}, "--voice cannot go with --default-settings"},
   };
   for (const Case& c : cases) {
     CommandLine line;

@@ -94,6 +94,8 @@ const Option kOptions[] = {
     {"default-settings", &CommandLine::defaultSettings, nullptr, nullptr},
     {"audio", nullptr, nullptr, takeAudio},
     {"no-connect", &CommandLine::noConnect, nullptr, nullptr},
+    {"voice", nullptr, &CommandLine::voice, nullptr},
+    {"list-voices", &CommandLine::listVoices, nullptr, nullptr},
     {"list-devices", &CommandLine::listDevices, nullptr, nullptr},
     {"device", nullptr, &CommandLine::device, nullptr},
     {"buffer", nullptr, nullptr, takeBuffer},
@@ -163,6 +165,11 @@ bool parseCommandLine(int argc, const char* const argv[], CommandLine& out, std:
                  : "--no-connect is for --audio jack";
     return false;
   }
+  if (!out.voice.empty() && (!out.settings.empty() || out.defaultSettings)) {
+    error = std::string("--voice cannot go with ") + (out.defaultSettings ? "--default-settings" : "--settings") +
+            ": choose one voice to start from";
+    return false;
+  }
   return true;
 }
 
@@ -199,6 +206,9 @@ std::string usageText() {
          "  --default-settings start from the default voice; the old settings file is\n"
          "                     kept beside the new one as data.bak (data.bak.2, ...\n"
          "                     when earlier ones are there: none is replaced)\n"
+         "  --voice NAME       start from the voice NAME (the settings file's voice is\n"
+         "                     kept as 'voice N' first if it is no kept voice)\n"
+         "  --list-voices      print the names of the voices and exit\n"
          "  --audio sdl|jack   play through SDL (default: PipeWire, PulseAudio or ALSA)\n"
          "                     or as the JACK client Zindle, ports out_left and\n"
          "                     out_right, at the server's rate\n"
@@ -214,7 +224,9 @@ std::string usageText() {
          "  --version          print the version and exit\n"
          "  --help             print this and exit\n"
          "\n"
-         "Keys: Escape closes the settings, F11 toggles fullscreen, Ctrl+Q quits.\n"
+         "Keys: ] and [ (Page Down, Page Up) step through the voices, Ctrl+S keeps\n"
+         "the voice as 'voice N', Escape closes the settings, F11 toggles fullscreen,\n"
+         "Ctrl+Q quits.\n"
          "The window's size is kept for the next start (unless --scale is given).\n"
          "A headless run writes no settings unless --documents DIR is given.\n"
          "\n"
@@ -223,6 +235,7 @@ std::string usageText() {
          "  at T resign | active | memory | terminate\n"
          "  at T interrupt begin | at T interrupt end\n"
          "  at T key escape\n"
+         "  at T voice HEX             (a voice: its 116 bytes as 232 hex digits)\n"
          "  at T screenshot FILE.png   (a name inside the shots folder: not absolute,\n"
          "                              no '..'; replaces only a regular file there)\n"
          "  at T midi on NOTE VEL | at T midi off NOTE     (0-127; velocity 0: off)\n"
@@ -238,7 +251,8 @@ std::string usageText() {
          "  JACK_DEFAULT_SERVER\n"
          "                     the JACK server for --audio jack and MIDI on JACK, when\n"
          "                     it is not the default one\n"
-         "Settings file: $XDG_CONFIG_HOME/zindle/data (default ~/.config/zindle/data)\n";
+         "Settings file: $XDG_CONFIG_HOME/zindle/data (default ~/.config/zindle/data)\n"
+         "Voices: $XDG_CONFIG_HOME/zindle/voices/ (with --documents DIR: DIR/voices/)\n";
 }
 
 std::string versionText() { return std::string("zindle ") + ZINDLE_VERSION + "\n"; }

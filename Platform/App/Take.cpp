@@ -66,10 +66,16 @@ bool TakeRecorder::keepStartingSettings(const std::string& settingsFile, std::st
 int64_t TakeRecorder::nowNs() { return int64_t(std::llround(NSRunLoop::mainRunLoop()->now() * 1e9)); }
 
 void TakeRecorder::apply(const std::string& event, const std::function<bool()>& act) {
+  apply([&] { return event; }, act);
+}
+
+void TakeRecorder::apply(const std::function<std::string()>& words, const std::function<bool()>& act) {
   AudioQueueRef queue = AudioOutputQueue();
   bool taken = false;
   CallbackGap gap = AudioQueueApplyBetweenCallbacks(queue, [&] { taken = act(); }, kMaxWaitNs);
   if (!file_ || !taken) return;
+  const std::string event = words();
+  if (event.empty()) return;
   // Where the runner's clock stands: past the completion the callbacks so
   // far made while the queue runs; on by the time passed while it stands.
   const int64_t now = nowNs();

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "AudioRecorder.h"
 #include "CommandLine.h"
 #include "Folders.h"
+#include "Script.h"
 #include "Take.h"
 
 // ---- The application object ------------------------------------------------
@@ -62,6 +64,10 @@ void launchApplication(UIApplication& application, TakeRecorder* take) {
   application.didFinishLaunching();
   std::string reason;
   if (take && !take->keepStartingSettings(settingsFilePath(), reason)) say(reason);
+  // A voice the launch chose (--voice) is not yet in the settings file the
+  // take starts from: the take loads it first, as the launch did.
+  if (take && !application.launchOptions().voice.empty())
+    take->apply([&] { return voiceScriptWords(application.voice()); }, [] { return true; });
   application.didBecomeActive();
 }
 
@@ -134,6 +140,7 @@ int chooseFolders(const CommandLine& line) {
       return kExitBadInput;
     }
     setDocumentsDirectory(line.documents);
+    setVoicesParent(line.documents);
     // A run with --documents writes its settings there: the folder is made now.
     if (int error = makeFolder(line.documents); error != 0 || !isDirectory(line.documents)) {
       struct stat st;
@@ -209,6 +216,24 @@ class ScratchSettings {
  private:
   std::string dir_;
 };
+
+// --list-voices prints the voices' names; --voice NAME must name one. 0, or
+// the exit status (having said why).
+int lookAtVoices(const CommandLine& line, bool& listed) {
+  listed = line.listVoices;
+  if (!line.listVoices && line.voice.empty()) return 0;
+  const std::vector<std::string> names = UIApplicationVoiceNames();
+  if (line.listVoices) {
+    std::string text;
+    for (const std::string& name : names) text += name + "\n";
+    return printOrFail(text);
+  }
+  if (std::find(names.begin(), names.end(), line.voice) != names.end()) return 0;
+  std::string all;
+  for (const std::string& name : names) all += (all.empty() ? "'" : ", '") + name + "'";
+  say("--voice '" + line.voice + "': there is no such voice; the voices are " + (all.empty() ? "none" : all));
+  return kExitBadInput;
+}
 
 // --default-settings: the settings file there is moved aside, so that the
 // launch finds none and saves the defaults in its place. It becomes
@@ -323,6 +348,8 @@ int runApplication(const CommandLine& line, const KeptFiles& kept, ApplicationRu
   int status = 0;
   {
     UIApplication application;
+    // A run that writes no settings back writes no voices either.
+    application.setLaunchOptions({line.voice, line.settings.empty() && (line.headless.empty() || !line.documents.empty())});
     AudioRecorder recorder;
     TakeRecorder take;
     std::string reason;
@@ -360,6 +387,8 @@ int UIApplicationMain(int argc, char* argv[], const char*, const char*) {
   if (line.listDevices) return listSoundOutputs(line);
   if (int status = chooseFolders(line)) return status;
   const KeptFiles kept{settingsFilePath(), line.settings};
+  bool listed = false;
+  if (int status = lookAtVoices(line, listed); status || listed) return status;
   ScratchSettings scratch;
   if (int status = scratch.make(line)) return status;
   installQuitSignals();

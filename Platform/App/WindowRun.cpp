@@ -2,7 +2,8 @@
 // SPDX-License-Identifier: MIT
 // The window run: the SDL window and the real sound device, MIDI in, the
 // event loop and the redraw timers on the real clock, the desktop's keys
-// (Ctrl+Q quits, F11 toggles fullscreen, Escape goes to the views), and the
+// (Ctrl+Q quits, F11 toggles fullscreen, the instrument's keys go to the
+// views), the title, and the
 // window's size kept for the next start.
 #include <SDL.h>
 #include <unistd.h>
@@ -29,6 +30,7 @@
 #include "UIApplication.h"
 #include "UIWindow.h"
 #include "WindowState.h"
+#include "WindowTitle.h"
 
 namespace {
 
@@ -36,6 +38,25 @@ constexpr int kExitNoDisplay = 1;
 // The longest the loop sleeps: timers always run, so this only bounds how
 // late a signal is noticed while no timer is scheduled.
 constexpr int kMaxWaitMs = 100;
+
+// The keys that go to the instrument's views, and how a take writes each: as
+// the key itself, or as the voice it changed to.
+enum class TakeWords { Key, Voice };
+struct ViewKey {
+  SDL_Keycode sym;
+  bool control;
+  UIKeyboardHIDUsage usage;
+  TakeWords words;
+  const char* scriptWords;  // TakeWords::Key only
+};
+const ViewKey kViewKeys[] = {
+    {SDLK_ESCAPE, false, UIKeyboardHIDUsage::KeyboardEscape, TakeWords::Key, "key escape"},
+    {SDLK_RIGHTBRACKET, false, UIKeyboardHIDUsage::KeyboardCloseBracket, TakeWords::Voice, nullptr},
+    {SDLK_LEFTBRACKET, false, UIKeyboardHIDUsage::KeyboardOpenBracket, TakeWords::Voice, nullptr},
+    {SDLK_PAGEDOWN, false, UIKeyboardHIDUsage::KeyboardPageDown, TakeWords::Voice, nullptr},
+    {SDLK_PAGEUP, false, UIKeyboardHIDUsage::KeyboardPageUp, TakeWords::Voice, nullptr},
+    {SDLK_s, true, UIKeyboardHIDUsage::KeyboardS, TakeWords::Voice, nullptr},
+};
 
 // Whether a tick of `timer` would draw a frame just like the one shown.
 bool drawsNothingNew(const UIFrameSource* frames, const NSTimer& timer) {
@@ -148,6 +169,9 @@ class WindowRun : public ApplicationRun {
   // Whatever acts on the instrument may move or show one of its views, so
   // the window is looked at again after it.
   void act(const std::string& event, const std::function<bool()>& apply) {
+    act([&] { return event; }, apply);
+  }
+  void act(const std::function<std::string()>& event, const std::function<bool()>& apply) {
     if (take_)
       take_->apply(event, apply);
     else
@@ -208,17 +232,28 @@ class WindowRun : public ApplicationRun {
   bool key(const SDL_KeyboardEvent& key, UIApplication& application) {
     if (key.repeat) return false;
     const bool control = (key.keysym.mod & KMOD_CTRL) != 0;
-    switch (key.keysym.sym) {
-      case SDLK_q: return control;
-      case SDLK_F11:
-        if (DisplayBackend* display = currentDisplay()) display->toggleFullscreen();
-        return false;
-      case SDLK_ESCAPE:
-        if (UIWindow* window = application.window())
-          act("key escape", [&] { return window->sendPress(UIPress{UIKeyboardHIDUsage::KeyboardEscape}); });
-        return false;
-      default: return false;
+    if (key.keysym.sym == SDLK_q) return control;
+    if (key.keysym.sym == SDLK_F11) {
+      if (DisplayBackend* display = currentDisplay()) display->toggleFullscreen();
+      return false;
     }
+    for (const ViewKey& k : kViewKeys)
+      if (k.sym == key.keysym.sym && k.control == control) press(k, application);
+    return false;
+  }
+
+  // A take writes a key that changed the voice as the voice it changed to,
+  // so that it replays without the voices it stepped through.
+  void press(const ViewKey& k, UIApplication& application) {
+    UIWindow* window = application.window();
+    if (!window) return;
+    const std::vector<unsigned char> before = application.voice();
+    auto words = [&]() -> std::string {
+      if (k.words == TakeWords::Key) return k.scriptWords;
+      const std::vector<unsigned char> after = application.voice();
+      return after == before ? "" : voiceScriptWords(after);
+    };
+    act(words, [&] { return window->sendPress(UIPress{k.usage, k.control}); });
   }
 
   // One SDL event; true when it ends the run.
@@ -265,12 +300,12 @@ class WindowRun : public ApplicationRun {
   }
 
   // A desktop launcher shows no stderr: the title tells of the silence
-  // while it lasts.
-  void showSoundInTitle() {
-    const bool silent = !audio_->hasOutput();
-    if (silent == titleSilent_) return;
-    titleSilent_ = silent;
-    if (DisplayBackend* display = currentDisplay()) display->setTitle(silent ? "Zindle (no sound output)" : "Zindle");
+  // while it lasts, and names the voice while it plays unchanged.
+  void showTitle(UIApplication& application) {
+    const std::string title = windowTitle({application.voiceName()}, !audio_->hasOutput());
+    if (title == title_) return;
+    title_ = title;
+    if (DisplayBackend* display = currentDisplay()) display->setTitle(title);
   }
 
   // Each pass: the events that came, the timers due, and then the key
@@ -293,7 +328,7 @@ class WindowRun : public ApplicationRun {
       }
       if (quit || quitSignal || (recorder && recorder->hasEnded())) break;
       loop.fireDueTimers();
-      showSoundInTitle();
+      showTitle(application);
       UIWindow* key = UIWindow::keyWindow();
       const uint64_t presented = EAGLContext::presentCount();
       if (key && (presented != shown || exposed_ || acted_)) {
@@ -317,7 +352,7 @@ class WindowRun : public ApplicationRun {
   static constexpr Uint32 kNoEvent = Uint32(-1);  // what SDL_RegisterEvents gives when none is left
   MIDIInput midi_;
   Uint32 midiWake_ = kNoEvent;
-  bool titleSilent_ = false;
+  std::string title_ = "Zindle";  // as the window opened
   bool acted_ = false;
 };
 

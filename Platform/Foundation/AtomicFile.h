@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Zindle developers
 // SPDX-License-Identifier: MIT
-// AtomicFile: replaces a small file in one step.
+// AtomicFile: replaces, or creates, a small file in one step.
 //
 // Implements: writing a file's new contents beside it and renaming them over
 // it, so that a reader, or the next launch after a kill, a crash, a full disk
@@ -26,6 +26,11 @@
 // file is gone. New files that a killed writer left more than an hour ago
 // are removed; younger ones may belong to a writer still at work, and stay.
 int replaceFile(const char* path, const void* bytes, size_t size);
+
+// The same, but the file is only created: when `path` exists already (or
+// another writer creates it meanwhile) nothing is replaced and the result is
+// EEXIST. A reader never finds the file partly written.
+int createFile(const char* path, const void* bytes, size_t size);
 
 // rename(2) that fails (EEXIST) rather than replace `to`, so that two
 // instances moving the same file at once cannot lose a newer one. 0, or the

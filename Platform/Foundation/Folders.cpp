@@ -21,6 +21,7 @@ namespace {
 
 std::optional<std::string> homeOverride;
 std::optional<std::string> documentsOverride;
+std::optional<std::string> voicesParent;
 
 bool isDirectory(const std::string& path) {
   struct stat st;
@@ -140,6 +141,14 @@ void setDocumentsDirectory(const std::string& dir) {
     documentsOverride = dir;
   }
 }
+
+std::string voicesDirectory() {
+  std::string parent = voicesParent ? *voicesParent : fromEnvironment("ZINDLE_DOCUMENTS");
+  if (parent.empty()) parent = configFolder();
+  return parent.empty() ? "" : parent + "/voices";
+}
+
+void setVoicesParent(const std::string& dir) { voicesParent = dir; }
 
 std::string settingsFilePath() {
   const std::string dir = documentsDirectory();

@@ -40,6 +40,14 @@ std::string stateDirectory();
 // mistake that a folder made in its place would hide. 0, or the errno.
 int makeFolder(const std::string& dir);
 
+// Where the player's voices are kept: "voices" in the folder set by
+// setVoicesParent (--documents), else in $XDG_CONFIG_HOME/zindle (the
+// settings folder's default, whatever folder the settings file is read from
+// meanwhile). Not made here: only keeping a voice makes it. Empty when there
+// is no home at all.
+std::string voicesDirectory();
+void setVoicesParent(const std::string& dir);
+
 // The voice settings file, "data" in the Documents directory; empty when
 // there is no Documents directory (no home at all), so that no file is ever
 // read or written at a root-level "/data".
