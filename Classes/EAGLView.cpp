@@ -297,6 +297,10 @@ void EAGLView::pressesBegan(const UIPress& press) {
   UIView::pressesBegan(press);
 }
 
+void EAGLView::voiceLoaded() {
+  if (currentView != 0 && propertiesView) propertiesView->updateScreen();
+}
+
 void EAGLView::changeSettings() {
   if (currentView == 0) {
     if (propertiesView) propertiesView->updateScreen();

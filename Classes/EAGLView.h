@@ -78,6 +78,9 @@ class EAGLView : public UIView {
   void setPlayingAids(const PlayingAids& aids) { playingAids = aids; }
   // Whether the guides, if drawn now, would lie where the last frame drew them.
   bool guidesAsDrawn() const;
+  // After a voice was loaded: the overlay, while shown, moves its thumbs to
+  // the new values at once.
+  void voiceLoaded();
 
   std::shared_ptr<PropertiesView> propertiesView;
   int32_t currentView = 0;  // 1 while the overlay is shown

@@ -2,11 +2,14 @@
 // SPDX-License-Identifier: MIT
 #include "ZindleAppDelegate.h"
 
+#include <algorithm>
+
 #include "AudioSession.h"
 #include "UIWindow.h"
 #include "EAGLView.h"
 #include "MIDIPlayer.h"
 #include "RhythmEngine.h"
+#include "VoiceLibrary.h"
 
 namespace {
 
@@ -26,9 +29,13 @@ ZindleAppDelegate::~ZindleAppDelegate() {
   glView.reset();
 }
 
-void ZindleAppDelegate::applicationDidFinishLaunching(UIApplication*) {
+void ZindleAppDelegate::applicationDidFinishLaunching(UIApplication* application) {
   AudioInit();
   loadMemory();  // after AudioInit, so that the saved settings replace its defaults
+  const UILaunchOptions& options = application->launchOptions();
+  voiceLibrary = std::make_unique<VoiceLibrary>(options.keepsVoices);
+  voiceLibrary->startAtCurrent();
+  if (!options.voice.empty()) voiceLibrary->choose(options.voice);
   AudioSessionInitialize(nullptr, nullptr, interruptionListenerCallback, this);
   glView->setAnimationInterval(kActiveInterval);
   glView->startAnimation();
@@ -69,4 +76,32 @@ void ZindleAppDelegate::applicationDidLoseFocus(UIApplication*) { saveMemory(); 
 
 void ZindleAppDelegate::applicationDidChangePlayingAids(UIApplication*, const PlayingAids& aids) {
   glView->setPlayingAids(aids);
+}
+
+std::vector<unsigned char> ZindleAppDelegate::applicationVoice(UIApplication*) {
+  const VoiceBytes bytes = currentVoiceBytes();
+  return {bytes.begin(), bytes.end()};
+}
+
+// A script's voice loads as a key's would, the thumbs following.
+void ZindleAppDelegate::applicationLoadVoice(UIApplication*, const std::vector<unsigned char>& bytes) {
+  unsigned char voice[kSettingsBytes];
+  if (bytes.size() != sizeof voice) return;
+  std::copy(bytes.begin(), bytes.end(), voice);
+  loadVoice(voice);
+  glView->voiceLoaded();
+}
+
+std::string ZindleAppDelegate::applicationVoiceName(UIApplication*) {
+  return voiceLibrary ? voiceLibrary->currentName() : "";
+}
+
+// ] and [ (Page Down and Page Up) step through the voices, Ctrl+S keeps the
+// current one; nothing before the launch made the library.
+void ZindleAppDelegate::applicationStepVoice(UIApplication*, int by) {
+  if (voiceLibrary && voiceLibrary->step(by)) glView->voiceLoaded();
+}
+
+void ZindleAppDelegate::applicationKeepVoice(UIApplication*) {
+  if (voiceLibrary) voiceLibrary->keepCurrent();
 }

@@ -5,7 +5,8 @@
 // as it stands: times in order inside the end, touch-downs on the screen and
 // every point finite, a finger that goes down before it moves or lifts,
 // files that are PNGs, MIDI messages with data a keyboard could send, scales
-// that exist and are written back as they were read.
+// that exist and are written back as they were read, voices of exactly a
+// settings file's bytes that write back as they were read.
 #include <cmath>
 #include <string_view>
 
@@ -66,6 +67,14 @@ void checkPerformance(const ScriptResult& r) {
                   c.line);
         }
         break;
+      case ScriptAction::Voice: {
+        require(c.voice.size() == kScriptVoiceBytes, "a voice that is not a settings file's size", c.line,
+                long(c.voice.size()));
+        const std::vector<unsigned char> again = parseScript("at 0 " + voiceScriptWords(c.voice) + "\nend 0\n")
+                                                     .script.commands.at(0).voice;
+        require(again == c.voice, "a voice that does not read back as it was written", c.line);
+        break;
+      }
       case ScriptAction::Screenshot:
         require(c.file.size() > 4 && c.file.find_first_of(" \t\r\n") == std::string::npos, "a bad file name", c.line);
         break;

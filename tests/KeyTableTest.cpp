@@ -2,7 +2,8 @@
 // SPDX-License-Identifier: MIT
 // The computer keyboard: which key plays which note, what the octave keys
 // and the modifiers do, that a key stops the note it started, and the
-// commands, as the events the application (and a take) is handed.
+// commands, as the events the application (and a take) is handed; which
+// keys step and keep the voices.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,7 +20,9 @@ constexpr uint32_t usageOf(char letter) { return 0x04 + uint32_t(letter - 'a'); 
 struct Keys {
   UIApplication application;  // no interface: its aids are all it is asked for
   std::vector<std::string> events;
-  KeyboardPlayer player{[this](const std::string& event, const std::function<bool()>&) { events.push_back(event); }};
+  KeyboardPlayer player{[this](const std::function<std::string()>& event, const std::function<bool()>&) {
+    events.push_back(event());
+  }};
 
   std::optional<KeyAction> down(char place, bool control = false, bool alt = false, char typed = 0) {
     bool taken = false;
@@ -92,6 +95,35 @@ TEST(KeyTableTest, CommandsGoByTheLetterTypedNotesByThePlace) {
   EXPECT_FALSE(taken);
   keys.player.keyDown(keys.application, 0x44 /* F11 */, 0, true, false, taken);
   EXPECT_TRUE(taken);
+}
+
+// The voice keys go by the character typed (] wherever the layout has it),
+// Page Down and Page Up by their place, none with Alt, only S with Ctrl.
+TEST(KeyTableTest, TheVoiceKeysStepAndKeepAndLeaveTheNoteKeysAlone) {
+  struct Case {
+    uint32_t usage, character;
+    bool control, alt;
+    std::optional<KeyAction> action;
+  };
+  constexpr uint32_t kBracketPlace = 0x30, kPageUp = 0x4B, kPageDown = 0x4E;
+  const Case cases[] = {
+      {kBracketPlace, ']', false, false, KeyAction::NextVoice},
+      {usageOf('p'), ']', false, false, KeyAction::NextVoice},  // a layout with ] elsewhere
+      {0x2F, '[', false, false, KeyAction::PreviousVoice},
+      {kPageDown, 0, false, false, KeyAction::NextVoice},
+      {kPageUp, 0, false, false, KeyAction::PreviousVoice},
+      {usageOf('s'), 's', true, false, KeyAction::KeepVoice},
+      {usageOf('s'), 's', false, false, KeyAction::Note},
+      {usageOf('s'), 's', true, true, std::nullopt},
+      {kBracketPlace, ']', true, false, std::nullopt},
+      {kPageDown, 0, false, true, std::nullopt},
+      {kBracketPlace, '+', false, false, std::nullopt},  // the key there types something else
+  };
+  for (const Case& c : cases) {
+    const KeyBinding* b = keyBindingOf(c.usage, c.character, c.control, c.alt);
+    EXPECT_EQ(b ? std::optional<KeyAction>(b->action) : std::nullopt, c.action)
+        << "usage " << c.usage << ", '" << char(c.character) << "', ctrl " << c.control << ", alt " << c.alt;
+  }
 }
 
 }  // namespace

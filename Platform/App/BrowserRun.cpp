@@ -6,12 +6,13 @@
 // makes it resign, and the page going away (pagehide: closed, reloaded, left)
 // terminates it; a page the browser brings back from its history becomes
 // active again. Browsers tell of no memory pressure, so no memory warning.
-// The settings folder lives in the browser's storage, and so does the state
-// folder with the playing aids (URL parameters, passed on as the options,
-// may set them: ?guides=1&snap=major:D). A desktop browser's keyboard plays
-// as the window's does (KeyTable), the browser's own use of those keys
-// prevented; the page hidden or left for another window lets every key go.
-// The page's title is the window's.
+// The settings folder, the voices folder and the state folder with the
+// playing aids live in the browser's storage (URL parameters, passed on as
+// the options, may set the aids: ?guides=1&snap=major:D). A desktop
+// browser's keyboard plays as the window's does (KeyTable), the browser's own
+// use of those keys prevented; the page hidden or left for another window
+// lets every key go. The page's title is the window's, and a line under the
+// picture (on a touch screen) names the voice and steps on a tap.
 // play() never returns: emscripten_exit_with_live_runtime leaves main without
 // unwinding it, so the application and all it holds stay alive on the stack
 // while the page runs on; a page has no exit status.
@@ -49,43 +50,53 @@ EM_JS(void, listenToPage, (), {
 
 EM_JS(bool, pageIsShown, (), { return !document.hidden; });
 
-// Keys by their place (event.code, as HID usages: KeyA is 4) and the letter
-// they type; a key the instrument takes is kept from the browser.
+// Keys by their place (event.code, as HID usages: KeyA is 4) and the
+// character they type; a key the instrument takes is kept from the browser.
 EM_JS(void, listenToKeys, (), {
+  var places = {'Escape': 0x29, 'PageUp': 0x4B, 'PageDown': 0x4E};
   var usage = function(code) {
     if (/^Key[A-Z]$/.test(code)) return 4 + code.charCodeAt(3) - 65;
-    return code == 'Escape' ? 0x29 : 0;
+    return places[code] || 0;
   };
-  var letter = function(key) { return /^[a-zA-Z]$/.test(key) ? key.toLowerCase().charCodeAt(0) : 0; };
+  var character = function(key) { return /^[!-~]$/.test(key) ? key.toLowerCase().charCodeAt(0) : 0; };
   window.addEventListener('keydown', function(event) {
     if (event.repeat) {
       if (usage(event.code) && !event.ctrlKey && !event.altKey) event.preventDefault();
       return;
     }
-    if (_zindleKey(1, usage(event.code), letter(event.key), event.ctrlKey, event.altKey)) event.preventDefault();
+    if (_zindleKey(1, usage(event.code), character(event.key), event.ctrlKey, event.altKey)) event.preventDefault();
   });
   window.addEventListener('keyup', function(event) { _zindleKey(0, usage(event.code), 0, false, false); });
   window.addEventListener('blur', function() { _zindleKey(2, 0, 0, false, false); });
+  var line = document.getElementById('voice');
+  if (line) line.addEventListener('click', function() { _zindleNextVoice(); });
 });
 
-EM_JS(void, setPageTitle, (const char* title), { document.title = UTF8ToString(title); });
+EM_JS(void, showTitle, (const char* titleText, const char* voiceText), {
+  document.title = UTF8ToString(titleText);
+  var line = document.getElementById('voice');
+  if (line) line.textContent = UTF8ToString(voiceText) || 'next voice';
+});
 
-// The key window is shown once a pass, when something in it was presented.
+// The key window is shown once a pass, when something in it was presented;
+// the title follows the voice and the scale touches snap to.
 void showWhatWasPresented() {
   static uint64_t shown = 0;
   UIWindow* key = UIWindow::keyWindow();
   const uint64_t presented = EAGLContext::presentCount();
   if (key && presented != shown) presentWindow(*key);
   shown = presented;
-}
-
-void showTitle(const UIApplication& application) {
-  const PlayingAids& aids = application.playingAids();
-  setPageTitle(windowTitle({"", aids.snap ? scaleTitle(aids.scale) : "", false}).c_str());
+  if (!running) return;
+  static std::string titled;
+  const PlayingAids& aids = running->playingAids();
+  const std::string voice = running->voiceName();
+  const std::string title = windowTitle({voice, aids.snap ? scaleTitle(aids.scale) : "", false});
+  if (title != titled) showTitle(title.c_str(), voice.c_str());
+  titled = title;
 }
 
 // The page applies every event at once: it records no take.
-KeyboardPlayer keys([](const std::string&, const std::function<bool()>& apply) { apply(); });
+KeyboardPlayer keys([](const std::function<std::string()>&, const std::function<bool()>& apply) { apply(); });
 
 void releaseKeys() {
   if (running) keys.releaseAll(*running);
@@ -114,6 +125,7 @@ class BrowserRun : public ApplicationRun {
   int play(UIApplication& application, AudioRecorder* recorder, TakeRecorder* take) override {
     if (recorder || take) say("a page records nothing: --record and --record-script are for the desktop and --headless");
     keepFolderInBrowserStorage(documentsDirectory(), "zindle");
+    keepFolderInBrowserStorage(voicesDirectory(), "zindle-voices");
     keepFolderInBrowserStorage(stateDirectory(), "zindle-state");
     running = &application;
     listenForTouches(application.window());
@@ -127,7 +139,6 @@ class BrowserRun : public ApplicationRun {
       application.didFinishLaunching();
       application.didChangePlayingAids(aids);
     }
-    showTitle(application);
     finishRunLoopPass();
     emscripten_exit_with_live_runtime();
     return 0;
@@ -155,27 +166,32 @@ extern "C" EMSCRIPTEN_KEEPALIVE void zindlePageEvent(int event) {
 enum KeyEvent { kKeyUp = 0, kKeyDown = 1, kKeysLost = 2 };
 
 // Whether the instrument took the key (the page then keeps it from the browser).
-extern "C" EMSCRIPTEN_KEEPALIVE bool zindleKey(int event, int usage, int letter, bool control, bool alt) {
+extern "C" EMSCRIPTEN_KEEPALIVE bool zindleKey(int event, int usage, int character, bool control, bool alt) {
   if (!running) return false;
   bool taken = false;
   const PlayingAids before = running->playingAids();
   if (event == kKeyDown) {
     // What only a window does (fullscreen, quitting) is left to the browser.
-    taken = !keys.keyDown(*running, uint32_t(usage), uint32_t(letter), control, alt, taken) && taken;
+    taken = !keys.keyDown(*running, uint32_t(usage), uint32_t(character), control, alt, taken) && taken;
   } else if (event == kKeyUp) {
     keys.keyUp(*running, uint32_t(usage));
   } else {
     releaseKeys();
   }
-  if (running->playingAids() != before) {
-    writePlayingAids(running->playingAids());  // a page may go at any moment
-    showTitle(*running);
-  }
+  if (running->playingAids() != before) writePlayingAids(running->playingAids());  // a page may go at any moment
   finishRunLoopPass();
   return taken;
 }
 
+// A tap on the line under the picture: the next voice, as ] would.
+extern "C" EMSCRIPTEN_KEEPALIVE void zindleNextVoice() {
+  if (!running) return;
+  bool taken = false;
+  keys.keyDown(*running, 0, ']', false, false, taken);
+  finishRunLoopPass();
+}
+
 // The page plays through the browser's own output; it has none to choose.
-int listSoundOutputs() { return printOrFail("the browser's own output\n"); }
+int listSoundOutputs(const CommandLine&) { return printOrFail("the browser's own output\n"); }
 
 std::unique_ptr<ApplicationRun> makeWindowRun(const CommandLine& line) { return std::make_unique<BrowserRun>(line); }

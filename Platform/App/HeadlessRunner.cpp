@@ -108,6 +108,9 @@ void HeadlessRunner::deliver(const ScriptCommand& c) {
       break;
     case ScriptAction::Guides:
     case ScriptAction::Snap: changeAids(c); break;
+    case ScriptAction::Voice:
+      act(voiceScriptWords(c.voice), [&] { return application_.loadVoice(c.voice), true; });
+      break;
   }
 }
 

@@ -14,6 +14,8 @@ namespace {
 constexpr uint32_t usageOf(char letter) { return 0x04 + uint32_t(letter - 'a'); }
 constexpr uint32_t kEscapeUsage = 0x29;
 constexpr uint32_t kF11Usage = 0x44;
+constexpr uint32_t kPageUpUsage = 0x4B;
+constexpr uint32_t kPageDownUsage = 0x4E;
 constexpr int kSemitones = 12;
 
 constexpr KeyBinding note(char place, int semitone) {
@@ -31,6 +33,11 @@ constexpr KeyBinding kKeys[] = {
     {false, 'q', KeyModifiers::Control, KeyAction::Quit},
     {false, 'g', KeyModifiers::Control, KeyAction::ToggleGuides},
     {false, 'l', KeyModifiers::Control, KeyAction::ToggleSnap},
+    {false, ']', KeyModifiers::None, KeyAction::NextVoice},
+    {true, kPageDownUsage, KeyModifiers::None, KeyAction::NextVoice},
+    {false, '[', KeyModifiers::None, KeyAction::PreviousVoice},
+    {true, kPageUpUsage, KeyModifiers::None, KeyAction::PreviousVoice},
+    {false, 's', KeyModifiers::Control, KeyAction::KeepVoice},
 };
 
 bool modifiersFit(KeyModifiers wanted, bool control, bool alt) {
@@ -44,9 +51,9 @@ bool modifiersFit(KeyModifiers wanted, bool control, bool alt) {
 
 }  // namespace
 
-const KeyBinding* keyBindingOf(uint32_t usage, uint32_t letter, bool control, bool alt) {
+const KeyBinding* keyBindingOf(uint32_t usage, uint32_t character, bool control, bool alt) {
   for (const KeyBinding& b : kKeys) {
-    const bool matches = b.byPlace ? b.key == usage : letter != 0 && b.key == letter;
+    const bool matches = b.byPlace ? b.key == usage : character != 0 && b.key == character;
     if (matches && modifiersFit(b.modifiers, control, alt)) return &b;
   }
   return nullptr;
@@ -75,14 +82,14 @@ std::vector<uint8_t> KeyboardNotes::releaseAll() {
 
 void KeyboardNotes::shiftOctave(int by) { octave_ = std::clamp(octave_ + by, kLowestOctave, kHighestOctave); }
 
-std::optional<KeyAction> KeyboardPlayer::keyDown(UIApplication& application, uint32_t usage, uint32_t letter,
+std::optional<KeyAction> KeyboardPlayer::keyDown(UIApplication& application, uint32_t usage, uint32_t character,
                                                  bool control, bool alt, bool& taken) {
-  const KeyBinding* binding = keyBindingOf(usage, letter, control, alt);
+  const KeyBinding* binding = keyBindingOf(usage, character, control, alt);
   taken = binding != nullptr;
   if (!binding) return std::nullopt;
   PlayingAids aids = application.playingAids();
   auto changeAids = [&](const std::string& words) {
-    act_(words, [&] { return application.didChangePlayingAids(aids), true; });
+    act(words, [&] { return application.didChangePlayingAids(aids), true; });
   };
   switch (binding->action) {
     case KeyAction::Note:
@@ -93,7 +100,7 @@ std::optional<KeyAction> KeyboardPlayer::keyDown(UIApplication& application, uin
     case KeyAction::OctaveUp: notes_.shiftOctave(1); break;
     case KeyAction::Escape:
       if (UIWindow* window = application.window())
-        act_("key escape", [&] { return window->sendPress(UIPress{UIKeyboardHIDUsage::KeyboardEscape}); });
+        act("key escape", [&] { return window->sendPress(UIPress{UIKeyboardHIDUsage::KeyboardEscape}); });
       break;
     case KeyAction::ToggleGuides:
       aids.guides = !aids.guides;
@@ -103,6 +110,9 @@ std::optional<KeyAction> KeyboardPlayer::keyDown(UIApplication& application, uin
       aids.snap = !aids.snap;
       changeAids(snapScriptWords(aids));
       break;
+    case KeyAction::NextVoice: changeVoice(application, [&] { application.stepVoice(1); }); break;
+    case KeyAction::PreviousVoice: changeVoice(application, [&] { application.stepVoice(-1); }); break;
+    case KeyAction::KeepVoice: changeVoice(application, [&] { application.keepVoice(); }); break;
     case KeyAction::Fullscreen:
     case KeyAction::Quit: return binding->action;
   }
@@ -120,5 +130,26 @@ void KeyboardPlayer::releaseAll(UIApplication& application) {
 void KeyboardPlayer::play(UIApplication& application, MIDIMessage::Kind kind, uint8_t note) {
   constexpr uint16_t kKeyVelocity = 100;  // a computer key has none of its own
   const MIDIMessage m{kind, note, kind == MIDIMessage::Kind::NoteOn ? kKeyVelocity : uint16_t(0)};
-  act_(midiScriptWords(m), [&] { return application.didReceiveMIDI(m), true; });
+  act(midiScriptWords(m), [&] { return application.didReceiveMIDI(m), true; });
+}
+
+void KeyboardPlayer::act(const std::string& event, const std::function<bool()>& apply) {
+  act_([&] { return event; }, apply);
+}
+
+// A take writes a key that changed the voice as the voice it changed to, so
+// that it replays without the voices it stepped through; one that changed
+// nothing it leaves out.
+void KeyboardPlayer::changeVoice(UIApplication& application, const std::function<void()>& change) {
+  std::vector<unsigned char> before;
+  act_(
+      [&]() -> std::string {
+        const std::vector<unsigned char> after = application.voice();
+        return after == before ? "" : voiceScriptWords(after);
+      },
+      [&] {
+        before = application.voice();
+        change();
+        return true;
+      });
 }

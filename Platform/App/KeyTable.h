@@ -8,12 +8,15 @@
 // play the same places): the middle row A to K plays C to the C an octave up,
 // W E T Y U the sharps between, Z and X move the octave down and up (C1 to
 // C7, from C4). A note key pressed with Ctrl or Alt plays nothing. The
-// commands go by the letter the key types (Ctrl+Q quits whatever the
-// layout), Escape and F11 by their place. A key held down keeps the note it
-// started, whatever the octave does meanwhile.
+// commands go by the character the key types (Ctrl+Q quits whatever the
+// layout; ] and [ step to the next and the previous voice, Ctrl+S keeps the
+// voice), Escape, F11, Page Down and Page Up (the voice steps again) by their
+// place. A key held down keeps the note it started, whatever the octave does
+// meanwhile.
 // KeyboardPlayer plays the application by the table: notes as MIDI notes
 // (velocity 100) into the delegate, as a MIDI keyboard's, the aids toggled,
-// Escape to the views; what only a run can do it hands back.
+// the voice stepped or kept, Escape to the views; what only a run can do it
+// hands back.
 // Leaves out: key repeat (a run hands over first presses only).
 #pragma once
 
@@ -37,6 +40,9 @@ enum class KeyAction {
   Quit,
   ToggleGuides,
   ToggleSnap,
+  NextVoice,
+  PreviousVoice,
+  KeepVoice,
 };
 
 // Which modifiers a binding asks for. Shift never matters.
@@ -47,7 +53,7 @@ enum class KeyModifiers {
 };
 
 struct KeyBinding {
-  bool byPlace;  // `key` is a HID usage (where the key lies), else the lower-case letter it types
+  bool byPlace;  // `key` is a HID usage (where the key lies), else the character it types (lower case)
   uint32_t key;
   KeyModifiers modifiers;
   KeyAction action;
@@ -55,8 +61,9 @@ struct KeyBinding {
 };
 
 // What a key going down does; nullptr: nothing. `usage` is where the key
-// lies, `letter` the lower-case ASCII letter it types on this layout (0: none).
-const KeyBinding* keyBindingOf(uint32_t usage, uint32_t letter, bool control, bool alt);
+// lies, `character` the printable ASCII character it types on this layout,
+// a letter in lower case (0: none).
+const KeyBinding* keyBindingOf(uint32_t usage, uint32_t character, bool control, bool alt);
 
 // The note keys held, each with the MIDI note it started.
 class KeyboardNotes {
@@ -87,13 +94,14 @@ class KeyboardNotes {
 class KeyboardPlayer {
  public:
   // How an event reaches the application: `apply` it (it says whether the
-  // application took it), written as `event` in a take if there is one.
-  using Act = std::function<void(const std::string& event, const std::function<bool()>& apply)>;
+  // application took it), written in a take, if there is one, as the words
+  // `event` gives once it is applied (empty: nothing to write).
+  using Act = std::function<void(const std::function<std::string()>& event, const std::function<bool()>& apply)>;
   explicit KeyboardPlayer(Act act) : act_(std::move(act)) {}
 
   // A key gone down (not a repeat). The action left for the run (Fullscreen,
   // Quit), if the key has one; `taken` tells whether the key meant anything.
-  std::optional<KeyAction> keyDown(UIApplication& application, uint32_t usage, uint32_t letter, bool control,
+  std::optional<KeyAction> keyDown(UIApplication& application, uint32_t usage, uint32_t character, bool control,
                                    bool alt, bool& taken);
   void keyUp(UIApplication& application, uint32_t usage);
   // Every key let go: the focus went, the window or the page is out of sight.
@@ -101,6 +109,8 @@ class KeyboardPlayer {
 
  private:
   void play(UIApplication& application, MIDIMessage::Kind kind, uint8_t note);
+  void act(const std::string& event, const std::function<bool()>& apply);
+  void changeVoice(UIApplication& application, const std::function<void()>& change);
 
   Act act_;
   KeyboardNotes notes_;

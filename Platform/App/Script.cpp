@@ -232,6 +232,20 @@ struct Parser {
     return true;
   }
 
+  // at T voice HEX: exactly two hex digits a byte, either case.
+  bool voice(int line, ScriptCommand& c, const std::vector<std::string_view>& w) {
+    auto nibble = [](char h) { return h <= '9' ? h - '0' : (h | 0x20) - 'a' + 10; };
+    const bool good = w.size() == 4 && w[3].size() == 2 * kScriptVoiceBytes &&
+                      w[3].find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
+    if (!good)
+      return fail(line, "'voice' takes the voice's " + std::to_string(kScriptVoiceBytes) + " bytes as " +
+                            std::to_string(2 * kScriptVoiceBytes) + " hex digits: at T voice HEX");
+    c.action = ScriptAction::Voice;
+    for (size_t i = 0; i < kScriptVoiceBytes; ++i)
+      c.voice.push_back((unsigned char)(nibble(w[3][2 * i]) << 4 | nibble(w[3][2 * i + 1])));
+    return true;
+  }
+
   bool event(int line, const std::vector<std::string_view>& w) {
     ScriptCommand c;
     c.line = line;
@@ -280,10 +294,12 @@ struct Parser {
       good = true;
     } else if (verb == "snap") {
       good = snap(line, c, w);
+    } else if (verb == "voice") {
+      good = voice(line, c, w);
     } else {
       return fail(line, "unknown event " + quoted(verb) +
                             " (down, move, up, resign, active, memory, terminate, interrupt, key, screenshot, midi, "
-                            "guides, snap)");
+                            "guides, snap, voice)");
     }
     if (good) result.script.commands.push_back(std::move(c));
     return good;
@@ -366,4 +382,14 @@ std::string guidesScriptWords(const PlayingAids& aids) { return aids.guides ? "g
 
 std::string snapScriptWords(const PlayingAids& aids) {
   return aids.snap ? "snap " + scaleWords(aids.scale) : "snap off";
+}
+
+std::string voiceScriptWords(const std::vector<unsigned char>& bytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string words = "voice ";
+  for (unsigned char b : bytes) {
+    words += kHex[b >> 4];
+    words += kHex[b & 15];
+  }
+  return words;
 }

@@ -13,6 +13,8 @@
 //   at T resign | active | memory | terminate
 //   at T interrupt begin | interrupt end
 //   at T key escape                        a key pressed on the keyboard
+//   at T voice HEX                         a voice loaded: its 116 settings bytes
+//                                          as 232 hex digits, in the file's order
 //   at T screenshot FILE.png              relative, without '..'
 //   at T midi on NOTE VEL | midi off NOTE    a MIDI keyboard's keys (0-127 each;
 //   at T midi bend VALUE                     velocity 0 is a note-off), its bend
@@ -52,7 +54,11 @@ enum class ScriptAction {
   Midi,
   Guides,
   Snap,
+  Voice,
 };
+
+// A voice is a settings file's 116 bytes.
+constexpr size_t kScriptVoiceBytes = 116;
 
 struct ScriptCommand {
   int64_t timeNs = 0;  // virtual time in nanoseconds: exact for six decimals of a millisecond
@@ -63,6 +69,7 @@ struct ScriptCommand {
   MIDIMessage midi;  // Midi
   bool on = false;   // Guides, Snap
   MusicalScale scale;  // Snap, when on
+  std::vector<unsigned char> voice;  // Voice: kScriptVoiceBytes of them
   int line = 0;      // where it was written, for messages
 };
 
@@ -95,3 +102,6 @@ std::string midiScriptWords(const MIDIMessage& message);
 // ("guides on", "snap major:D", "snap off").
 std::string guidesScriptWords(const PlayingAids& aids);
 std::string snapScriptWords(const PlayingAids& aids);
+// A voice's bytes as the words after "at T" that read back to them ("voice
+// 00000000...", lower-case hex).
+std::string voiceScriptWords(const std::vector<unsigned char>& bytes);

@@ -4,12 +4,12 @@
 // script that renders again to the same sound.
 //
 // Every event that acts on the instrument (a touch the window takes, a
-// lifecycle event, an interruption, a key, a playing aid turned on or off) is applied between two buffer
-// callbacks of the output queue and written with a time on the instrument's
-// own clock: just after the completion that came before the callback that
-// first sees it, in the headless runner's units (the played frames at 44.1
-// a millisecond, plus the time spent paused), so the runner delivers it to
-// the same callback. An event the audio thread kept from being applied
+// lifecycle event, an interruption, a key, a playing aid turned on or off, a
+// voice loaded) is applied between two buffer callbacks of the output queue
+// and written with a time on the instrument's own clock: just after the
+// completion that came before the callback that first sees it, in the
+// headless runner's units (the played frames at 44.1 a millisecond, plus the
+// time spent paused), so the runner delivers it to the same callback. An event the audio thread kept from being applied
 // between callbacks is marked with a comment as approximate. The file is
 // written as it goes, flushed at every lifecycle event and closed with
 // `end T`; the settings the instrument started from lie beside it, in
@@ -46,6 +46,10 @@ class TakeRecorder {
   // Applies one event; `act` returns whether the instrument took it, and a
   // taken one is written as "at T <event>".
   void apply(const std::string& event, const std::function<bool()>& act);
+  // The same with the event's words known only once it is applied (a key
+  // that changed the voice writes the voice it changed to); empty words:
+  // nothing to write.
+  void apply(const std::function<std::string()>& event, const std::function<bool()>& act);
 
   // Closes the take with `end T`. `coverPlaying`: the end lies past the
   // buffer now playing (a live device has played part of it), else just

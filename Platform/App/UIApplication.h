@@ -24,6 +24,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "MIDIMessage.h"
 #include "MusicalScale.h"
@@ -48,6 +49,26 @@ class UIApplicationDelegate {
   virtual void applicationDidLoseFocus(UIApplication*) {}
   // The player turned a playing aid on or off, or chose another scale.
   virtual void applicationDidChangePlayingAids(UIApplication* application, const PlayingAids& aids) = 0;
+  // The voice: the 116 bytes of the settings it plays with (what a take
+  // writes when a key changed it), and loading one (a script's voice line).
+  // None by default.
+  virtual std::vector<unsigned char> applicationVoice(UIApplication*) { return {}; }
+  virtual void applicationLoadVoice(UIApplication*, const std::vector<unsigned char>&) {}
+  // The voice's name for the window's title; empty: none to show.
+  virtual std::string applicationVoiceName(UIApplication*) { return ""; }
+  // The voice keys: a step `by` voices through the kept ones (1: the next,
+  // -1: the previous), and the current voice kept by a name of its own.
+  // Nothing by default.
+  virtual void applicationStepVoice(UIApplication*, int /*by*/) {}
+  virtual void applicationKeepVoice(UIApplication*) {}
+};
+
+// What the command line asks of the launch: the voice to start from (empty:
+// the settings file's), and whether the player's voices may be written (not
+// in a run that keeps no settings either).
+struct UILaunchOptions {
+  std::string voice;
+  bool keepsVoices = true;
 };
 
 // What a run asks of the application's frames, so that it may leave out the
@@ -80,6 +101,10 @@ struct UIMainInterface {
 // phone. A display must be open. false, with `reason`, when it cannot be made.
 bool UIApplicationLoadMainInterface(UIMainInterface& interface, std::string& reason);
 
+// Defined by the application too: the names of the voices it can start
+// from, in the order stepping goes through them (--voice, --list-voices).
+std::vector<std::string> UIApplicationVoiceNames();
+
 class UIApplication {
  public:
   UIApplication();
@@ -103,6 +128,14 @@ class UIApplication {
   void didChangePlayingAids(const PlayingAids& aids);
   bool isActive() const { return active_; }
   const PlayingAids& playingAids() const { return aids_; }
+  std::vector<unsigned char> voice() { return delegate()->applicationVoice(this); }
+  void loadVoice(const std::vector<unsigned char>& bytes) { delegate()->applicationLoadVoice(this, bytes); }
+  std::string voiceName() { return delegate()->applicationVoiceName(this); }
+  void stepVoice(int by) { delegate()->applicationStepVoice(this, by); }
+  void keepVoice() { delegate()->applicationKeepVoice(this); }
+
+  const UILaunchOptions& launchOptions() const { return launchOptions_; }
+  void setLaunchOptions(UILaunchOptions options) { launchOptions_ = std::move(options); }
 
   // Releases the delegate and with it the window and the views.
   void unloadMainInterface();
@@ -111,6 +144,7 @@ class UIApplication {
   UIMainInterface interface_;
   bool active_ = false;
   PlayingAids aids_;
+  UILaunchOptions launchOptions_;
 };
 
 // No principal or delegate class is named: the main interface decides.

@@ -3,20 +3,20 @@
 // The window run: the SDL window and the real sound device, MIDI in, the
 // event loop and the redraw timers on the real clock, the computer keyboard
 // (KeyTable: the note keys as MIDI notes, Ctrl+G and Ctrl+L for the playing
-// aids, Ctrl+Q quits, F11 toggles fullscreen, Escape goes to the views), and
-// the window's size and playing aids kept for the next start.
+// aids, the voice keys, Ctrl+Q quits, F11 toggles fullscreen, Escape goes to
+// the views), the title, and the window's size and playing aids kept for the
+// next start.
 #include <SDL.h>
-
-#include <langinfo.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <clocale>
 #include <cmath>
-#include <cstring>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "ApplicationRun.h"
+#include "AudioJack.h"
 #include "AudioRecorder.h"
 #include "AudioSDL.h"
 #include "Display.h"
@@ -58,18 +58,18 @@ int waitMs(NSRunLoop& loop, const UIApplication& application) {
   return std::clamp(truncSat(std::ceil((*next - loop.now()) * 1000.0)), 0, kMaxWaitMs);
 }
 
-// Xlib writes the window's UTF-8 title (its em dashes, a sharp or a flat)
-// only under a UTF-8 character type, and a program starts in the C locale's:
-// the user's own, else C.UTF-8. Only the character type: numbers are still
-// read and written the C way.
-void useUtf8Characters() {
-  std::setlocale(LC_CTYPE, "");
-  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+// The one choice of sound device, at start-up: SDL's unless --audio jack.
+std::unique_ptr<AudioOutput> makeOutput(const CommandLine& line, JackAudioDevice*& jack) {
+  if (line.audio != "jack")
+    return std::make_unique<SDLAudioDevice>(line.device, line.buffer ? line.buffer : kDefaultDeviceFrames);
+  auto device = std::make_unique<JackAudioDevice>(!line.noConnect);
+  jack = device.get();
+  return device;
 }
 
 class WindowRun : public ApplicationRun {
  public:
-  explicit WindowRun(const CommandLine& line) : line_(line), audio_(line.device, line.buffer) {}
+  explicit WindowRun(const CommandLine& line) : line_(line), audio_(makeOutput(line, jack_)) {}
 
   int open() override {
     // Our handlers stay: SDL's own would turn a signal into a quit event only
@@ -78,7 +78,6 @@ class WindowRun : public ApplicationRun {
     std::string reason;
     WindowRequest request{line_.scale, 0, 0};
     if (!line_.scale) readWindowSize(request.width, request.height);
-    useUtf8Characters();
     if (!openWindowDisplay(request, reason)) {
       say("cannot show the instrument: " + reason + "; to play a script without a display, use --headless SCRIPT");
       SDL_Quit();  // a failed start may still have begun what SDL starts besides
@@ -89,33 +88,32 @@ class WindowRun : public ApplicationRun {
       say("moved the settings from " + moved.from + " to " + moved.to);
     // Without an output the device plays silently, in real time, until a
     // later start finds one.
-    if (!audio_.open()) say("no sound output (" + audio_.reason() + "); running silent");
+    if (!audio_->open()) say("no sound output (" + audio_->reason() + "); running silent");
     return 0;
   }
 
-  AudioDevice* device() override { return &audio_; }
+  AudioDevice* device() override { return audio_.get(); }
 
   int play(UIApplication& application, AudioRecorder* recorder, TakeRecorder* take) override {
     if (recorder) {
-      audio_.setTap(&AudioRecorder::tap, recorder);
+      audio_->setTap(&AudioRecorder::tap, recorder);
       recorder->startWriter();
     }
     take_ = take;
+    application_ = &application;
+    recorder_ = recorder;
+    playing = this;
+    setDisplayLostAction(&endForLostDisplay);
     launchApplication(application, take, startingAids(line_, readPlayingAids()));
     openMIDI();
     runLoop(application, recorder);
-    keys_.releaseAll(application);
-    writePlayingAids(application.playingAids());
-    midi_.close();  // no message may come in after the termination
-    application.willTerminate();
-    // The termination paused the output, so the tap has seen its last block.
-    audio_.setTap(nullptr, nullptr);
-    // The device had played into the buffer after the last completion.
-    return take && !take->finish(true) ? kExitFailed : 0;
+    setDisplayLostAction(nullptr);
+    playing = nullptr;
+    return terminate(application);
   }
 
   void close() override {
-    audio_.close();
+    audio_->close();
     int width = 0, height = 0;
     if (DisplayBackend* display = currentDisplay(); display && display->windowedSize(width, height))
       writeWindowSize(width, height);
@@ -124,11 +122,41 @@ class WindowRun : public ApplicationRun {
   }
 
  private:
+  // The end of every run: every key let go and the playing aids kept, the
+  // termination (the settings saved), then the take closed. The exit status.
+  int terminate(UIApplication& application) {
+    keys_.releaseAll(application);
+    writePlayingAids(application.playingAids());
+    if (jack_) jack_->setProcessHook(nullptr, nullptr);
+    midi_.close();  // no message may come in after the termination
+    application.willTerminate();
+    // The termination paused the output, so the tap has seen its last block.
+    audio_->setTap(nullptr, nullptr);
+    // The device had played into the buffer after the last completion.
+    return take_ && !take_->finish(true) ? kExitFailed : 0;
+  }
+
+  // The display's server went away in the middle of a window system call:
+  // the run ends there as at any other quit (settings, take and recording
+  // closed), with status 1, never to return into that call.
+  [[noreturn]] static void endForLostDisplay() {
+    WindowRun& run = *playing;
+    run.terminate(*run.application_);
+    if (run.take_ && !run.take_->error().empty()) say(run.take_->error());
+    if (run.recorder_ && !run.recorder_->close()) say(run.recorder_->error());
+    say("the connection to the display was lost; the instrument quits");
+    std::fflush(stderr);
+    _exit(kExitFailed);
+  }
+
   // Applies what one event does to the instrument, written into the take
   // when there is one.
   // Whatever acts on the instrument may move or show one of its views, so
   // the window is looked at again after it.
   void act(const std::string& event, const std::function<bool()>& apply) {
+    act([&] { return event; }, apply);
+  }
+  void act(const std::function<std::string()>& event, const std::function<bool()>& apply) {
     if (take_)
       take_->apply(event, apply);
     else
@@ -172,7 +200,9 @@ class WindowRun : public ApplicationRun {
       SDL_PushEvent(&event);
     };
     std::string message;
-    const bool open = midi_.open(api, line_.midiPort, wake, message);
+    // Through JACK, the sound's client holds the MIDI port too.
+    const bool open = midi_.open(api, line_.midiPort, wake, message, jack_ ? jack_->client() : nullptr);
+    if (midi_.onGivenClient()) jack_->setProcessHook(&MIDIInput::jackProcess, &midi_);
     if (!message.empty()) say(open ? message : message + "; running without MIDI");
   }
 
@@ -184,14 +214,15 @@ class WindowRun : public ApplicationRun {
   }
 
   // A key that went down; true when it ends the run. Commands go by the
-  // letter the layout types, notes by the key's place (SDL's scancodes are
-  // the HID usages).
+  // character the layout types (a printable key's keycode is its character,
+  // unshifted: a letter in lower case), notes by the key's place (SDL's
+  // scancodes are the HID usages).
   bool keyDown(const SDL_KeyboardEvent& key, UIApplication& application) {
     if (key.repeat) return false;
     const SDL_Keycode sym = key.keysym.sym;
-    const uint32_t letter = sym >= SDLK_a && sym <= SDLK_z ? uint32_t(sym) : 0;
+    const uint32_t character = sym > SDLK_SPACE && sym < SDLK_DELETE ? uint32_t(sym) : 0;
     bool taken = false;
-    std::optional<KeyAction> left = keys_.keyDown(application, uint32_t(key.keysym.scancode), letter,
+    std::optional<KeyAction> left = keys_.keyDown(application, uint32_t(key.keysym.scancode), character,
                                                   (key.keysym.mod & KMOD_CTRL) != 0, (key.keysym.mod & KMOD_ALT) != 0,
                                                   taken);
     if (left == KeyAction::Quit) return true;
@@ -243,20 +274,23 @@ class WindowRun : public ApplicationRun {
       default:
         if (event.type == SDL_AUDIODEVICEREMOVED) {
           // The loss of our output is an interruption of the audio session.
-          act("interrupt begin", [&] { return audio_.handleEvent(event); });
+          act("interrupt begin", [&] { return audio_->handleEvent(event); });
           return false;
         }
+        // A lost JACK server: the sound goes on silently, nothing to replay.
+        if (audio_->handleEvent(event)) return false;
         if (UIWindow* window = application.window()) touch(event, *window);
         return false;
     }
   }
 
   // A desktop launcher shows no stderr: the title tells of the silence
-  // while it lasts, and of the scale touches snap to.
-  void showTitle(const UIApplication& application) {
+  // while it lasts, names the voice while it plays unchanged, and the scale
+  // touches snap to.
+  void showTitle(UIApplication& application) {
     const PlayingAids& aids = application.playingAids();
-    const std::string title =
-        windowTitle({"", aids.snap ? scaleTitle(aids.scale) : "", !audio_.hasOutput()});
+    const std::string title = windowTitle(
+        {application.voiceName(), aids.snap ? scaleTitle(aids.scale) : "", !audio_->hasOutput()});
     if (title == title_) return;
     title_ = title;
     if (DisplayBackend* display = currentDisplay()) display->setTitle(title);
@@ -294,24 +328,32 @@ class WindowRun : public ApplicationRun {
     loop.setSkipAction(nullptr);
   }
 
+  static inline WindowRun* playing = nullptr;  // the run endForLostDisplay ends
+
   const CommandLine& line_;
+  UIApplication* application_ = nullptr;
+  AudioRecorder* recorder_ = nullptr;
   TakeRecorder* take_ = nullptr;
-  SDLAudioDevice audio_;
+  JackAudioDevice* jack_ = nullptr;  // audio_, when it is JACK's
+  std::unique_ptr<AudioOutput> audio_;
   bool exposed_ = false;
   static constexpr Uint32 kNoEvent = Uint32(-1);  // what SDL_RegisterEvents gives when none is left
   MIDIInput midi_;
   Uint32 midiWake_ = kNoEvent;
-  std::string title_ = "Zindle";  // as the window opens
-  KeyboardPlayer keys_{[this](const std::string& event, const std::function<bool()>& apply) { act(event, apply); }};
+  std::string title_ = "Zindle";  // as the window opened
+  KeyboardPlayer keys_{[this](const std::function<std::string()>& event, const std::function<bool()>& apply) {
+    act(event, apply);
+  }};
   bool acted_ = false;
 };
 
 }  // namespace
 
-int listSoundOutputs() {
+int listSoundOutputs(const CommandLine& line) {
   std::vector<std::string> names;
   std::string reason;
-  if (!listOutputDevices(names, reason)) {
+  const bool listed = line.audio == "jack" ? listJackPlaybackPorts(names, reason) : listOutputDevices(names, reason);
+  if (!listed) {
     say("no sound outputs to list: " + reason);
     return kExitFailed;
   }

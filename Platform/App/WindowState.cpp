@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Folders.h"
+#include "RegularFile.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ std::string playingFile() { return stateFile("playing"); }
 // Written beside the file and renamed over it; a failure is skipped quietly.
 void writeState(const std::string& path, const std::string& text) {
   const std::string temporary = path + ".new";
-  if (path.empty()) return;
+  if (path.empty() || makeFolder(stateDirectory()) != 0) return;
   std::FILE* f = std::fopen(temporary.c_str(), "w");
   if (!f) return;
   bool written = std::fputs(text.c_str(), f) >= 0;
@@ -37,7 +38,9 @@ const char* onOff(bool on) { return on ? "on" : "off"; }
 }  // namespace
 
 bool readWindowSize(int& width, int& height) {
-  std::FILE* f = std::fopen(windowFile().c_str(), "r");
+  const std::string path = windowFile();
+  std::string reason;
+  std::FILE* f = path.empty() ? nullptr : fopenRegularFile(path.c_str(), reason);
   if (!f) return false;
   int w = 0, h = 0;
   char after = 0;
@@ -55,7 +58,9 @@ void writeWindowSize(int width, int height) {
 
 PlayingAids readPlayingAids() {
   PlayingAids aids, none;
-  std::FILE* f = std::fopen(playingFile().c_str(), "r");
+  const std::string path = playingFile();
+  std::string reason;
+  std::FILE* f = path.empty() ? nullptr : fopenRegularFile(path.c_str(), reason);
   if (!f) return aids;
   char name[16], value[64];
   bool good = true;

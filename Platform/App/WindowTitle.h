@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Zindle developers
 // SPDX-License-Identifier: MIT
-// The one title format of the instrument's window:
+// The window's title, one format for every part that may show in it:
 // "Zindle — VOICE — SCALE (no sound output)", each part only when it applies.
 #pragma once
 
