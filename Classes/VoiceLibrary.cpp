@@ -168,6 +168,12 @@ bool VoiceLibrary::choose(const std::string& name) {
 }
 
 bool VoiceLibrary::step(int direction) {
+  if (!prepareStep(direction)) return false;
+  takeStep();
+  return true;
+}
+
+bool VoiceLibrary::prepareStep(int direction) {
   std::vector<Voice> voices = readVoices();
   if (voices.empty()) {
     NSLog("zindle: no voices to step through (the resources hold none, and %s none)", voicesDirectory().c_str());
@@ -178,9 +184,11 @@ bool VoiceLibrary::step(int direction) {
   const long n = long(voices.size());
   auto at = std::find_if(voices.begin(), voices.end(), [&](const Voice& v) { return v.name == chosen_; });
   const long next = at == voices.end() ? (direction > 0 ? 0 : n - 1) : ((at - voices.begin()) + direction + n) % n;
-  load(voices[size_t(next)]);
+  next_ = voices[size_t(next)];
   return true;
 }
+
+void VoiceLibrary::takeStep() { load(next_); }
 
 bool VoiceLibrary::keepCurrent() {
   const VoiceBytes bytes = currentVoiceBytes();

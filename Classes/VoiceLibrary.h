@@ -54,6 +54,12 @@ class VoiceLibrary {
   // false when nothing changed (no voices, or the current one could not be
   // kept, as one line said).
   bool step(int direction);
+  // The same step in two halves, so that the files are read and written
+  // before the voice goes in between two of the audio thread's buffers:
+  // the voice to go to found (the current one kept first), false as step
+  // says; then that voice loaded.
+  bool prepareStep(int direction);
+  void takeStep();
 
   // Ctrl+S: keeps the current voice as the next free "voice N" (one line
   // says which) and makes it the chosen one; a voice already kept under a
@@ -76,6 +82,7 @@ class VoiceLibrary {
   void name(const std::string& name, const VoiceBytes& bytes);
 
   bool keeps_;
+  Voice next_;  // the voice prepareStep found
   std::string chosen_;  // the name stepping goes on from; empty: before the first
   VoiceBytes chosenBytes_{};
   // The title names the chosen voice only once one was loaded or kept in

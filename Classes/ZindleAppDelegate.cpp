@@ -98,8 +98,13 @@ std::string ZindleAppDelegate::applicationVoiceName(UIApplication*) {
 
 // ] and [ (Page Down and Page Up) step through the voices, Ctrl+S keeps the
 // current one; nothing before the launch made the library.
-void ZindleAppDelegate::applicationStepVoice(UIApplication*, int by) {
-  if (voiceLibrary && voiceLibrary->step(by)) glView->voiceLoaded();
+bool ZindleAppDelegate::applicationPrepareVoiceStep(UIApplication*, int by) {
+  return voiceLibrary && voiceLibrary->prepareStep(by);
+}
+
+void ZindleAppDelegate::applicationTakeVoiceStep(UIApplication*) {
+  voiceLibrary->takeStep();
+  glView->voiceLoaded();
 }
 
 void ZindleAppDelegate::applicationKeepVoice(UIApplication*) {

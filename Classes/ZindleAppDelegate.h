@@ -31,7 +31,8 @@ class ZindleAppDelegate : public UIApplicationDelegate {
   std::vector<unsigned char> applicationVoice(UIApplication* application) override;
   void applicationLoadVoice(UIApplication* application, const std::vector<unsigned char>& bytes) override;
   std::string applicationVoiceName(UIApplication* application) override;
-  void applicationStepVoice(UIApplication* application, int by) override;
+  bool applicationPrepareVoiceStep(UIApplication* application, int by) override;
+  void applicationTakeVoiceStep(UIApplication* application) override;
   void applicationKeepVoice(UIApplication* application) override;
 
   void setWindow(std::shared_ptr<UIWindow> w) { window = std::move(w); }

@@ -267,10 +267,9 @@ TEST_F(VoiceKeysTest, TheShownOverlaysThumbsFollowTheVoiceAKeyStepsTo) {
   EXPECT_EQ(app.voiceName(), "default");
   press(kS, 's', true);
   EXPECT_FALSE(std::filesystem::exists(documents.file("voices"))) << "default is kept already";
-  ASSERT_EQ(written.size(), 3u);
+  ASSERT_EQ(written.size(), 2u) << "Ctrl+S changed no sound: nothing for a take";
   EXPECT_EQ(written[0], voiceScriptWords(factoryVoices().at(1).bytes)) << "the step to buzz, as buzz's bytes";
   EXPECT_EQ(written[1], voiceScriptWords(factoryVoices().at(0).bytes));
-  EXPECT_EQ(written[2], "") << "Ctrl+S changed no sound: nothing for a take to write";
 }
 
 }  // namespace

@@ -110,9 +110,9 @@ std::optional<KeyAction> KeyboardPlayer::keyDown(UIApplication& application, uin
       aids.snap = !aids.snap;
       changeAids(snapScriptWords(aids));
       break;
-    case KeyAction::NextVoice: changeVoice(application, [&] { application.stepVoice(1); }); break;
-    case KeyAction::PreviousVoice: changeVoice(application, [&] { application.stepVoice(-1); }); break;
-    case KeyAction::KeepVoice: changeVoice(application, [&] { application.keepVoice(); }); break;
+    case KeyAction::NextVoice: stepVoice(application, 1); break;
+    case KeyAction::PreviousVoice: stepVoice(application, -1); break;
+    case KeyAction::KeepVoice: application.keepVoice(); break;  // a file written: nothing heard, nothing for a take
     case KeyAction::Fullscreen:
     case KeyAction::Quit: return binding->action;
   }
@@ -137,10 +137,12 @@ void KeyboardPlayer::act(const std::string& event, const std::function<bool()>& 
   act_([&] { return event; }, apply);
 }
 
-// A take writes a key that changed the voice as the voice it changed to, so
-// that it replays without the voices it stepped through; one that changed
-// nothing it leaves out.
-void KeyboardPlayer::changeVoice(UIApplication& application, const std::function<void()>& change) {
+// The voices' files are read (and the current voice kept) first, so that
+// only the loading goes in between two buffers. A take writes the step as
+// the voice it came to, so that it replays without the voices it stepped
+// through; one that changed nothing it leaves out.
+void KeyboardPlayer::stepVoice(UIApplication& application, int by) {
+  if (!application.prepareVoiceStep(by)) return;
   std::vector<unsigned char> before;
   act_(
       [&]() -> std::string {
@@ -149,7 +151,7 @@ void KeyboardPlayer::changeVoice(UIApplication& application, const std::function
       },
       [&] {
         before = application.voice();
-        change();
+        application.takeVoiceStep();
         return true;
       });
 }

@@ -110,7 +110,7 @@ class KeyboardPlayer {
  private:
   void play(UIApplication& application, MIDIMessage::Kind kind, uint8_t note);
   void act(const std::string& event, const std::function<bool()>& apply);
-  void changeVoice(UIApplication& application, const std::function<void()>& change);
+  void stepVoice(UIApplication& application, int by);
 
   Act act_;
   KeyboardNotes notes_;

@@ -57,9 +57,11 @@ class UIApplicationDelegate {
   // The voice's name for the window's title; empty: none to show.
   virtual std::string applicationVoiceName(UIApplication*) { return ""; }
   // The voice keys: a step `by` voices through the kept ones (1: the next,
-  // -1: the previous), and the current voice kept by a name of its own.
-  // Nothing by default.
-  virtual void applicationStepVoice(UIApplication*, int /*by*/) {}
+  // -1: the previous) in two halves, the files read and written first
+  // (false: no step to take), then the voice loaded; and the current voice
+  // kept by a name of its own. Nothing by default.
+  virtual bool applicationPrepareVoiceStep(UIApplication*, int /*by*/) { return false; }
+  virtual void applicationTakeVoiceStep(UIApplication*) {}
   virtual void applicationKeepVoice(UIApplication*) {}
 };
 
@@ -131,7 +133,8 @@ class UIApplication {
   std::vector<unsigned char> voice() { return delegate()->applicationVoice(this); }
   void loadVoice(const std::vector<unsigned char>& bytes) { delegate()->applicationLoadVoice(this, bytes); }
   std::string voiceName() { return delegate()->applicationVoiceName(this); }
-  void stepVoice(int by) { delegate()->applicationStepVoice(this, by); }
+  bool prepareVoiceStep(int by) { return delegate()->applicationPrepareVoiceStep(this, by); }
+  void takeVoiceStep() { delegate()->applicationTakeVoiceStep(this); }
   void keepVoice() { delegate()->applicationKeepVoice(this); }
 
   const UILaunchOptions& launchOptions() const { return launchOptions_; }

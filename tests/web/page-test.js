@@ -302,6 +302,8 @@ async function main() {
     // The address sets them, as a phone has no keys.
     await openPage(page, server.url + 'index.html?guides=0&snap=major:D');
     check(await page.evaluate('document.title') === 'Zindle — D major', `?snap=major:D snaps to D major (${await page.evaluate('document.title')})`);
+    player.screenBox = null;
+    await player.tap(160, 240);  // the veil away, so that a tap below reaches the page
     // The voices: ] steps (keeping the changed voice in the page's storage
     // first), the title names the voice before the scale, and the line under
     // the picture names it and steps on a tap.
