@@ -9,19 +9,11 @@
 # build it, with placeholder packaging files (tools/check-deb.sh): lintian
 # must report no tag but the placeholder's own and the licence file the
 # project installs on purpose.
-set -euo pipefail
-for tool in desktop-file-validate appstreamcli groff man lintian dpkg-deb dpkg-shlibdeps; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (tools/setup.sh installs it)"; exit 1; }
-done
-build=build-package
-run=$(mktemp -d "${TMPDIR:-/tmp}/zindle-package-XXXXXX")
-trap 'rm -rf "$run"' EXIT
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
-
-cmake -S . -B "$build" -DBUILD_TESTING=OFF >/dev/null
+source "$(dirname "$0")/harness.sh"
+require desktop-file-validate appstreamcli groff man lintian dpkg-deb dpkg-shlibdeps
+# The files as a packager's configuration makes them.
+build=build-packager
+cmake --preset packager >/dev/null
 entry=$(ls "$build"/*.desktop)
 metainfo=$(ls "$build"/*.metainfo.xml)
 
