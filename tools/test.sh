@@ -31,9 +31,7 @@ done
 echo "=== summary ($((SECONDS - begin)) s)"
 echo "passed: ${passed[*]:-none}"
 echo "failed: ${failed[*]:-none}"
-while IFS=$'\t' read -r name part why; do
-  echo "SKIPPED: $name${part:+ ($part)}: $why"
-done <"$ZINDLE_SKIPS"
+awk -F '\t' '{ print "SKIPPED: " $1 ($2 == "" ? "" : " (" $2 ")") ": " $3 }' "$ZINDLE_SKIPS"
 for name in "${skipped[@]}"; do
   cut -f1 "$ZINDLE_SKIPS" | grep -qx "$name" || echo "SKIPPED: $name: gave no reason"
 done

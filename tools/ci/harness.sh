@@ -55,7 +55,7 @@ skip_stage() { note_skip "" "$1"; exit "$skipped"; }
 skip_part() { note_skip "$1" "$2"; }
 missing() {
   if [ "${CI:-}" = true ]; then
-    echo "FAIL: $1 (required: CI=true)"
+    echo "FAIL: $1; under CI=true that fails the stage"
     exit 1
   fi
   skip_stage "$1"
