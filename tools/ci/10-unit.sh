@@ -3,5 +3,5 @@
 # SPDX-License-Identifier: MIT
 # The plain build (warnings on) and every unit test.
 source "$(dirname "$0")/harness.sh"
-build plain
+build_preset plain
 ctest --test-dir build --output-on-failure -j "$jobs" -LE 'device|stress'

@@ -8,7 +8,7 @@
 # saturating conversion, and this build stops at any that does not.
 source "$(dirname "$0")/harness.sh"
 require clang++-14
-build sanitize
+build_preset sanitize
 # Mesa's rasteriser draws on the calling thread (LP_NUM_THREADS=0), as the
 # instrument asks of it anyway: LeakSanitizer stops every thread at exit, and
 # its tracer has crashed on the driver's own drawing threads.
@@ -16,6 +16,6 @@ LP_NUM_THREADS=0 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   LSAN_OPTIONS=suppressions=$PWD/tools/ci/lsan.supp:print_suppressions=0 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE 'device|stress|bench'
 
-build float-cast
+build_preset float-cast
 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-ubsan-clang --output-on-failure -j "$jobs" \
   -LE 'device|stress|bench'

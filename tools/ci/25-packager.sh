@@ -16,7 +16,7 @@ require unshare runuser
 build=build-packager
 user=zindle-packager
 show_logs build.log
-build packager >"$run/build.log" 2>&1
+build_preset packager >"$run/build.log" 2>&1
 rm -rf "$build/tmp" "$build/Testing"
 mkdir -p "$build/tmp"
 

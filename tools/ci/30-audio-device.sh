@@ -8,7 +8,7 @@
 # a note that outlives its output: the sink is removed and brought back.
 source "$(dirname "$0")/harness.sh"
 require parec sox
-build plain zindle_holdnote zindle_wavpitch audio_device_tests audio_latency_bench
+build_preset plain zindle_holdnote zindle_wavpitch audio_device_tests audio_latency_bench
 show_logs loss.log
 
 increment=7.2

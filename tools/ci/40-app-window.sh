@@ -19,9 +19,8 @@
 # version kept them and moves them, saying so.
 source "$(dirname "$0")/harness.sh"
 require import convert xwininfo xprop parec sox soxi
-build plain zindle zindle_xclose zindle_wavpitch
+build_preset plain zindle zindle_xclose zindle_wavpitch
 show_logs 'app*.log'
-build=build
 start_xvfb 800x1100x24
 start_awake_sink
 
@@ -33,7 +32,7 @@ start_app() {  # log file [scale: 1 unless given; "kept" for none, the size kept
   # Options: the test's settings folder and recording unless others are given.
   [ $# -gt 0 ] || set -- --documents "$run/docs" --record "$run/played.wav"
   # No MIDI port: where there is no MIDI system it would add its own line.
-  start "$log" "$build/zindle" "${scale[@]}" --no-midi "$@"
+  start "$log" "build/zindle" "${scale[@]}" --no-midi "$@"
   app_pid=$pid
   wait_for_window "$app_pid"  # this run's own: a window of the run before may not be gone yet
 }
@@ -44,8 +43,8 @@ echo "window $window at ($wx, $wy)"
 # ---- What the desktop and the sound server are told: the window's class is
 # the desktop entry's StartupWMClass; the instrument's stream carries a name,
 # the entry's icon and a media role.
-wm_class=$(sed -n 's/^StartupWMClass=//p' "$build"/*.desktop)
-icon=$(sed -n 's/^Icon=//p' "$build"/*.desktop)
+wm_class=$(sed -n 's/^StartupWMClass=//p' build/*.desktop)
+icon=$(sed -n 's/^Icon=//p' build/*.desktop)
 xprop -id "$window" WM_CLASS | grep -qxF "WM_CLASS(STRING) = \"$wm_class\", \"$wm_class\"" ||
   fail "the window's class is not the desktop entry's $wm_class: $(xprop -id "$window" WM_CLASS)"
 stream=$(pactl list sink-inputs | awk -v pid="application.process.id = \"$app_pid\"" '
@@ -79,7 +78,7 @@ wait "$parec_pid" || true
 ended "$parec_pid"
 
 # ---- Close the window; the instrument must save and end cleanly.
-"$build/zindle_xclose" "$window"
+"build/zindle_xclose" "$window"
 wait_exit "$app_pid" 0 "its window was closed"
 size=$(stat -c %s "$run/docs/data" 2>/dev/null || echo 0)
 [ "$size" -eq 116 ] || fail "the settings file holds $size bytes, not 116"
@@ -92,11 +91,11 @@ hz() { awk -v y="$1" 'BEGIN { printf "%.2f", 44100 * ((480 - y) / 20 * 0.6) * 33
 sox "$run/heard.wav" "$run/first.wav" silence 1 0.01 1% trim 0.3 0.9
 sox "$run/heard.wav" "$run/second.wav" silence 1 0.01 1% trim 1.9 0.6
 echo "the sink heard:"
-"$build/zindle_wavpitch" "$run/first.wav" --expect "$(hz 240)" --tolerance 3 || fail "the first note is off"
-"$build/zindle_wavpitch" "$run/second.wav" --expect "$(hz 120)" --tolerance 3 || fail "the dragged note is off"
+"build/zindle_wavpitch" "$run/first.wav" --expect "$(hz 240)" --tolerance 3 || fail "the first note is off"
+"build/zindle_wavpitch" "$run/second.wav" --expect "$(hz 120)" --tolerance 3 || fail "the dragged note is off"
 echo "the recording (--record):"
 sox "$run/played.wav" "$run/played-first.wav" silence 1 0.01 1% trim 0.3 0.9
-"$build/zindle_wavpitch" "$run/played-first.wav" --expect "$(hz 240)" --tolerance 1 || fail "the recording is off"
+"build/zindle_wavpitch" "$run/played-first.wav" --expect "$(hz 240)" --tolerance 1 || fail "the recording is off"
 
 # ---- The picture: the trace runs up the screen, above and below where the
 # title was (bright green-blue dots over the dark grid).
@@ -123,7 +122,7 @@ echo "SIGTERM: status 0, settings file of 116 bytes"
 
 # ---- No sound output: one line, and the instrument runs silent.
 SDL_AUDIODRIVER=none-such start_app app3.log
-"$build/zindle_xclose" "$window"
+"build/zindle_xclose" "$window"
 wait_exit "$app_pid" 0 "its window was closed without sound output"
 grep -q '^zindle: no sound output (.*); running silent$' "$run/app3.log" || fail "no line saying it runs silent"
 [ "$(wc -l <"$run/app3.log")" -eq 1 ] || fail "more than one line without sound: $(cat "$run/app3.log")"
@@ -191,7 +190,7 @@ echo "silent: ran $elapsed s, recorded $recorded s"
 awk -v e="$elapsed" -v r="$recorded" 'BEGIN { exit !(r > e - 1.0 && r < e + 0.05) }' ||
   fail "the recording ($recorded s) is not as long as the run ($elapsed s)"
 sox "$run/played.wav" "$run/silent-note.wav" silence 1 0.01 1% trim 0.3 0.9
-"$build/zindle_wavpitch" "$run/silent-note.wav" --expect "$(hz 240)" --tolerance 1 || fail "the silent run recorded no note"
+"build/zindle_wavpitch" "$run/silent-note.wav" --expect "$(hz 240)" --tolerance 1 || fail "the silent run recorded no note"
 convert "$run/screen.png" -crop "320x480+$wx+$wy" +repage "$run/window.png"
 [ "$(bright 30 100)" -gt 50 ] || fail "the screenshot of the silent run shows no trace"
 echo "no sound server: the title says so, the trace moves, the recording holds the whole run"

@@ -8,7 +8,7 @@
 # moves one of its thumbs.
 source "$(dirname "$0")/harness.sh"
 require compare convert
-build plain zindle_uidemo
+build_preset plain zindle_uidemo
 show_logs demo.log
 start_xvfb 1280x1024x24
 

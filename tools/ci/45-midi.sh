@@ -13,26 +13,23 @@
 # /dev/snd/seq exists, and is skipped with the reason where it does not.
 source "$(dirname "$0")/harness.sh"
 require jack_midiseq sox
-build plain zindle zindle_xclose zindle_wavpitch zindle_midiphrase
+build_preset plain zindle zindle_xclose zindle_wavpitch zindle_midiphrase
 show_logs jackd.log app.log
-build=build
 start_xvfb 800x1000x24
 start_awake_sink
 start_jack
 
 start_app() {  # extra options...
   rm -f "$run/played.wav"
-  start app.log "$build/zindle" --scale 1 --documents "$run/docs" --record "$run/played.wav" "$@"
+  start app.log "build/zindle" --scale 1 --documents "$run/docs" --record "$run/played.wav" "$@"
   app_pid=$pid
   wait_for_window "$app_pid"
   wait_for_stream "$app_pid"
 }
 close_app() {
-  "$build/zindle_xclose" "$window"
+  "build/zindle_xclose" "$window"
   wait_exit "$app_pid" 0 "its window was closed"
 }
-jack_port() { jack_lsp | grep -q "$1"; }
-wait_for_port() { wait_until 5 "no JACK port $1 appeared" jack_port "$1"; }
 connected() { jack_lsp -c | grep -A1 '^Seq:' | grep -q 'Zindle:Zindle'; }
 said() { grep -qx "$1" "$run/app.log"; }
 # The ALSA sequencer's clients, as the kernel lists them.
@@ -53,7 +50,7 @@ check_phrase() {  # label
     start=$(awk -v k="$k" -v h="$hold_ms" -v g="$gap_ms" 'BEGIN { printf "%.3f", k * (h + g) / 1000 + 0.1 }')
     sox "$run/from-first.wav" "$run/note.wav" trim "$start" 0.4
     # 0.06 % is a cent.
-    "$build/zindle_wavpitch" "$run/note.wav" --expect "$(hz "$note")" --tolerance 0.06 ||
+    "build/zindle_wavpitch" "$run/note.wav" --expect "$(hz "$note")" --tolerance 0.06 ||
       fail "$1: note $((k + 1)) of the phrase (MIDI $note) is not at its pitch"
     k=$((k + 1))
   done
@@ -62,8 +59,8 @@ check_phrase() {  # label
 
 # ---- No ALSA sequencer here, or one: the instrument chooses by itself.
 start_app --record-script "$run/take.txt"
-wait_for_port '^Zindle:Zindle$'
-"$build/zindle_midiphrase" jack Zindle "$hold_ms" "$gap_ms" "${notes[@]}" || fail "the phrase could not be played"
+wait_for_jack_port '^Zindle:Zindle$'
+"build/zindle_midiphrase" jack Zindle "$hold_ms" "$gap_ms" "${notes[@]}" || fail "the phrase could not be played"
 sleep 0.5  # the last note's release, recorded
 close_app
 [ ! -s "$run/app.log" ] || fail "zindle said something with MIDI available: $(cat "$run/app.log")"
@@ -72,7 +69,7 @@ check_phrase "JACK"
 # The take holds the keys as script lines and replays to the live bytes (the
 # replay may run on past the end of the live recording's last buffer).
 [ "$(grep -c ' midi on ' "$run/take.txt")" -eq "${#notes[@]}" ] || fail "the take lacks the phrase's notes"
-"$build/zindle" --headless "$run/take.txt" --settings "$run/take.txt.data" --record "$run/replay.wav" ||
+"build/zindle" --headless "$run/take.txt" --settings "$run/take.txt.data" --record "$run/replay.wav" ||
   fail "the take does not replay"
 live=$(($(stat -c %s "$run/played.wav") - 44))
 if grep -q '^# approximate' "$run/take.txt"; then
@@ -88,7 +85,7 @@ fi
 jack_midiseq Seq 44100 0 69 22050 >"$run/seq.log" 2>&1 &
 seq_pid=$!
 started "$seq_pid"
-wait_for_port '^Seq:'
+wait_for_jack_port '^Seq:'
 start_app --midi-api jack --midi-port Seq
 wait_until 5 "--midi-port Seq left the port unconnected" connected
 sleep 1.5  # the source's notes, one and a half of them, played
@@ -97,7 +94,7 @@ kill "$seq_pid"
 wait "$seq_pid" || true
 ended "$seq_pid"
 sox "$run/played.wav" "$run/seq.wav" silence 1 0.01 1% trim 0.1 0.3
-"$build/zindle_wavpitch" "$run/seq.wav" --expect 440 --tolerance 0.06 || fail "the connected source's A4 is off"
+"build/zindle_wavpitch" "$run/seq.wav" --expect 440 --tolerance 0.06 || fail "the connected source's A4 is off"
 echo "--midi-port: the source was connected at start and its notes played"
 
 # ---- No JACK server: one line, and the instrument runs on.
@@ -116,7 +113,7 @@ if [ ! -e /dev/snd/seq ]; then
 fi
 start_app --midi-api alsa
 wait_until 5 "no ALSA sequencer client Zindle" alsa_client Zindle
-"$build/zindle_midiphrase" alsa Zindle "$hold_ms" "$gap_ms" "${notes[@]}" || fail "the phrase could not be played on ALSA"
+"build/zindle_midiphrase" alsa Zindle "$hold_ms" "$gap_ms" "${notes[@]}" || fail "the phrase could not be played on ALSA"
 sleep 0.5  # the last note's release, recorded
 close_app
 [ ! -s "$run/app.log" ] || fail "zindle said something on the ALSA sequencer: $(cat "$run/app.log")"

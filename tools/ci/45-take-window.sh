@@ -7,14 +7,13 @@
 # together. The take replayed headless from its starting settings must hold
 # exactly the live recording's bytes over the live recording's whole length.
 source "$(dirname "$0")/harness.sh"
-build plain zindle zindle_xclose
+build_preset plain zindle zindle_xclose
 show_logs app.log replay.log
-build=build
 start_xvfb 800x1000x24
 start_awake_sink
 
 # No MIDI port: where there is no MIDI system it would say so in a line.
-start app.log "$build/zindle" --scale 1 --no-midi --documents "$run/docs" --record "$run/live.wav" \
+start app.log "build/zindle" --scale 1 --no-midi --documents "$run/docs" --record "$run/live.wav" \
   --record-script "$run/take.txt"
 app_pid=$pid
 wait_for_window "$app_pid"
@@ -47,14 +46,14 @@ xdotool windowunmap --sync "$window"; sleep 0.5
 xdotool windowmap --sync "$window"; xdotool windowfocus --sync "$window"; sleep 0.5
 at 200 260; xdotool mousedown 1; sleep 0.5; xdotool mouseup 1; sleep 0.8
 
-"$build/zindle_xclose" "$window"
+"build/zindle_xclose" "$window"
 wait_exit "$app_pid" 0 "its window was closed"
 [ ! -s "$run/app.log" ] || fail "zindle said something during the take"
 grep -q ' resign$' "$run/take.txt" || fail "hiding the window is not in the take"
 grep -q ' down 300 10$' "$run/take.txt" || fail "the corner tap is not in the take"
 grep -q ' key escape$' "$run/take.txt" || fail "Escape is not in the take"
 
-"$build/zindle" --headless "$run/take.txt" --settings "$run/take.txt.data" --record "$run/replay.wav" \
+"build/zindle" --headless "$run/take.txt" --settings "$run/take.txt.data" --record "$run/replay.wav" \
   >"$run/replay.log" 2>&1 || fail "the take does not replay"
 
 live=$(( $(stat -c %s "$run/live.wav") - 44 ))

@@ -11,7 +11,7 @@ source "$(dirname "$0")/harness.sh"
 tsanSeconds=${ZINDLE_TSAN_SECONDS:-20}
 seconds=${ZINDLE_STRESS_SECONDS:-5}
 
-build tsan audio_thread_stress_test midi_tests
+build_preset tsan audio_thread_stress_test midi_tests
 echo "--- ThreadSanitizer: the MIDI thread's queue"
 TSAN_OPTIONS="halt_on_error=1 exitcode=66" build-tsan/midi_tests
 echo "--- ThreadSanitizer, ${tsanSeconds} s"
@@ -21,6 +21,6 @@ echo "--- ThreadSanitizer, ${tsanSeconds} s"
 LP_NUM_THREADS=0 TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1" ZINDLE_STRESS_SECONDS=$tsanSeconds \
   build-tsan/audio_thread_stress_test
 
-build plain audio_thread_stress_test
+build_preset plain audio_thread_stress_test
 echo "--- plain build, ${seconds} s: render times"
 ZINDLE_STRESS_SECONDS=$seconds build/audio_thread_stress_test

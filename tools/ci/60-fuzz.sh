@@ -8,7 +8,7 @@
 source "$(dirname "$0")/harness.sh"
 require clang++-14
 seconds=${ZINDLE_FUZZ_SECONDS:-60}
-build fuzz WavLoadFuzz SettingsFuzz ScriptFuzz
+build_preset fuzz WavLoadFuzz SettingsFuzz ScriptFuzz
 
 declare -A maxLength=([WavLoadFuzz]=70000 [SettingsFuzz]=256 [ScriptFuzz]=4096)
 # wavLoad says a line for each file it refuses: kept out of the log (the

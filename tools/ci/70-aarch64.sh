@@ -14,9 +14,9 @@
 source "$(dirname "$0")/harness.sh"
 require aarch64-linux-gnu-g++ aarch64-linux-gnu-objdump qemu-aarch64
 native=build cross=build-aarch64
-build plain zindle
+build_preset plain zindle
 tests=(engine_tests audio_tests ui_tests script_tests)
-build aarch64 zindle "${tests[@]}"
+build_preset aarch64 zindle "${tests[@]}"
 
 # Rounding as written, everywhere: every compile without contraction, and
 # not one fused multiply-add (scalar or vector) in the instrument.

@@ -10,16 +10,15 @@
 # tree's cache: about a minute and a half with 8 jobs.
 source "$(dirname "$0")/harness.sh"
 require em++ chromium node convert compare identify
-build=build
 export ZINDLE_WEB_BUILD=$PWD/build-web  # the web preset's, for tools/web-render.sh
 
-build plain zindle
+build_preset plain zindle
 began=$SECONDS
-build web
+build_preset web
 echo "web build: $((SECONDS - began)) s"
 
 # The native picture of the title over the grid, for the page's first one.
-zindle=$(realpath "$build/zindle")
+zindle=$(realpath build/zindle)
 printf 'at 0 screenshot title.png\nend 20\n' >"$run/title.txt"
 resources=$PWD/Resources
 (cd "$run" && "$zindle" --headless title.txt --documents docs --resources "$resources")

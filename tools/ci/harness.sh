@@ -13,8 +13,8 @@
 #   fail WHY               the stage fails (the logs named by show_logs are printed)
 # A skipped stage exits with status 77 after its "SKIP: why" line.
 #
-# Builds: build PRESET [TARGET...] configures and builds a preset of
-# CMakePresets.json with $ZINDLE_JOBS jobs.
+# Builds: build_preset PRESET [TARGET...] configures and builds a preset of
+# CMakePresets.json (the plain one's folder is build/) with $ZINDLE_JOBS jobs.
 #
 # Processes and waits (each fails the stage when it times out):
 #   started PID, ended PID          hand a process to the harness, take back one waited for
@@ -29,12 +29,14 @@
 #   wait_for_stream PID             PID's sound stream plays into the null sink
 #   wait_for_recording PID          PID (parec) records from the null sink's monitor
 #
-# Servers, all private to the stage and waited for until ready:
+# Servers, all private to the stage and waited for until ready (one that
+# cannot start is `missing`):
 #   start_xvfb SIZE                 X server, one screen of SIZE (800x1000x24); DISPLAY, xvfb_pid
 #   start_null_sink                 PulseAudio with the null sink zindle_null; PULSE_SERVER, pulse_pid
-#   start_awake_sink                that, kept awake by a stream of zeros; keepalive_pid
+#   start_awake_sink                that, kept awake (keep_awake: again after a reload); keepalive_pid
 #   start_jack / stop_jack          JACK on its dummy backend; JACK_DEFAULT_SERVER, jack_pid
-#   start_weston                    Wayland compositor on its X11 backend (in the Xvfb); WAYLAND_DISPLAY
+#   wait_for_jack_port PATTERN      a port that jack_lsp lists
+#   start_weston [W H]              Wayland compositor on its X11 backend (in the Xvfb); WAYLAND_DISPLAY
 #   start_chromium                  headless Chromium; chromium_devtools (its DevTools web socket)
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
@@ -72,7 +74,7 @@ fail() {
 }
 
 # ---- Builds.
-build() {  # preset [target...]
+build_preset() {  # preset [target...]
   local preset=$1 targets=()
   shift
   [ $# -eq 0 ] || targets=(--target "$@")
@@ -231,6 +233,8 @@ start_jack() {
   running "$jack_pid" || not_up JACK jackd.log
   echo "JACK server $JACK_DEFAULT_SERVER on the dummy backend"
 }
+jack_port() { jack_lsp | grep -q "$1"; }
+wait_for_jack_port() { wait_until 5 "no JACK port $1 appeared" jack_port "$1"; }
 stop_jack() {
   kill "$jack_pid"
   wait "$jack_pid" || true
