@@ -64,10 +64,14 @@ parec_pid=$pid
 wait_for_recording "$parec_pid"
 
 # Press in the middle (y 240), drag up to y 120, hold each for 1.5 s, release.
+# The dragged note is heard from a third of a second after the drag ended,
+# as timed here: a loaded machine may start xdotool late.
+pressed=$(date +%s.%N)
 xdotool mousemove --window "$window" 160 240 mousedown 1
 sleep 1.5
 xdotool mousemove --window "$window" 160 200 sleep 0.05 mousemove --window "$window" 160 160 \
   sleep 0.05 mousemove --window "$window" 160 120
+dragged=$(awk -v a="$pressed" -v b="$(date +%s.%N)" 'BEGIN { printf "%.3f", b - a + 0.3 }')
 sleep 1.0
 import -window root "$run/screen.png"
 sleep 0.5
@@ -89,7 +93,7 @@ echo "closed: status 0, settings file of 116 bytes"
 hz() { awk -v y="$1" 'BEGIN { printf "%.2f", 44100 * ((480 - y) / 20 * 0.6) * 33 / 32768 }'; }
 # Leading silence off, then the middle of each held note.
 sox "$run/heard.wav" "$run/first.wav" silence 1 0.01 1% trim 0.3 0.9
-sox "$run/heard.wav" "$run/second.wav" silence 1 0.01 1% trim 1.9 0.6
+sox "$run/heard.wav" "$run/second.wav" silence 1 0.01 1% trim "$dragged" 0.6
 echo "the sink heard:"
 "build/zindle_wavpitch" "$run/first.wav" --expect "$(hz 240)" --tolerance 3 || fail "the first note is off"
 "build/zindle_wavpitch" "$run/second.wav" --expect "$(hz 120)" --tolerance 3 || fail "the dragged note is off"
