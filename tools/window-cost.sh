@@ -29,49 +29,21 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-for tool in Xvfb xdotool xmessage pulseaudio pactl pacat; do
-  command -v "$tool" >/dev/null || { echo "$tool is not installed (tools/setup.sh installs it)" >&2; exit 1; }
-done
+build=$(realpath "$build")
+# The stages' harness: private servers, waits for readiness, everything ended at exit.
+source "$(dirname "$0")/ci/harness.sh"
+require xmessage
 for binary in zindle zindle_xframes; do
-  [ -x "$build/$binary" ] || { echo "$build/$binary is missing: configure with -DZINDLE_DEV_TOOLS=ON and build" >&2; exit 1; }
+  [ -x "$build/$binary" ] || fail "$build/$binary is missing: configure with -DZINDLE_DEV_TOOLS=ON and build"
 done
+show_logs app.log
+start_xvfb 1600x1200x24
+# Kept awake, as a sound card is.
+start_awake_sink
 
-run=$(mktemp -d /tmp/zindle-cost-XXXXXX)
-xvfb_pid="" pulse_pid="" keepalive_pid="" app_pid="" other_pid=""
-cleanup() {
-  for pid in $other_pid $app_pid $keepalive_pid $pulse_pid $xvfb_pid; do
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
-  rm -rf "$run"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$run/display" 2>"$run/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$run/display" ] && break
-  sleep 0.1
-done
-[ -s "$run/display" ] || { echo "Xvfb could not start" >&2; exit 1; }
-export DISPLAY=":$(cat "$run/display")"
-
-source "$(dirname "$0")/ci/pulse.sh"
-start_null_sink || exit 1
-# An idle null sink sleeps in long blocks; a stream of zeros keeps them short, as a sound card's are.
-pacat --latency-msec=10 --format=s16le --rate=44100 --channels=2 --raw /dev/zero &
-keepalive_pid=$!
-
-"$build/zindle" --scale 2 --documents "$run/docs" >"$run/app.log" 2>&1 &
-app_pid=$!
-window=""
-for _ in $(seq 100); do
-  window=$(xdotool search --name '^Zindle$' 2>/dev/null | head -n 1 || true)
-  [ -n "$window" ] && break
-  kill -0 "$app_pid" 2>/dev/null || { cat "$run/app.log"; exit 1; }
-  sleep 0.1
-done
-[ -n "$window" ] || { echo "no Zindle window appeared" >&2; exit 1; }
+start app.log "$build/zindle" --scale 2 --documents "$run/docs"
+app_pid=$pid
+wait_for_window "$app_pid" '^Zindle$'
 xdotool windowfocus --sync "$window"
 read -r width height < <(xdotool getwindowgeometry --shell "$window" | awk -F= '/^WIDTH=/{w=$2} /^HEIGHT=/{h=$2} END{print w, h}')
 [ "$width" = 640 ] && [ "$height" = 960 ] || { echo "the window is $width x $height, not 640 x 960" >&2; exit 1; }
@@ -120,21 +92,16 @@ for state in $states; do
       tap 300 10 ;;
     other)
       before=$(saved)
-      xmessage -geometry +0+0 "another window" 2>/dev/null &
-      other_pid=$!
-      other=""
-      for _ in $(seq 100); do
-        other=$(xdotool search --pid "$other_pid" 2>/dev/null | head -n 1 || true)
-        [ -n "$other" ] && break
-        sleep 0.1
-      done
+      start other.log xmessage -geometry +0+0 "another window"
+      other_pid=$pid
+      wait_until 10 "no other window" eval 'other=$(xdotool search --name "^xmessage$" | head -n 1)'
       xdotool windowfocus --sync "$other"
       sleep 0.5
       [ "$(saved)" != "$before" ] || echo "(the settings were not saved: did the instrument see the focus go?)"
       measure other
       kill "$other_pid"
       wait "$other_pid" 2>/dev/null || true
-      other_pid=""
+      ended "$other_pid"
       xdotool windowfocus --sync "$window" ;;
     unmapped)
       xdotool windowunmap --sync "$window"

@@ -8,38 +8,23 @@
 # the native one (tests/web/render-test.sh: byte-identical sound and settings).
 # The first web build compiles emscripten's system libraries into the build
 # tree's cache: about a minute and a half with 8 jobs.
-set -euo pipefail
+source "$(dirname "$0")/harness.sh"
+require em++ chromium node convert compare identify
+export ZINDLE_WEB_BUILD=$PWD/build-web  # the web preset's, for tools/web-render.sh
 
-build=${ZINDLE_BUILD:-build}
-web=$(realpath -m "${ZINDLE_WEB_BUILD:-build-web}")
-export ZINDLE_WEB_BUILD=$web  # for tools/web-render.sh, run from other folders
-
-for tool in em++ chromium node convert compare identify; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is not installed (tools/setup.sh installs it)"
-    exit 0
-  fi
-done
-
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${ZINDLE_CI_OPTIONS:-} >/dev/null
-cmake --build "$build" -j "$ZINDLE_JOBS" --target zindle
-
-start=$SECONDS
-cmake -S . -B "$web" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/web-toolchain.cmake" >/dev/null
-cmake --build "$web" -j "$ZINDLE_JOBS"
-echo "web build: $((SECONDS - start)) s"
-
-run=$(mktemp -d /tmp/zindle-web-XXXXXX)
-trap 'rm -rf "$run"' EXIT
+build_preset plain zindle
+began=$SECONDS
+build_preset web
+echo "web build: $((SECONDS - began)) s"
 
 # The native picture of the title over the grid, for the page's first one.
-zindle=$(realpath "$build/zindle")
+zindle=$(realpath build/zindle)
 printf 'at 0 screenshot title.png\nend 20\n' >"$run/title.txt"
 resources=$PWD/Resources
 (cd "$run" && "$zindle" --headless title.txt --documents docs --resources "$resources")
 convert "$run/title.png" -depth 8 "rgba:$run/title.rgba"
 
-node tests/web/page-test.js "$web/site" "$run/title.rgba" "$run"
+node tests/web/page-test.js "$ZINDLE_WEB_BUILD/site" "$run/title.rgba" "$run"
 tests/web/render-test.sh "$zindle"
 
 # Nothing of the build machine's folders is compiled in: a second build in a
