@@ -5,7 +5,8 @@
 # headless Chromium (tests/web/page-test.js: first picture, touches, sound
 # handed to Web Audio, overlay, settings across a reload; it prints the
 # page's figures), then the headless runner compiled for the browser against
-# the native one (tests/web/render-test.sh: byte-identical sound and settings).
+# the native one (tests/web/render-test.sh: byte-identical sound and settings),
+# and a second build in another folder (the same site).
 # The first web build compiles emscripten's system libraries into the build
 # tree's cache: about a minute and a half with 8 jobs.
 source "$(dirname "$0")/harness.sh"
@@ -31,12 +32,12 @@ tests/web/render-test.sh "$zindle"
 # folder of another name gives the same site, byte for byte (it reuses the
 # first one's cache of emscripten's system libraries, so only our own code is
 # compiled again). Installed, the site lies at the prefix's top.
-elsewhere=$run/another-web-build
+web=$ZINDLE_WEB_BUILD elsewhere=$run/another-web-build
 mkdir -p "$elsewhere/emscripten"
 cp -r "$web/emscripten/cache" "$elsewhere/emscripten/"
 cmake -S . -B "$elsewhere" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/web-toolchain.cmake" >/dev/null
-cmake --build "$elsewhere" -j "$ZINDLE_JOBS" >/dev/null
-diff -r "$web/site" "$elsewhere/site" || { echo "FAIL: web builds in two folders differ"; exit 1; }
+cmake --build "$elsewhere" -j "$jobs" >/dev/null
+diff -r "$web/site" "$elsewhere/site" || fail "web builds in two folders differ"
 cmake --install "$web" --prefix "$run/www" >/dev/null
-diff -r "$web/site" "$run/www" || { echo "FAIL: the installed site differs from the built one"; exit 1; }
+diff -r "$web/site" "$run/www" || fail "the installed site differs from the built one"
 echo "web build: the same site from two folders, and installed as built"

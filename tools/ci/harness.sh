@@ -36,7 +36,9 @@
 #   start_awake_sink                that, kept awake (keep_awake: again after a reload); keepalive_pid
 #   start_jack / stop_jack          JACK on its dummy backend; JACK_DEFAULT_SERVER, jack_pid
 #   wait_for_jack_port PATTERN      a port that jack_lsp lists
-#   start_weston [W H]              Wayland compositor on its X11 backend (in the Xvfb); WAYLAND_DISPLAY
+#   start_weston [W H]              Wayland compositor on its X11 backend (in the Xvfb), a window
+#                                   filling its output (kiosk shell), screenshots allowed (--debug);
+#                                   WAYLAND_DISPLAY, weston_window (its output's X window)
 #   start_chromium                  headless Chromium; chromium_devtools (its DevTools web socket)
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
@@ -241,18 +243,21 @@ stop_jack() {
   ended "$jack_pid"
 }
 
-# ---- A Wayland compositor in a window of the X server (start_xvfb first).
+# ---- A Wayland compositor in a window of the X server (start_xvfb first):
+# weston's X11 backend, since its headless one has no seat to give SDL.
 start_weston() {  # [width height]
   require weston
   runtime_dir
   export WAYLAND_DISPLAY="zindle-$$"
-  start weston.log weston --backend=x11-backend.so --socket="$WAYLAND_DISPLAY" --idle-time=0 \
-    --width="${1:-800}" --height="${2:-1000}"
+  start weston.log weston --backend=x11-backend.so --shell=kiosk-shell.so --debug --socket="$WAYLAND_DISPLAY" \
+    --idle-time=0 --width="${1:-800}" --height="${2:-1000}"
   weston_pid=$pid
   wait_until 10 "weston made no socket" up_or_ended "$weston_pid" test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY"
   running "$weston_pid" || not_up weston weston.log
+  wait_until 10 "weston showed no output window" weston_output
   echo "weston on $WAYLAND_DISPLAY"
 }
+weston_output() { weston_window=$(xdotool search --classname '^weston' 2>/dev/null | head -n 1) && [ -n "$weston_window" ]; }
 
 # ---- Headless Chromium, driven through its DevTools port (picked by itself).
 start_chromium() {
