@@ -57,7 +57,9 @@ void checkPerformance(const ScriptResult& r) {
         break;
       }
       case ScriptAction::Screenshot:
-        require(c.file.size() > 4 && c.file.find_first_of(" \t\r\n") == std::string::npos, "a bad file name", c.line);
+        require(c.shot < s.shots.size(), "a screenshot without its name", c.line);
+        require(s.file(c).size() > 4 && s.file(c).find_first_of(" \t\r\n") == std::string::npos, "a bad file name",
+                c.line);
         break;
       default:
         break;

@@ -50,7 +50,6 @@ bool silentBetween(const std::vector<int16_t>& stereo, size_t fromFrame, size_t 
   return true;
 }
 
-void writeText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
 struct Shot {
   PNGPixels png;
@@ -290,13 +289,13 @@ TEST_F(HeadlessRunnerTest, ResigningWritesTheDraggedValuesAtOnce) {
   for (const ScriptCommand& c : parsed.script.commands) {
     if (c.action == ScriptAction::Resign) {
       EXPECT_EQ(floatAt(readFile(settingsFile()), 92), 0.0f) << "not written before resigning";
-      steps.deliver(c);
+      steps.deliver(parsed.script, c);
       std::vector<unsigned char> file = readFile(settingsFile());
       EXPECT_EQ(floatAt(file, 92), 0.5f);
       EXPECT_EQ(floatAt(file, 96), 1.0f);
       break;
     }
-    steps.deliver(c);
+    steps.deliver(parsed.script, c);
   }
   steps.finish(parsed.script.commands.back().timeNs);
 }

@@ -289,6 +289,7 @@ int runApplication(const CommandLine& line, ApplicationRun& run) {
     } else {
       status = run.play(application, recorder.isOpen() ? &recorder : nullptr, take.isOpen() ? &take : nullptr);
       if (!take.error().empty()) say(take.error());
+      if (take.failed() && status == 0) status = kExitFailed;
       if (!closeRecording(recorder)) status = kExitFailed;
     }
   }

@@ -251,6 +251,7 @@ class WindowRun : public ApplicationRun {
       }
       if (quit || quitSignal || (recorder && recorder->hasEnded())) break;
       loop.fireDueTimers();
+      if (take_) take_->flushDue();
       showSoundInTitle();
       UIWindow* key = UIWindow::keyWindow();
       const uint64_t presented = EAGLContext::presentCount();
