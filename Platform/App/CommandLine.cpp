@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "QuotedWord.h"
+
 #ifndef ZINDLE_VERSION
 #define ZINDLE_VERSION "unknown"
 #endif
@@ -22,8 +24,7 @@ bool takeScale(std::string_view value, CommandLine& out, std::string& error) {
   int v = 0;
   auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
   if (ec != std::errc() || end != value.data() + value.size() || v < 1 || v > kMaxScale) {
-    error = "--scale takes a whole number from 1 to " + std::to_string(kMaxScale) + ", not '" + std::string(value) +
-            "'";
+    error = "--scale takes a whole number from 1 to " + std::to_string(kMaxScale) + ", not " + quotedWord(value);
     return false;
   }
   out.scale = v;
@@ -35,7 +36,7 @@ bool takeBuffer(std::string_view value, CommandLine& out, std::string& error) {
   auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
   if (ec != std::errc() || end != value.data() + value.size() || v < kMinDeviceFrames || v > kMaxDeviceFrames) {
     error = "--buffer takes a number of frames from " + std::to_string(kMinDeviceFrames) + " to " +
-            std::to_string(kMaxDeviceFrames) + ", not '" + std::string(value) + "'";
+            std::to_string(kMaxDeviceFrames) + ", not " + quotedWord(value);
     return false;
   }
   out.buffer = v;
@@ -44,7 +45,7 @@ bool takeBuffer(std::string_view value, CommandLine& out, std::string& error) {
 
 bool takeRecording(std::string_view value, CommandLine& out, std::string& error) {
   if (!endsWith(value, ".wav") && !endsWith(value, ".WAV")) {
-    error = "--record writes a WAV file: give it a name ending in .wav, not '" + std::string(value) + "'";
+    error = "--record writes a WAV file: give it a name ending in .wav, not " + quotedWord(value);
     return false;
   }
   out.record = value;
@@ -53,7 +54,7 @@ bool takeRecording(std::string_view value, CommandLine& out, std::string& error)
 
 bool takeMidiApi(std::string_view value, CommandLine& out, std::string& error) {
   if (value != "alsa" && value != "jack") {
-    error = "--midi-api takes alsa or jack, not '" + std::string(value) + "'";
+    error = "--midi-api takes alsa or jack, not " + quotedWord(value);
     return false;
   }
   out.midiApi = value;
@@ -100,6 +101,25 @@ bool take(const Option& o, std::string_view value, CommandLine& out, std::string
   return o.take(value, out, error);
 }
 
+// "--re": every option whose name begins with what was typed, when no name
+// is exactly that. getopt_long takes the first of several that differ in
+// nothing it looks at, so it never calls them ambiguous itself.
+std::vector<std::string> optionsBeginningWith(std::string_view typed) {
+  std::vector<std::string> found;
+  for (const Option& o : kOptions) {
+    if (o.name == typed) return {};
+    if (std::string_view(o.name).substr(0, typed.size()) == typed) found.push_back(std::string("--") + o.name);
+  }
+  return found;
+}
+
+std::string oneOf(const std::vector<std::string>& names) {
+  std::string text;
+  for (size_t i = 0; i < names.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+  return text;
+}
+
 }  // namespace
 
 bool parseCommandLine(int argc, const char* const argv[], CommandLine& out, std::string& error) {
@@ -110,6 +130,16 @@ bool parseCommandLine(int argc, const char* const argv[], CommandLine& out, std:
   opterr = 0;
   optind = 0;
   char* const* words = const_cast<char* const*>(argv);
+  for (int i = 1; i < argc && std::string_view(argv[i]) != "--"; ++i) {
+    const std::string_view word = argv[i];
+    if (word.substr(0, 2) != "--") continue;
+    const std::vector<std::string> matches = optionsBeginningWith(word.substr(2, word.find('=') - 2));
+    if (matches.size() > 1) {
+      error = "option '" + std::string(word.substr(0, word.find('='))) + "' is ambiguous: " + oneOf(matches) +
+              " (try --help)";
+      return false;
+    }
+  }
   for (;;) {
     int index = -1;
     const int c = getopt_long(argc, words, "+:h", table.data(), &index);
@@ -118,10 +148,11 @@ bool parseCommandLine(int argc, const char* const argv[], CommandLine& out, std:
       out.help = true;
       continue;
     }
-    const std::string word = argv[optind - 1];
+    // A short option's letter may sit inside a word ("-xh"), which optind has not passed yet.
+    const std::string word = optopt && c == '?' ? std::string("-") + char(optopt) : argv[optind - 1];
     const std::string name = word.substr(0, word.find('='));
     if (c == '?') {
-      error = (word.rfind("--", 0) == 0 ? "unknown option '" : "unexpected argument '") + name + "' (try --help)";
+      error = "unknown option " + quotedWord(name) + " (try --help)";
       return false;
     }
     if (c == ':') {
