@@ -454,6 +454,26 @@ TEST(HeadlessRun, ACutShortRenderSaysSoAndItsRecordingPlaysToTheCut) {
   }
 }
 
+// Under nohup (SIGHUP ignored from the start) a hang-up does not stop the run.
+TEST(HeadlessRun, ASignalIgnoredAtTheStartStaysIgnored) {
+  TempDir dir;
+  writeText(dir.file("long.txt"), "at 100 down 160 240\nend 600000\n");
+  const std::string take = dir.file("take.wav");
+  auto grown = [&] {
+    std::error_code none;
+    return std::filesystem::file_size(take, none) > 4u << 20 && !none;
+  };
+  struct sigaction ignore {}, before {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGHUP, &ignore, &before);  // the child inherits it, as from nohup
+  ZindleRun r = runZindle({"--headless", dir.file("long.txt"), "--record", take, "--documents", dir.file("docs"),
+                           "--resources", appResources()},
+                          {}, "", {SIGHUP, grown});
+  sigaction(SIGHUP, &before, nullptr);
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(readRecording(take).size(), size_t(600000 * 44.1) / 512 * 512 * 2) << "played to its end";
+}
+
 // A script read from standard input that never ends (a pipe nobody closes):
 // Ctrl-C stops the reading.
 TEST(HeadlessRun, CtrlCStopsAScriptThatIsStillComingIn) {

@@ -91,13 +91,18 @@ constexpr size_t kMaxDocumentsPath = 250;
 
 void onQuitSignal(int signal) { quitSignal = signal; }
 
+// A signal ignored at the start stays ignored: nohup ignores SIGHUP, a
+// shell's background job SIGINT, so that the run outlives them.
 void installQuitSignals() {
   struct sigaction action {};
   action.sa_handler = onQuitSignal;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGHUP, &action, nullptr);  // the terminal it ran in went away
+  // SIGHUP: the terminal it ran in went away.
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction before {};
+    if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    sigaction(signal, &action, nullptr);
+  }
 }
 
 bool isDirectory(const std::string& path) {
