@@ -362,10 +362,8 @@ static WavInfo* refuseWave(const char* name, const char* why) {
 }
 
 WavInfo* wavLoad(const char* name) {
-  constexpr size_t kPathSize = 1024;
-  char path[kPathSize];
-  int len = std::snprintf(path, sizeof path, "%s/Zindle.app/%s", homeDirectory().c_str(), name);
-  if (len < 0 || size_t(len) >= sizeof path) return refuseWave(name, "its path is longer than 1023 bytes");
+  const std::string fullPath = homeDirectory() + "/Zindle.app/" + name;
+  const char* path = fullPath.c_str();
 
   struct stat st;
   if (stat(path, &st) != 0) return refuseWave(path, std::strerror(errno));

@@ -2,8 +2,10 @@
 // SPDX-License-Identifier: MIT
 #include "UIApplication.h"
 
+#include <limits.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -118,11 +120,27 @@ std::string placesLooked() {
   return all;
 }
 
+// The longest path to a file of the resources, where each must be opened
+// by its path (PATH_MAX bytes with the ending NUL): longer, and the system
+// refuses it, and a voice or a picture would be missing without a word.
+bool resourcePathsFit() {
+  const std::string app = homeDirectory() + "/Zindle.app";
+  std::error_code error;
+  size_t longest = app.size();
+  for (const auto& entry : std::filesystem::directory_iterator(app, error))
+    longest = std::max(longest, app.size() + 1 + entry.path().filename().string().size());
+  return longest < PATH_MAX && error != std::errc::filename_too_long;
+}
+
 // Folders given on the command line must be usable, and the resources must
 // be somewhere. 0, or the exit status (having said why).
 int chooseFolders(const CommandLine& line) {
   if (!line.resources.empty()) {
     if (!isDirectory(line.resources + "/Zindle.app")) {
+      if (errno == ENAMETOOLONG) {
+        say("--resources: the folder's path is too long for the system to open the files in it");
+        return kExitFailed;
+      }
       say("--resources " + line.resources + ": there is no Zindle.app folder in it");
       return kExitBadInput;
     }
@@ -130,6 +148,11 @@ int chooseFolders(const CommandLine& line) {
   } else if (!isDirectory(homeDirectory() + "/Zindle.app")) {
     say("no Zindle.app folder with the sounds and pictures (looked in " + placesLooked() +
         "): use --resources DIR");
+    return kExitFailed;
+  }
+  if (!resourcePathsFit()) {
+    say("the resources folder's path (" + std::to_string(homeDirectory().size()) +
+        " bytes) is too long for the system to open the files in it");
     return kExitFailed;
   }
   if (!line.documents.empty()) {
