@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ApplicationRun.h"
+#include "AtomicFile.h"
 #include "AudioQueue.h"
 #include "AudioRecorder.h"
 #include "CommandLine.h"
@@ -228,6 +229,7 @@ class ScratchSettings {
       return from == line.settings ? kExitBadInput : kExitFailed;
     }
     setDocumentsDirectory(dir_);
+    setReplaceDurably(false);
     return 0;
   }
 
@@ -318,6 +320,8 @@ int runApplication(const CommandLine& line, ApplicationRun& run) {
       status = run.play(application, recorder.isOpen() ? &recorder : nullptr, take.isOpen() ? &take : nullptr);
       if (!take.error().empty()) say(take.error());
       if (take.failed() && status == 0) status = kExitFailed;
+      // The last save of the settings failed (said when it did): the run's changes are lost.
+      if (lastReplaceFailed() && status == 0) status = kExitFailed;
       if (!closeRecording(recorder)) status = kExitFailed;
     }
   }

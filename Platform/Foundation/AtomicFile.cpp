@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Zindle developers
 // SPDX-License-Identifier: MIT
 // AtomicFile on POSIX: a new file of one's own, write, fsync, rename, fsync
-// of the folder. Everything happens relative to the folder's descriptor, so
+// of the folder (the fsyncs left out where durability is off). Everything happens relative to the folder's descriptor, so
 // a folder renamed half-way cannot send a step somewhere else.
 #include "AtomicFile.h"
 
@@ -27,6 +27,9 @@ constexpr time_t kAbandonedAfterSeconds = 60 * 60;
 // a fresh random one; this many collisions in a row mean something else is
 // wrong.
 constexpr int kNameTries = 100;
+
+std::atomic<bool> durably{true};
+std::atomic<bool> lastFailed{false};
 
 // "data" -> "data.new.<pid>-<16 hex digits>": other processes, even with the
 // same pid in another pid namespace, pick another name.
@@ -81,16 +84,11 @@ void removeAbandoned(int dir, const std::string& name) {
 
 int replaceIn(int dir, const std::string& name, const void* bytes, size_t size) {
   std::string temporary;
-  int fd = -1;
-  for (int i = 0; i < kNameTries && fd < 0; ++i) {
-    temporary = freshName(name);
-    fd = openat(dir, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return errno;
-  }
-  if (fd < 0) return EEXIST;
+  int fd = createBeside(dir, name, temporary);
+  if (fd < 0) return -fd;
 
   int error = writeAll(fd, static_cast<const unsigned char*>(bytes), size);
-  if (error == 0 && fsync(fd) != 0) error = errno;
+  if (error == 0 && durably && fsync(fd) != 0) error = errno;
   if (close(fd) != 0 && error == 0) error = errno;
   if (error == 0 && renameat(dir, temporary.c_str(), dir, name.c_str()) != 0) error = errno;
   if (error != 0) {
@@ -98,20 +96,36 @@ int replaceIn(int dir, const std::string& name, const void* bytes, size_t size) 
     return error;
   }
   // The rename itself lives in the folder: make it last through a power cut too.
-  fsync(dir);
+  if (durably) fsync(dir);
   return 0;
 }
 
 }  // namespace
+
+int createBeside(int dir, const std::string& name, std::string& temporary) {
+  for (int i = 0; i < kNameTries; ++i) {
+    temporary = freshName(name);
+    int fd = openat(dir, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) return -errno;
+  }
+  return -EEXIST;
+}
 
 int replaceFile(const char* path, const void* bytes, size_t size) {
   const char* slash = std::strrchr(path, '/');
   std::string folder = !slash ? "." : slash == path ? "/" : std::string(path, slash);
   std::string name = slash ? slash + 1 : path;
   int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  lastFailed = dir < 0;
   if (dir < 0) return errno;
   removeAbandoned(dir, name);  // first: on a full disk their room may be what this save needs
   int error = replaceIn(dir, name, bytes, size);
   close(dir);
+  lastFailed = error != 0;
   return error;
 }
+
+void setReplaceDurably(bool durable) { durably = durable; }
+
+bool lastReplaceFailed() { return lastFailed; }

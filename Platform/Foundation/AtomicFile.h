@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 // Writes `size` bytes to a new file in the folder of `path`, named
 // "<name>.new.<unique>", checks every write, flushes it to the disk and
@@ -21,3 +22,17 @@
 // writer left more than an hour ago are removed; younger ones may belong to
 // a writer still at work, and stay.
 int replaceFile(const char* path, const void* bytes, size_t size);
+
+// The first step of a replacement, for a writer that makes the contents as
+// it goes: a new file "<name>.new.<unique>" in the folder open as `dir`,
+// created exclusively (never through a link). Its descriptor with its name
+// in `temporary`, or -errno.
+int createBeside(int dir, const std::string& name, std::string& temporary);
+
+// Off: the file and its folder are not flushed to the disk (a folder that
+// goes at the end of the run needs no power-cut safety, and two fsyncs a
+// save would make a long script's saves cost seconds). On by default.
+void setReplaceDurably(bool durable);
+
+// Whether the latest replaceFile failed: what it meant to keep is lost.
+bool lastReplaceFailed();

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "AtomicFile.h"
+
 namespace {
 
 const char* kindOf(mode_t mode) {
@@ -88,11 +90,11 @@ bool readAll(int fd, size_t maxBytes, std::string& text, std::string& reason,
   }
 }
 
-int openForReplacing(const std::string& folder, const std::string& name, std::string& reason) {
+bool beginReplacing(const std::string& folder, const std::string& name, Replacement& r, std::string& reason) {
   int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) {
     reason = folder + ": " + std::strerror(errno);
-    return -1;
+    return false;
   }
   // Each folder on the way, opened from the one before, never through a link.
   size_t start = 0;
@@ -106,34 +108,36 @@ int openForReplacing(const std::string& folder, const std::string& name, std::st
       reason = name + ": " + (part == ".."        ? "it leads out of " + folder
                               : error == ENOTDIR ? "a folder on its way is a link or a file"
                                                  : std::strerror(error));
-      return -1;
+      return false;
     }
     dir = next;
   }
-  const std::string last = name.substr(start);
-  int fd = openat(dir, last.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
-  const int error = errno;
-  close(dir);
-  if (fd < 0) {
-    // A FIFO with no reader gives ENXIO; a link, ELOOP.
-    reason = name + ": " + (error == ELOOP ? "it is a symbolic link, not a regular file"
-                            : error == ENXIO ? "it is a FIFO, not a regular file"
-                                             : std::strerror(error));
-    return -1;
-  }
+  r.name = name.substr(start);
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    reason = name + ": " + (fstat(fd, &st) != 0 ? std::strerror(errno) : kindOf(st.st_mode));
-    close(fd);
-    return -1;
+  if (fstatat(dir, r.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) {
+    reason = name + ": " + (S_ISLNK(st.st_mode) ? "it is a symbolic link, not a regular file" : kindOf(st.st_mode));
+    close(dir);
+    return false;
   }
-  int flags = fcntl(fd, F_GETFL);
-  if (ftruncate(fd, 0) != 0 || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    reason = name + ": " + std::strerror(errno);
-    close(fd);
-    return -1;
+  r.fd = createBeside(dir, r.name, r.temporary);
+  if (r.fd < 0) {
+    reason = name + ": " + std::strerror(-r.fd);
+    close(dir);
+    return false;
   }
-  return fd;
+  r.folder = dir;
+  return true;
+}
+
+bool finishReplacing(Replacement& r, bool written, std::string& reason) {
+  if (written && renameat(r.folder, r.temporary.c_str(), r.folder, r.name.c_str()) != 0) {
+    reason = r.name + ": " + std::strerror(errno);
+    written = false;
+  }
+  if (!written) unlinkat(r.folder, r.temporary.c_str(), 0);
+  close(r.folder);
+  r = Replacement{};
+  return written;
 }
 
 std::string sizeInWords(size_t bytes) {
