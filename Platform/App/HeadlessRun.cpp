@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "ApplicationRun.h"
 #include "AudioOffline.h"
 #include "Display.h"
+#include "Folders.h"
 #include "HeadlessRunner.h"
 #include "RegularFile.h"
 #include "Script.h"
@@ -35,6 +37,23 @@ bool readScriptText(const std::string& path, std::string& text, std::string& rea
 bool takesScreenshots(const Script& script) {
   return std::any_of(script.commands.begin(), script.commands.end(),
                      [](const ScriptCommand& c) { return c.action == ScriptAction::Screenshot; });
+}
+
+// The first screenshot that would land among the instrument's own files
+// (Zindle.app or a folder in it), whatever links lead there; nullptr: none.
+const ScriptCommand* shotIntoResources(const Script& script, const std::string& shots) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path resources = fs::weakly_canonical(homeDirectory() + "/Zindle.app", error);
+  if (error) return nullptr;
+  for (const ScriptCommand& c : script.commands) {
+    if (c.action != ScriptAction::Screenshot) continue;
+    const fs::path folder = fs::weakly_canonical(fs::path(shots) / script.file(c), error).parent_path();
+    if (error) continue;
+    auto [inside, rest] = std::mismatch(resources.begin(), resources.end(), folder.begin(), folder.end());
+    if (inside == resources.end()) return &c;
+  }
+  return nullptr;
 }
 
 class HeadlessRun : public ApplicationRun {
@@ -64,6 +83,12 @@ class HeadlessRun : public ApplicationRun {
     struct stat st;
     if (!line_.shots.empty() && (stat(line_.shots.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
       say("--shots " + line_.shots + ": it is not a folder");
+      return kExitBadInput;
+    }
+    if (const ScriptCommand* shot = shotIntoResources(script_, line_.shots.empty() ? "." : line_.shots)) {
+      say(scriptName() + ":" + std::to_string(shot->line) + ": the screenshot " + script_.file(*shot) +
+          " would go among the instrument's own files in " + homeDirectory() +
+          "/Zindle.app: give --shots another folder");
       return kExitBadInput;
     }
     if (writesNothing())

@@ -270,17 +270,19 @@ std::string protectedFileAt(const std::string& target) {
   return "";
 }
 
-bool openRecording(const CommandLine& line, AudioRecorder& recorder) {
-  if (line.record.empty()) return true;
+// 0, or the exit status: a file that cannot be made is a refused value, one
+// made that takes not even its header (a full disk) a failure.
+int openRecording(const CommandLine& line, AudioRecorder& recorder) {
+  if (line.record.empty()) return 0;
   if (std::string kept = protectedFileAt(line.record); !kept.empty()) {
     say("--record " + line.record + ": that is " + kept + "; record to another file");
-    return false;
+    return kExitBadInput;
   }
   if (!recorder.open(line.record)) {
     say(recorder.error());
-    return false;
+    return recorder.writeFailed() ? kExitFailed : kExitBadInput;
   }
-  return true;
+  return 0;
 }
 
 bool openTake(const CommandLine& line, TakeRecorder& take) {
@@ -312,7 +314,9 @@ int runApplication(const CommandLine& line, ApplicationRun& run) {
     if (!application.loadMainInterface(reason)) {
       say(reason);
       status = kExitFailed;
-    } else if (!openRecording(line, recorder) || !openTake(line, take)) {
+    } else if (int opened = openRecording(line, recorder)) {
+      status = opened;
+    } else if (!openTake(line, take)) {
       status = kExitBadInput;
     } else if (line.defaultSettings && !setAsideSettings()) {
       status = kExitFailed;

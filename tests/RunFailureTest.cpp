@@ -1,0 +1,125 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
+// Failures at run time: each one is said in one line and exits 1, and none
+// leaves an earlier file damaged. A full disk is a small tmpfs of the
+// test's own (mounting needs root; elsewhere these are skipped).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "AppFixture.h"
+#include "ScratchFolder.h"
+
+namespace {
+
+// A file system of `kib` KiB, filled to its last byte by fill().
+class TinyDisk {
+ public:
+  explicit TinyDisk(int kib) : path(makeScratchFolder("disk")) {
+    mounted = mount("tmpfs", path.c_str(), "tmpfs", 0, ("size=" + std::to_string(kib) + "k").c_str()) == 0;
+  }
+  ~TinyDisk() {
+    if (mounted) umount2(path.c_str(), MNT_DETACH);
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  std::string file(const std::string& name) const { return path + "/" + name; }
+  void fill() const {
+    int fd = open(file("filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    std::vector<char> block(4096, 'f');
+    for (size_t size = block.size(); size > 0; size /= 2)
+      while (write(fd, block.data(), size) == ssize_t(size)) {
+      }
+    close(fd);
+  }
+
+  const std::string path;
+  bool mounted = false;
+};
+
+void expectOneLine(const ZindleRun& run, int status, const std::string& says) {
+  EXPECT_EQ(run.status, status) << run.errors;
+  EXPECT_NE(run.errors.find(says), std::string::npos) << says << "\nin: " << run.errors;
+  EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << "one line: " << run.errors;
+}
+
+const char* const kShortPlay = "at 10 down 160 240\nat 500 up 160 240\nat 600 screenshot shot.png\nend 1000\n";
+
+TEST(RunFailure, ASaveOnAFullDiskFails) {
+  TinyDisk disk(64);
+  if (!disk.mounted) GTEST_SKIP() << "no tmpfs can be mounted here (not root)";
+  TempDir dir;
+  writeText(dir.file("play.txt"), "at 10 down 160 240\nat 500 up 160 240\nend 1000\n");
+  std::filesystem::create_directory(disk.file("docs"));
+  disk.fill();
+  ZindleRun run = runZindle({"--headless", dir.file("play.txt"), "--documents", disk.file("docs"), "--resources",
+                             appResources()});
+  expectOneLine(run, 1, "the settings cannot be saved in " + disk.file("docs") + ": No space left on device");
+}
+
+// The screenshot taken before stays whole.
+TEST(RunFailure, AScreenshotOnAFullDiskFailsAndKeepsTheOldOne) {
+  TinyDisk disk(256);
+  if (!disk.mounted) GTEST_SKIP() << "no tmpfs can be mounted here (not root)";
+  TempDir dir;
+  writeText(dir.file("play.txt"), kShortPlay);
+  ZindleRun first = runZindle({"--headless", dir.file("play.txt"), "--documents", dir.file("docs"), "--resources",
+                               appResources(), "--shots", disk.path});
+  ASSERT_EQ(first.status, 0) << first.errors;
+  const std::vector<unsigned char> shot = readFile(disk.file("shot.png"));
+  ASSERT_GT(shot.size(), 100u);
+  disk.fill();
+  ZindleRun again = runZindle({"--headless", dir.file("play.txt"), "--documents", dir.file("docs"), "--resources",
+                               appResources(), "--shots", disk.path});
+  expectOneLine(again, 1, "shot.png: ");
+  EXPECT_EQ(readFile(disk.file("shot.png")), shot);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(disk.path), {}), 2) << "the half-written file is gone";
+}
+
+// A recording that runs out of room mid-way keeps its header, true to what
+// reached the disk; one with no room even for its header fails at once.
+TEST(RunFailure, ARecordingOnAFullDiskKeepsItsHeader) {
+  TinyDisk disk(128);
+  if (!disk.mounted) GTEST_SKIP() << "no tmpfs can be mounted here (not root)";
+  TempDir dir;
+  writeText(dir.file("long.txt"), "at 10 down 160 240\nend 20000\n");
+  ZindleRun cut = runZindle({"--headless", dir.file("long.txt"), "--documents", dir.file("docs"), "--resources",
+                             appResources(), "--record", disk.file("take.wav")});
+  expectOneLine(cut, 1, "No space left on device");
+  const std::vector<int16_t> kept = readRecording(disk.file("take.wav"));  // checks the header against the size
+  EXPECT_GT(kept.size(), 0u);
+
+  std::filesystem::remove(disk.file("take.wav"));
+  disk.fill();
+  ZindleRun none = runZindle({"--headless", dir.file("long.txt"), "--documents", dir.file("docs"), "--resources",
+                              appResources(), "--record", disk.file("take.wav")});
+  expectOneLine(none, 1, "writing the header of " + disk.file("take.wav") + ": No space left on device");
+}
+
+// A script's screenshots never go among the instrument's own files.
+TEST(RunFailure, ScreenshotsIntoTheResourcesAreRefused) {
+  TempDir dir;
+  writeText(dir.file("play.txt"), kShortPlay);
+  writeText(dir.file("deep.txt"), "at 1 screenshot Zindle.app/Title.png\nend 2\n");
+  std::filesystem::create_directory_symlink(appResources() + "/Zindle.app", dir.file("art"));
+  const std::vector<unsigned char> before = readFile(appResources() + "/Zindle.app/Title.png");
+  const std::pair<std::string, std::string> cases[] = {
+      {"play.txt", appResources() + "/Zindle.app"},
+      {"play.txt", dir.file("art")},
+      {"deep.txt", appResources()},
+  };
+  for (const auto& [script, shots] : cases) {
+    ZindleRun run = runZindle({"--headless", dir.file(script), "--documents", dir.file("docs"), "--resources",
+                               appResources(), "--shots", shots});
+    expectOneLine(run, 2, "would go among the instrument's own files");
+  }
+  EXPECT_FALSE(std::filesystem::exists(appResources() + "/Zindle.app/shot.png"));
+  EXPECT_EQ(readFile(appResources() + "/Zindle.app/Title.png"), before);
+}
+
+}  // namespace
