@@ -448,7 +448,7 @@ void interruptionListenerCallback(void*, uint32_t interruptionState) {
 
 namespace {
 
-constexpr size_t kSettingsBytes = 116;
+constexpr size_t kSettingsBytes = kSettingsFileBytes;
 
 template <typename T>
 uint32_t bitsOf(const Shared<T>& word) {

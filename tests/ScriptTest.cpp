@@ -294,6 +294,17 @@ TEST(ScriptFile, AnEndlessInputIsRefusedAtItsLimit) {
   close(fd);
   EXPECT_EQ(reason, "it is longer than 1 MiB");
   EXPECT_TRUE(text.empty());
+  EXPECT_LT(text.capacity(), size_t(1) << 20) << "what it read is let go";
+
+  // Read to the limit exactly: the memory held stops there too, never
+  // doubling past it (a refused input would cost the same again).
+  TempDir dir;
+  writeFile(dir.file("full.txt"), std::vector<unsigned char>(size_t(1) << 20, '#'));
+  fd = open(dir.file("full.txt").c_str(), O_RDONLY | O_CLOEXEC);
+  EXPECT_TRUE(readAll(fd, size_t(1) << 20, text, reason)) << reason;
+  close(fd);
+  EXPECT_EQ(text.size(), size_t(1) << 20);
+  EXPECT_LE(text.capacity(), (size_t(1) << 20) + 1);
   EXPECT_GT(read, uint64_t(1) << 20);
   EXPECT_LE(read, (uint64_t(1) << 20) + 64 * 1024 + 4096);
 }

@@ -2,8 +2,10 @@
 // SPDX-License-Identifier: MIT
 #include "UIApplication.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -19,6 +21,8 @@
 #include "AudioRecorder.h"
 #include "CommandLine.h"
 #include "Folders.h"
+#include "RegularFile.h"
+#include "RunFolder.h"
 #include "Take.h"
 
 // ---- The application object ------------------------------------------------
@@ -183,14 +187,6 @@ int chooseFolders(const CommandLine& line) {
 // nothing is written back.
 class ScratchSettings {
  public:
-  ScratchSettings() = default;
-  ScratchSettings(const ScratchSettings&) = delete;
-  ScratchSettings& operator=(const ScratchSettings&) = delete;
-  ~ScratchSettings() {
-    std::error_code ignored;
-    if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
-  }
-
   // 0, or the exit status (having said why).
   int make(const CommandLine& line) {
     std::string from = line.settings;
@@ -213,28 +209,51 @@ class ScratchSettings {
     } else if (!line.defaultSettings && stat(settingsFilePath().c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
       from = settingsFilePath();  // read, never written
     }
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string base = tmp && *tmp ? tmp : "/tmp";
-    std::string pattern = base + "/zindle-settings-XXXXXX";
-    if (!mkdtemp(pattern.data())) {
-      say("cannot make a folder for the run's settings in " + base + ": " + std::strerror(errno) +
+    std::string bytes, reason;
+    if (!from.empty() && !readSettings(from, bytes, reason)) {
+      say("cannot read the settings " + from + ": " + reason);
+      return from == line.settings ? kExitBadInput : kExitFailed;
+    }
+    if (!folder_.make("settings", reason) || !(from.empty() || writeSettings(bytes, reason))) {
+      say("cannot keep the run's settings in the temporary folder " + temporaryFolder() + ": " + reason +
           " (set TMPDIR, or keep them with --documents DIR)");
       return kExitFailed;
     }
-    dir_ = pattern;
-    std::error_code error;
-    if (!from.empty()) std::filesystem::copy_file(from, dir_ + "/" + kSettingsFileName, error);
-    if (error) {
-      say("cannot read the settings " + from + ": " + error.message());
-      return from == line.settings ? kExitBadInput : kExitFailed;
-    }
-    setDocumentsDirectory(dir_);
+    setDocumentsDirectory(folder_.path());
     setReplaceDurably(false);
     return 0;
   }
 
  private:
-  std::string dir_;
+  // The first kSettingsFileBytes of the file (a longer one's rest is never read).
+  static bool readSettings(const std::string& path, std::string& bytes, std::string& reason) {
+    int fd = openRegularFile(path, reason);
+    if (fd < 0) return false;
+    bytes.resize(kSettingsFileBytes);
+    size_t got = 0;
+    while (got < bytes.size()) {
+      ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) reason = std::strerror(errno);
+      if (n <= 0) break;
+      got += size_t(n);
+    }
+    close(fd);
+    bytes.resize(got);
+    return reason.empty();
+  }
+
+  bool writeSettings(const std::string& bytes, std::string& reason) const {
+    const std::string path = folder_.path() + "/" + kSettingsFileName;
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const ssize_t n = fd < 0 ? -1 : write(fd, bytes.data(), bytes.size());
+    int error = n < 0 ? errno : size_t(n) < bytes.size() ? ENOSPC : 0;
+    if (fd >= 0 && close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) reason = std::strerror(error);
+    return error == 0;
+  }
+
+  RunFolder folder_;
 };
 
 // --default-settings: the settings file there is moved aside, so that the

@@ -8,6 +8,7 @@
 // Leaves out: every other standard folder.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,8 @@ std::string stateDirectory();
 
 // The voice settings file, "data" in the Documents directory.
 constexpr const char* kSettingsFileName = "data";
+// Its size: every byte beyond is never read.
+constexpr size_t kSettingsFileBytes = 116;
 std::string settingsFilePath();
 
 // Moves a settings file left in the older folder to the new one, never

@@ -73,6 +73,15 @@ bool readAll(int fd, size_t maxBytes, std::string& text, std::string& reason,
     // One byte beyond the limit tells a file of exactly maxBytes from a longer one.
     const size_t want = std::min(kChunk, maxBytes + 1 - text.size());
     const size_t had = text.size();
+    // Grown by doubling, but never past the limit: a refused input costs no
+    // more memory than the largest accepted one. (A fresh string, since
+    // reserve itself may double past what it is asked for.)
+    if (had + want > text.capacity()) {
+      std::string grown;
+      grown.reserve(std::min(std::max(text.capacity() * 2, had + want), maxBytes + 1));
+      grown = text;
+      text.swap(grown);
+    }
     text.resize(had + want);
     ssize_t got = read(fd, text.data() + had, want);
     text.resize(had + size_t(got > 0 ? got : 0));
@@ -84,7 +93,7 @@ bool readAll(int fd, size_t maxBytes, std::string& text, std::string& reason,
     }
     if (text.size() > maxBytes) {
       reason = "it is longer than " + sizeInWords(maxBytes);
-      text.clear();
+      std::string().swap(text);
       return false;
     }
   }
