@@ -22,6 +22,19 @@ const char* kindOf(mode_t mode) {
   return "it is not a regular file";
 }
 
+// Room for `needed` bytes: doubled, but to the limit `most` once doubling
+// would reach it, so that an input refused at the limit costs no more
+// memory than the largest one accepted. (A fresh string, since reserve
+// itself may double past what it is asked for.)
+void grow(std::string& text, size_t needed, size_t most) {
+  size_t room = std::max(text.capacity() * 2, needed);
+  if (room >= most - 1) room = most;
+  std::string grown;
+  grown.reserve(room);
+  grown = text;
+  text.swap(grown);
+}
+
 }  // namespace
 
 int openRegularFile(const std::string& path, std::string& reason) {
@@ -65,6 +78,10 @@ bool readAll(int fd, size_t maxBytes, std::string& text, std::string& reason,
              const volatile std::sig_atomic_t* stop) {
   constexpr size_t kChunk = 64 * 1024;
   text.clear();
+  // A file's own size is known: room for it (and the byte that tells a
+  // longer one) at once, never copied as it grows.
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) grow(text, std::min(size_t(st.st_size), maxBytes) + 1, maxBytes + 1);
   for (;;) {
     if (stop && *stop) {
       reason = "stopped by a signal";
@@ -73,15 +90,7 @@ bool readAll(int fd, size_t maxBytes, std::string& text, std::string& reason,
     // One byte beyond the limit tells a file of exactly maxBytes from a longer one.
     const size_t want = std::min(kChunk, maxBytes + 1 - text.size());
     const size_t had = text.size();
-    // Grown by doubling, but never past the limit: a refused input costs no
-    // more memory than the largest accepted one. (A fresh string, since
-    // reserve itself may double past what it is asked for.)
-    if (had + want > text.capacity()) {
-      std::string grown;
-      grown.reserve(std::min(std::max(text.capacity() * 2, had + want), maxBytes + 1));
-      grown = text;
-      text.swap(grown);
-    }
+    if (had + want > text.capacity()) grow(text, had + want, maxBytes + 1);
     text.resize(had + want);
     ssize_t got = read(fd, text.data() + had, want);
     text.resize(had + size_t(got > 0 ? got : 0));
