@@ -98,7 +98,8 @@ TEST(RunFolder, SavesIntoTheRunsFolderAreNotSynced) {
     std::vector<std::string> args{"-f", "-qq", "-e", "trace=fsync,fdatasync,syncfs,sync", "-o", dir.file("calls"),
                                   zindleBinary(), "--headless", dir.file("life.txt"), "--resources", appResources()};
     args.insert(args.end(), more.begin(), more.end());
-    std::string command = "strace";
+    // LeakSanitizer (in the sanitizer stage's build) cannot run under a tracer.
+    std::string command = "ASAN_OPTIONS=detect_leaks=0 strace";
     for (const std::string& a : args) command += " '" + a + "'";
     EXPECT_EQ(std::system((command + " 2>/dev/null").c_str()), 0) << command;
     std::ifstream in(dir.file("calls"));
