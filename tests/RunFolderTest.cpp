@@ -91,7 +91,7 @@ TEST(RunFolder, OnlyTheSettingsBytesAreCopiedAndAFullFolderIsNamed) {
 // Saves into the run's own folder, which goes at the end, are not flushed
 // to the disk; those into the user's folder are.
 TEST(RunFolder, SavesIntoTheRunsFolderAreNotSynced) {
-  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "no strace here";
+  if (std::system("strace -qq -o /dev/null true >/dev/null 2>&1") != 0) GTEST_SKIP() << "no strace that can trace here";
   TempDir dir;
   writeText(dir.file("life.txt"), "at 10 resign\nat 20 active\nat 30 memory\nat 40 resign\nend 50\n");
   auto syncs = [&](std::vector<std::string> more) {
