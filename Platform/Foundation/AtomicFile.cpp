@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Zindle developers
 // SPDX-License-Identifier: MIT
 // AtomicFile on POSIX: a new file of one's own, write, fsync, rename, fsync
-// of the folder (the fsyncs left out where durability is off). Everything happens relative to the folder's descriptor, so
+// of the folder; where durability is off, a plain write over the file. Everything happens relative to the folder's descriptor, so
 // a folder renamed half-way cannot send a step somewhere else.
 #include "AtomicFile.h"
 
@@ -88,7 +88,7 @@ int replaceIn(int dir, const std::string& name, const void* bytes, size_t size) 
   if (fd < 0) return -fd;
 
   int error = writeAll(fd, static_cast<const unsigned char*>(bytes), size);
-  if (error == 0 && durably && fsync(fd) != 0) error = errno;
+  if (error == 0 && fsync(fd) != 0) error = errno;
   if (close(fd) != 0 && error == 0) error = errno;
   if (error == 0 && renameat(dir, temporary.c_str(), dir, name.c_str()) != 0) error = errno;
   if (error != 0) {
@@ -96,8 +96,28 @@ int replaceIn(int dir, const std::string& name, const void* bytes, size_t size) 
     return error;
   }
   // The rename itself lives in the folder: make it last through a power cut too.
-  if (durably) fsync(dir);
+  fsync(dir);
   return 0;
+}
+
+// Without durability nothing else reads the file: it is written over in
+// place. (A rename, or an emptying, would make ext4 write it out at once,
+// as it does for a file replaced whole, and cost what the fsyncs did.)
+int overwriteIn(int dir, const std::string& name, const void* bytes, size_t size) {
+  int fd = openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return errno;
+  int error = 0;
+  const auto* p = static_cast<const unsigned char*>(bytes);
+  for (size_t done = 0; done < size && error == 0;) {
+    ssize_t n = pwrite(fd, p + done, size - done, off_t(done));
+    if (n < 0 && errno == EINTR) continue;
+    error = n < 0 ? errno : n == 0 ? ENOSPC : 0;
+    if (n > 0) done += size_t(n);
+  }
+  struct stat st;
+  if (error == 0 && fstat(fd, &st) == 0 && uint64_t(st.st_size) > size && ftruncate(fd, off_t(size)) != 0) error = errno;
+  if (close(fd) != 0 && error == 0) error = errno;
+  return error;
 }
 
 }  // namespace
@@ -119,8 +139,13 @@ int replaceFile(const char* path, const void* bytes, size_t size) {
   int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   lastFailed = dir < 0;
   if (dir < 0) return errno;
-  removeAbandoned(dir, name);  // first: on a full disk their room may be what this save needs
-  int error = replaceIn(dir, name, bytes, size);
+  int error = 0;
+  if (durably) {
+    removeAbandoned(dir, name);  // first: on a full disk their room may be what this save needs
+    error = replaceIn(dir, name, bytes, size);
+  } else {
+    error = overwriteIn(dir, name, bytes, size);
+  }
   close(dir);
   lastFailed = error != 0;
   return error;

@@ -29,9 +29,10 @@ int replaceFile(const char* path, const void* bytes, size_t size);
 // in `temporary`, or -errno.
 int createBeside(int dir, const std::string& name, std::string& temporary);
 
-// Off: the file and its folder are not flushed to the disk (a folder that
-// goes at the end of the run needs no power-cut safety, and two fsyncs a
-// save would make a long script's saves cost seconds). On by default.
+// Off: replaceFile writes over the file in place, with no new file, rename
+// or flush to the disk (a folder of one run's own, gone at its end, needs no
+// safety against kills and power cuts, and those steps would make a long
+// script's saves cost seconds). On by default.
 void setReplaceDurably(bool durable);
 
 // Whether the latest replaceFile failed: what it meant to keep is lost.
