@@ -22,54 +22,60 @@ void expectOneLine(const ZindleRun& run, int status, const std::string& says) {
 const char* const kShortPlay = "at 10 down 160 240\nat 500 up 160 240\nat 600 screenshot shot.png\nend 1000\n";
 
 TEST(RunFailure, ASaveOnAFullDiskFails) {
-  TinyDisk disk(64);
-  if (!disk.mounted) GTEST_SKIP() << "no tmpfs can be mounted here (not root)";
+  if (!canMount()) GTEST_SKIP() << "cannot mount a tiny tmpfs here (needs root)";
+  TempDir at;
+  TinyDisk disk(at.path, "64k");
+  ASSERT_TRUE(disk.mounted);
   TempDir dir;
   writeText(dir.file("play.txt"), "at 10 down 160 240\nat 500 up 160 240\nend 1000\n");
-  std::filesystem::create_directory(disk.file("docs"));
-  disk.fill();
-  ZindleRun run = runZindle({"--headless", dir.file("play.txt"), "--documents", disk.file("docs"), "--resources",
+  std::filesystem::create_directory(at.file("docs"));
+  ASSERT_TRUE(disk.fill());
+  ZindleRun run = runZindle({"--headless", dir.file("play.txt"), "--documents", at.file("docs"), "--resources",
                              appResources()});
-  expectOneLine(run, 1, "the settings cannot be saved in " + disk.file("docs") + ": No space left on device");
+  expectOneLine(run, 1, "the settings cannot be saved in " + at.file("docs") + ": No space left on device");
 }
 
 // The screenshot taken before stays whole.
 TEST(RunFailure, AScreenshotOnAFullDiskFailsAndKeepsTheOldOne) {
-  TinyDisk disk(256);
-  if (!disk.mounted) GTEST_SKIP() << "no tmpfs can be mounted here (not root)";
+  if (!canMount()) GTEST_SKIP() << "cannot mount a tiny tmpfs here (needs root)";
+  TempDir at;
+  TinyDisk disk(at.path, "256k");
+  ASSERT_TRUE(disk.mounted);
   TempDir dir;
   writeText(dir.file("play.txt"), kShortPlay);
   ZindleRun first = runZindle({"--headless", dir.file("play.txt"), "--documents", dir.file("docs"), "--resources",
-                               appResources(), "--shots", disk.path});
+                               appResources(), "--shots", at.path});
   ASSERT_EQ(first.status, 0) << first.errors;
-  const std::vector<unsigned char> shot = readFile(disk.file("shot.png"));
+  const std::vector<unsigned char> shot = readFile(at.file("shot.png"));
   ASSERT_GT(shot.size(), 100u);
-  disk.fill();
+  ASSERT_TRUE(disk.fill());
   ZindleRun again = runZindle({"--headless", dir.file("play.txt"), "--documents", dir.file("docs"), "--resources",
-                               appResources(), "--shots", disk.path});
+                               appResources(), "--shots", at.path});
   expectOneLine(again, 1, "shot.png: ");
-  EXPECT_EQ(readFile(disk.file("shot.png")), shot);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(disk.path), {}), 2) << "the half-written file is gone";
+  EXPECT_EQ(readFile(at.file("shot.png")), shot);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(at.path), {}), 2) << "the half-written file is gone";
 }
 
 // A recording that runs out of room mid-way keeps its header, true to what
 // reached the disk; one with no room even for its header fails at once.
 TEST(RunFailure, ARecordingOnAFullDiskKeepsItsHeader) {
-  TinyDisk disk(128);
-  if (!disk.mounted) GTEST_SKIP() << "no tmpfs can be mounted here (not root)";
+  if (!canMount()) GTEST_SKIP() << "cannot mount a tiny tmpfs here (needs root)";
+  TempDir at;
+  TinyDisk disk(at.path, "128k");
+  ASSERT_TRUE(disk.mounted);
   TempDir dir;
   writeText(dir.file("long.txt"), "at 10 down 160 240\nend 20000\n");
   ZindleRun cut = runZindle({"--headless", dir.file("long.txt"), "--documents", dir.file("docs"), "--resources",
-                             appResources(), "--record", disk.file("take.wav")});
+                             appResources(), "--record", at.file("take.wav")});
   expectOneLine(cut, 1, "No space left on device");
-  const std::vector<int16_t> kept = readRecording(disk.file("take.wav"));  // checks the header against the size
+  const std::vector<int16_t> kept = readRecording(at.file("take.wav"));  // checks the header against the size
   EXPECT_GT(kept.size(), 0u);
 
-  std::filesystem::remove(disk.file("take.wav"));
-  disk.fill();
+  std::filesystem::remove(at.file("take.wav"));
+  ASSERT_TRUE(disk.fill());
   ZindleRun none = runZindle({"--headless", dir.file("long.txt"), "--documents", dir.file("docs"), "--resources",
-                              appResources(), "--record", disk.file("take.wav")});
-  expectOneLine(none, 1, "writing the header of " + disk.file("take.wav") + ": No space left on device");
+                              appResources(), "--record", at.file("take.wav")});
+  expectOneLine(none, 1, "writing the header of " + at.file("take.wav") + ": No space left on device");
 }
 
 // A script's screenshots never go among the instrument's own files.

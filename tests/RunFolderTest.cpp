@@ -64,8 +64,10 @@ TEST(RunFolder, TheFoldersOfRunsThatAreGoneAreRemoved) {
 // of a gigabyte costs nothing); a temporary folder too full for them is
 // named as the fault, not the file.
 TEST(RunFolder, OnlyTheSettingsBytesAreCopiedAndAFullFolderIsNamed) {
-  TinyDisk tmp(64);
-  if (!tmp.mounted) GTEST_SKIP() << "no tmpfs can be mounted here (not root)";
+  if (!canMount()) GTEST_SKIP() << "cannot mount a tiny tmpfs here (needs root)";
+  TempDir tmp;
+  TinyDisk disk(tmp.path, "64k");
+  ASSERT_TRUE(disk.mounted);
   TempDir dir;
   writeText(dir.file("end.txt"), "end 10\n");
   const std::vector<unsigned char> voice = Settings{}.bytes();
@@ -78,7 +80,7 @@ TEST(RunFolder, OnlyTheSettingsBytesAreCopiedAndAFullFolderIsNamed) {
   EXPECT_EQ(run.status, 0) << run.errors;
   EXPECT_EQ(run.errors.find("cannot"), std::string::npos) << run.errors;
 
-  tmp.fill();
+  ASSERT_TRUE(disk.fill());
   run = runZindle({"--headless", dir.file("end.txt"), "--settings", dir.file("huge"), "--resources", appResources()},
                   env);
   EXPECT_EQ(run.status, 1) << run.errors;

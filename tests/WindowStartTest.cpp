@@ -3,6 +3,7 @@
 // A window run on an X server of the test's own (Xvfb, where it is
 // installed): a server that cannot give the window its GL is said in the
 // instrument's own line and exit status, never Xlib's.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -24,6 +25,9 @@ class OwnXServer {
     pid_ = fork();
     if (pid_ == 0) {
       dup2(fds[1], 3);
+      int quiet = open("/dev/null", O_WRONLY);  // its complaints, where it cannot start, are not the test's
+      dup2(quiet, 1);
+      dup2(quiet, 2);
       execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "800x1000x24", "-nolisten", "tcp", "-noreset",
              static_cast<char*>(nullptr));
       _exit(127);
