@@ -9,9 +9,11 @@
 // callback) without a lock; every shared word is a Shared<> (see Shared.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "AudioQueue.h"
+#include "Folders.h"
 #include "Shared.h"
 
 enum EnvelopeStage : int32_t { Off = 0, Attack = 1, Decay = 2, Sustain = 3, Release = 4 };
@@ -87,6 +89,14 @@ void interruptionListenerCallback(void* clientData, uint32_t interruptionState);
 
 void saveMemory();
 void loadMemory();
+
+// The settings file's kSettingsBytes, which are also a voice: the eleven
+// stored parameters, in the file's order, little-endian.
+void storedSettings(unsigned char (&bytes)[kSettingsBytes]);
+// Loads a voice: its values go in as loadMemory puts a whole file's, and the
+// echo's write index is then set from the read index as the planet slider
+// sets it, so that the echo has the length the voice was made with.
+void loadVoice(const unsigned char (&bytes)[kSettingsBytes]);
 
 // Value `index` of a sample's 16-bit values, read whatever the pointer's alignment.
 int16_t loadSample(const int16_t* samples, int32_t index);

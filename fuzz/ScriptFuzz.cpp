@@ -4,10 +4,12 @@
 // a line and a one-line reason, or gives a performance the runner can play
 // as it stands: times in order inside the end, touch-downs on the screen and
 // every point finite, a finger that goes down before it moves or lifts,
-// files that are PNGs, MIDI messages with data a keyboard could send.
+// files that are PNGs, MIDI messages with data a keyboard could send, voices
+// of exactly a settings file's bytes that write back as they were read.
 #include <cmath>
 #include <string_view>
 
+#include "Folders.h"
 #include "FuzzSupport.h"
 #include "Script.h"
 
@@ -56,8 +58,18 @@ void checkPerformance(const ScriptResult& r) {
         require(m.kind != MIDIMessage::Kind::NoteOff || m.value == 0, "a note-off with a velocity", c.line);
         break;
       }
+      case ScriptAction::Voice: {
+        require(c.item < s.voices.size(), "a voice without its bytes", c.line);
+        const std::vector<unsigned char>& voice = s.voice(c);
+        require(voice.size() == kSettingsBytes, "a voice that is not a settings file's size", c.line,
+                long(voice.size()));
+        const Script again = parseScript("at 0 " + voiceScriptWords(voice) + "\nend 0\n").script;
+        require(again.voice(again.commands.at(0)) == voice, "a voice that does not read back as it was written",
+                c.line);
+        break;
+      }
       case ScriptAction::Screenshot:
-        require(c.shot < s.shots.size(), "a screenshot without its name", c.line);
+        require(c.item < s.shots.size(), "a screenshot without its name", c.line);
         require(s.file(c).size() > 4 && s.file(c).find_first_of(" \t\r\n") == std::string::npos, "a bad file name",
                 c.line);
         break;

@@ -106,6 +106,9 @@ void HeadlessRunner::deliver(const Script& script, const ScriptCommand& c) {
     case ScriptAction::Midi:
       act(midiScriptWords(c.midi), [&] { return application_.didReceiveMIDI(c.midi), true; });
       break;
+    case ScriptAction::Voice:
+      act(voiceScriptWords(script.voice(c)), [&] { return application_.loadVoice(script.voice(c)), true; });
+      break;
   }
 }
 

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "Folders.h"
 #include "QuotedWord.h"
 #include "UIScreen.h"
 
@@ -202,6 +203,22 @@ struct Parser {
     return true;
   }
 
+  // at T voice HEX: exactly two hex digits a byte, either case.
+  bool voice(int line, ScriptCommand& c, const std::vector<std::string_view>& w) {
+    auto nibble = [](char h) { return h <= '9' ? h - '0' : (h | 0x20) - 'a' + 10; };
+    const bool good = w.size() == 4 && w[3].size() == 2 * kSettingsBytes &&
+                      w[3].find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
+    if (!good)
+      return fail(line, "'voice' takes the voice's " + std::to_string(kSettingsBytes) + " bytes as " +
+                            std::to_string(2 * kSettingsBytes) + " hex digits: at T voice HEX");
+    c.action = ScriptAction::Voice;
+    c.item = uint32_t(result.script.voices.size());
+    std::vector<unsigned char>& bytes = result.script.voices.emplace_back(kSettingsBytes);
+    for (size_t i = 0; i < kSettingsBytes; ++i)
+      bytes[i] = (unsigned char)(nibble(w[3][2 * i]) << 4 | nibble(w[3][2 * i + 1]));
+    return true;
+  }
+
   bool event(int line, const std::vector<std::string_view>& w) {
     ScriptCommand c;
     c.line = line;
@@ -239,14 +256,17 @@ struct Parser {
         return fail(line, "'screenshot' takes a name inside the shots folder (not absolute, no '..'), not " +
                               quoted(w[3]));
       c.action = ScriptAction::Screenshot;
-      c.shot = uint32_t(result.script.shots.size());
+      c.item = uint32_t(result.script.shots.size());
       result.script.shots.emplace_back(w[3]);
       good = true;
     } else if (verb == "midi") {
       good = midi(line, c, w);
+    } else if (verb == "voice") {
+      good = voice(line, c, w);
     } else {
       return fail(line, "unknown event " + quoted(verb) +
-                            " (down, move, up, resign, active, memory, terminate, interrupt, key, screenshot, midi)");
+                            " (down, move, up, resign, active, memory, terminate, interrupt, key, screenshot, midi,"
+                            " voice)");
     }
     if (good) result.script.commands.push_back(std::move(c));
     return good;
@@ -346,4 +366,14 @@ std::string midiScriptWords(const MIDIMessage& m) {
     case MIDIMessage::Kind::ControlChange: return "midi cc " + number + " " + value;
   }
   return "";
+}
+
+std::string voiceScriptWords(const std::vector<unsigned char>& bytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string words = "voice ";
+  for (unsigned char b : bytes) {
+    words += kHex[b >> 4];
+    words += kHex[b & 15];
+  }
+  return words;
 }

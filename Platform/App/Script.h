@@ -15,6 +15,8 @@
 //   at T resign | active | memory | terminate
 //   at T interrupt begin | interrupt end
 //   at T key escape                        a key pressed on the keyboard
+//   at T voice HEX                         a voice loaded: its 116 settings bytes
+//                                          as 232 hex digits, in the file's order
 //   at T screenshot FILE.png              relative, without '..'
 //   at T midi on NOTE VEL | midi off NOTE    a MIDI keyboard's keys (0-127 each;
 //   at T midi bend VALUE                     velocity 0 is a note-off), its bend
@@ -47,16 +49,17 @@ enum class ScriptAction : uint8_t {
   KeyEscape,
   Screenshot,
   Midi,
+  Voice,
 };
 
 // Small, since a script holds one for every 12 bytes or so of its text
-// (the screenshot's file name lies in Script::shots).
+// (a screenshot's file name lies in Script::shots, a voice in Script::voices).
 struct ScriptCommand {
   int64_t timeNs = 0;  // virtual time in nanoseconds: exact for six decimals of a millisecond
   float x = 0;  // Down, Move, Up
   float y = 0;
   int32_t line = 0;  // where it was written, for messages
-  uint32_t shot = 0;  // Screenshot: its index in Script::shots
+  uint32_t item = 0;  // Screenshot: its index in Script::shots; Voice: in Script::voices
   MIDIMessage midi;  // Midi
   ScriptAction action = ScriptAction::Down;
 };
@@ -64,6 +67,7 @@ struct ScriptCommand {
 struct Script {
   std::vector<ScriptCommand> commands;  // in time order, as written
   std::vector<std::string> shots;       // the screenshots' file names
+  std::vector<std::vector<unsigned char>> voices;  // the voices' bytes, a settings file's each
   int64_t endNs = 0;
   // No `end` line: the script was cut after line `cutAfterLine` (a line
   // with no line end after it is left out), and ends a second after its
@@ -71,7 +75,8 @@ struct Script {
   bool cut = false;
   int cutAfterLine = 0;
 
-  const std::string& file(const ScriptCommand& c) const { return shots[c.shot]; }
+  const std::string& file(const ScriptCommand& c) const { return shots[c.item]; }
+  const std::vector<unsigned char>& voice(const ScriptCommand& c) const { return voices[c.item]; }
 };
 
 struct ScriptResult {
@@ -94,10 +99,14 @@ constexpr int64_t kMaxScriptNs = int64_t(1000000000) * 1000000;  // a billion mi
 // Its memory beside the text: room for as many commands as the text can
 // hold (the shortest command, "at 0 up 1 1" and its line end, is 12 bytes),
 // reserved once and never grown by copying: at most 32 / 12 of the text's
-// size, and the screenshots' names.
+// size, and the screenshots' names and the voices' bytes (each shorter than
+// the line that wrote it).
 ScriptResult parseScript(std::string_view text);
 
 // A MIDI message as the words after "at T" that read back to it ("midi on 60
 // 100", "midi off 60", "midi bend 8192", "midi cc 74 127"): for writing a
 // live performance down as a script.
 std::string midiScriptWords(const MIDIMessage& message);
+// A voice's bytes as the words after "at T" that read back to them ("voice
+// 00000000...", lower-case hex).
+std::string voiceScriptWords(const std::vector<unsigned char>& bytes);

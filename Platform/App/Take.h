@@ -37,12 +37,18 @@ class TakeRecorder {
   bool isOpen() const { return fd_ >= 0; }
 
   // Right after the launch: the settings file the launch read (or made), as
-  // the take's starting settings.
+  // the take's starting settings. One that cannot be read (the launch left
+  // it alone) is said, but fails nothing; a copy that cannot be written fails
+  // the take.
   bool keepStartingSettings(const std::string& settingsFile, std::string& reason);
 
   // Applies one event; `act` returns whether the instrument took it, and a
   // taken one is written as "at T <event>".
   void apply(const std::string& event, const std::function<bool()>& act);
+  // The same with the event's words known only once it is applied (a key
+  // that changed the voice writes the voice it changed to); empty words:
+  // nothing to write.
+  void apply(const std::function<std::string()>& event, const std::function<bool()>& act);
 
   // Closes the take with `end T`. `coverPlaying`: the end lies past the
   // buffer now playing (a live device has played part of it), else just

@@ -7,7 +7,7 @@
 // missing or refuses the context: BadValue on X_GLXCreateContext) becomes
 // a reason to give, where Xlib's own handler would print it and exit.
 // Leaves out: errors of other displays than X11 (where SDL uses no Xlib, the
-// trap does nothing); the I/O error of a lost connection.
+// trap does nothing); the I/O error of a lost connection (DisplayLost.cpp).
 #pragma once
 
 #include <string>

@@ -108,6 +108,19 @@ bool readAll(int fd, size_t maxBytes, std::string& text, std::string& reason,
   }
 }
 
+size_t readUpTo(int fd, void* bytes, size_t size, std::string& reason) {
+  auto* p = static_cast<unsigned char*>(bytes);
+  size_t got = 0;
+  while (got < size) {
+    ssize_t n = read(fd, p + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) reason = std::strerror(errno);
+    if (n <= 0) break;
+    got += size_t(n);
+  }
+  return got;
+}
+
 bool beginReplacing(const std::string& folder, const std::string& name, Replacement& r, std::string& reason) {
   int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) {

@@ -26,6 +26,10 @@ std::FILE* fopenRegularFile(const char* path, std::string& reason);
 bool readAll(int fd, size_t maxBytes, std::string& text, std::string& reason,
              const volatile std::sig_atomic_t* stop = nullptr);
 
+// Up to `size` bytes from where `fd` stands (fewer at its end): how many.
+// A read error stops it with `reason` set.
+size_t readUpTo(int fd, void* bytes, size_t size, std::string& reason);
+
 // "256 MiB", "64 KiB", "100 bytes": a limit as messages give it.
 std::string sizeInWords(size_t bytes);
 

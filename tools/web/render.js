@@ -18,7 +18,7 @@ const os = require('os');
 const path = require('path');
 const {Browser, serve} = require('./browser.js');
 
-const kSettingsFileBytes = 116;
+const kSettingsBytes = 116;
 
 // The desktop's settings file, where there is one: $ZINDLE_DOCUMENTS, else
 // the settings folder ($XDG_CONFIG_HOME/zindle, ~/.config/zindle), else the
@@ -38,9 +38,9 @@ function throwawayDocuments() {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'zindle-web-settings-'));
   const settings = desktopSettings();
   if (settings) {
-    const bytes = Buffer.alloc(kSettingsFileBytes);
+    const bytes = Buffer.alloc(kSettingsBytes);
     const fd = fs.openSync(settings, 'r');
-    const got = fs.readSync(fd, bytes, 0, kSettingsFileBytes, 0);
+    const got = fs.readSync(fd, bytes, 0, kSettingsBytes, 0);
     fs.closeSync(fd);
     fs.writeFileSync(path.join(folder, 'data'), bytes.subarray(0, got));
   }
