@@ -328,6 +328,7 @@ class WindowRun : public ApplicationRun {
       }
       if (quit || quitSignal || (recorder && recorder->hasEnded())) break;
       loop.fireDueTimers();
+      if (take_) take_->flushDue();
       showTitle(application);
       UIWindow* key = UIWindow::keyWindow();
       const uint64_t presented = EAGLContext::presentCount();

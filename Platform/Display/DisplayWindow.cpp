@@ -29,6 +29,7 @@
 #include "NSLog.h"
 #include "UIImage.h"
 #include "UIWindow.h"
+#include "XErrorTrap.h"
 
 namespace {
 
@@ -376,18 +377,24 @@ std::unique_ptr<DisplayBackend> makeWindowDisplay(const WindowRequest& request, 
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  // An X error here (no GL driver, a context refused) is a reason like any other.
+  XErrorTrap trap;
   SDL_Window* window = SDL_CreateWindow("Zindle", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
                                         size.height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
-  if (!window) {
-    reason = sdlReason("cannot open a window");
+  if (!window || trap.caught(window, reason)) {
+    if (!window) reason = sdlReason("cannot open a window");
+    if (window) SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
   SDL_GLContext own = SDL_GL_CreateContext(window);
-  const char* version = own ? reinterpret_cast<const char*>(glGetString(GL_VERSION)) : nullptr;
-  if (!own || !version || std::strncmp(version, "OpenGL ES-CM 1.", 15) != 0) {
-    reason = own ? std::string("the window's GL is not OpenGL ES 1.1 (") + (version ? version : "none") + ")"
-                 : sdlReason("no OpenGL ES 1.1 context for the window");
+  std::string refused;
+  const bool trapped = trap.caught(window, refused);
+  const char* version = own && !trapped ? reinterpret_cast<const char*>(glGetString(GL_VERSION)) : nullptr;
+  if (trapped || !own || !version || std::strncmp(version, "OpenGL ES-CM 1.", 15) != 0) {
+    reason = !refused.empty() ? "no OpenGL ES 1.1 context for the window (" + refused + ")"
+             : own ? std::string("the window's GL is not OpenGL ES 1.1 (") + (version ? version : "none") + ")"
+                   : sdlReason("no OpenGL ES 1.1 context for the window");
     if (own) SDL_GL_DeleteContext(own);
     SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
