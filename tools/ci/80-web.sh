@@ -29,12 +29,13 @@ node tests/web/page-test.js "$ZINDLE_WEB_BUILD/site" "$run/title.rgba" "$run"
 tests/web/render-test.sh "$zindle"
 
 # Nothing of the build machine's folders is compiled in: a second build in a
-# folder of another name gives the same site, byte for byte (it reuses the
-# first one's cache of emscripten's system libraries, so only our own code is
-# compiled again). Installed, the site lies at the prefix's top.
+# folder of another name gives the same site, byte for byte (its
+# configuration names the first one's cache of emscripten's system
+# libraries, so only our own code is compiled again). Installed, the site
+# lies at the prefix's top.
 web=$ZINDLE_WEB_BUILD elsewhere=$run/another-web-build
 mkdir -p "$elsewhere/emscripten"
-cp -r "$web/emscripten/cache" "$elsewhere/emscripten/"
+cp "$web/emscripten/config" "$elsewhere/emscripten/"
 cmake -S . -B "$elsewhere" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/web-toolchain.cmake" >/dev/null
 cmake --build "$elsewhere" -j "$jobs" >/dev/null
 diff -r "$web/site" "$elsewhere/site" || fail "web builds in two folders differ"
