@@ -218,8 +218,9 @@ TEST(VoiceRun, EveryFactoryVoiceSoundsItsOwnAndAsItsFileDoes) {
     std::printf("file:  %s\nafter: %s\n", describe(v.name, alone).c_str(), describe(v.name, changed).c_str());
     EXPECT_NEAR(changed.centroidHz, alone.centroidHz, 0.06 * alone.centroidHz) << v.name;
     for (size_t h = 0; h < alone.harmonicsDb.size(); ++h) {
-      if (alone.harmonicsDb[h] > -40)
+      if (alone.harmonicsDb[h] > -40) {
         EXPECT_NEAR(changed.harmonicsDb[h], alone.harmonicsDb[h], 2.0) << v.name << ", harmonic " << h + 1;
+      }
     }
   }
 }
