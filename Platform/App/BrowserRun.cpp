@@ -19,6 +19,7 @@
 #include "Display.h"
 #include "EAGL.h"
 #include "Folders.h"
+#include "NSTimer.h"
 #include "UIApplication.h"
 #include "UIWindow.h"
 #include "WebInput.h"
@@ -41,13 +42,23 @@ EM_JS(void, listenToPage, (), {
 
 EM_JS(bool, pageIsShown, (), { return !document.hidden; });
 
-// The key window is shown once a pass, when something in it was presented.
-void showWhatWasPresented() {
+// The key window is shown once a pass, when something in it was presented
+// or an event may have changed its views (the display leaves out a picture
+// it shows already).
+void showWhatMayHaveChanged(bool eventRan) {
   static uint64_t shown = 0;
   UIWindow* key = UIWindow::keyWindow();
   const uint64_t presented = EAGLContext::presentCount();
-  if (key && presented != shown) presentWindow(*key);
+  if (key && (presented != shown || eventRan)) presentWindow(*key);
   shown = presented;
+}
+
+// The frame timer sleeps while its tick would draw just what is shown: only
+// the sound's pull and the events, all on the page's one thread, change that.
+const NSTimer* sleepingFrameTimer() {
+  const UIFrameSource* frames = running ? running->frames() : nullptr;
+  const NSTimer* timer = frames ? frames->frameTimer() : nullptr;
+  return timer && frames->tickDrawsNothingNew(*timer) ? timer : nullptr;
 }
 
 class BrowserRun : public ApplicationRun {
@@ -74,7 +85,11 @@ class BrowserRun : public ApplicationRun {
     running = &application;
     listenForTouches(application.window());
     listenToPage();
-    setRunLoopPassEnd(showWhatWasPresented);
+    setRunLoopPassEnd(showWhatMayHaveChanged);
+    const UIFrameSource* frames = application.frames();
+    NSRunLoop::mainRunLoop()->setSkipAction(
+        [frames](const NSTimer& timer) { return frames && frames->tickDrawsNothingNew(timer); });
+    setRunLoopSleeper(sleepingFrameTimer);
     if (pageIsShown()) {
       launchApplication(application, nullptr);
     } else {
