@@ -2,11 +2,18 @@
 // SPDX-License-Identifier: MIT
 #include "FrameDraws.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 
 #include "ExactMath.h"
 
 namespace {
+
+// What drawing in one more rectangle costs, in pixels drawn: each is a GL
+// draw of its own, set up afresh.
+constexpr long kRectCost = 1024;
 
 // Every pixel whose centre a quad may cover, and a few it does not.
 PixelRect pixelsOf(const ImageDraw& d) {
@@ -15,12 +22,22 @@ PixelRect pixelsOf(const ImageDraw& d) {
   return PixelRect{x0, y0, x1 - x0, y1 - y0};
 }
 
-void grow(RowSpans& region, const PixelRect& r) { region.add(r.x, r.y, r.x + r.width, r.y + r.height); }
-bool meets(const RowSpans& region, const PixelRect& r) { return region.meets(r.x, r.y, r.x + r.width, r.y + r.height); }
+bool overlap(const PixelRect& a, const PixelRect& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
 
 // Opaque and exactly over the whole surface, on whole pixels.
 bool coversAll(const ImageDraw& d, int width, int height) {
   return d.opaque && d.left == 0 && d.bottom == 0 && d.right == GLfloat(width) && d.top == GLfloat(height);
+}
+
+// A draw as words, for finding the same one again: the same words draw the same pixels.
+using DrawKey = std::array<uint32_t, 10>;
+DrawKey keyOf(const ImageDraw& d) {
+  return DrawKey{d.texture, std::bit_cast<uint32_t>(d.bottom), std::bit_cast<uint32_t>(d.left),
+                 std::bit_cast<uint32_t>(d.right), std::bit_cast<uint32_t>(d.top), std::bit_cast<uint32_t>(d.sLeft),
+                 std::bit_cast<uint32_t>(d.tBottom), std::bit_cast<uint32_t>(d.sRight),
+                 std::bit_cast<uint32_t>(d.tTop), uint32_t(d.opaque)};
 }
 
 }  // namespace
@@ -35,10 +52,9 @@ void FrameDraws::finish(uint64_t surface, int width, int height, RowSpans& drawn
   }
   // The draws are the caller's own: an error they meet (an incomplete
   // framebuffer may be drawn to) is the caller's, as if it had made them.
-  std::vector<char> redraw;
   bool whole = !reusable(surface, width, height);
   if (!whole) {
-    planChanges(redraw, drawn);
+    findChanges(drawn);
     // Past half the surface, parts cost more than drawing it all.
     whole = drawn.area() * 2 > long(width) * long(height);
   }
@@ -47,8 +63,7 @@ void FrameDraws::finish(uint64_t surface, int width, int height, RowSpans& drawn
     drawn.addAll();
     drawRuns(nullptr);
   } else if (!drawn.empty()) {
-    drawParts(frame_.front(), drawn.exactRects());
-    drawRuns(&redraw);
+    drawChanges(drawn.exactRects());
   }
   last_.swap(frame_);
   frame_.clear();
@@ -62,41 +77,44 @@ bool FrameDraws::reusable(uint64_t surface, int width, int height) const {
          last_.front() == frame_.front() && coversAll(frame_.front(), width, height);
 }
 
-void FrameDraws::planChanges(std::vector<char>& redraw, RowSpans& drawn) {
-  redraw.assign(frame_.size(), 1);
-  redraw[0] = 0;  // the bottom image: drawn again in parts
-  // A draw is kept when the last frame made it too, after every draw kept
-  // before it: what is kept then lies in the same order in both.
+// A draw is kept when the last frame made it too, after every draw kept
+// before it: what is kept then lies in the same order in both. Every other
+// draw of either frame changed what its pixels show.
+void FrameDraws::findChanges(RowSpans& drawn) {
+  std::vector<std::pair<DrawKey, size_t>> before;
+  before.reserve(last_.size());
+  for (size_t j = 1; j < last_.size(); ++j) before.emplace_back(keyOf(last_[j]), j);
+  std::sort(before.begin(), before.end());
   std::vector<char> kept(last_.size(), 0);
-  size_t from = 1;
+  size_t after = 0;  // the last frame's draws up to here are passed
   for (size_t k = 1; k < frame_.size(); ++k) {
-    for (size_t j = from; j < last_.size(); ++j) {
-      if (!(last_[j] == frame_[k])) continue;
-      redraw[k] = 0;
-      kept[j] = 1;
-      from = j + 1;
-      break;
+    const DrawKey key = keyOf(frame_[k]);
+    auto same = std::lower_bound(before.begin(), before.end(), std::make_pair(key, after + 1));
+    if (same != before.end() && same->first == key) {
+      kept[same->second] = 1;
+      after = same->second;
+      continue;
     }
+    const PixelRect r = pixelsOf(frame_[k]);
+    drawn.add(r.x, r.y, r.x + r.width, r.y + r.height);
   }
-  for (size_t k = 1; k < frame_.size(); ++k)
-    if (redraw[k]) grow(drawn, pixelsOf(frame_[k]));
-  for (size_t j = 1; j < last_.size(); ++j)
-    if (!kept[j]) grow(drawn, pixelsOf(last_[j]));
-  // A kept draw that meets the region is drawn again whole, and the region
-  // grows to hold it, until no draw is left partly in it.
-  for (bool grew = true; grew;) {
-    grew = false;
-    for (size_t k = 1; k < frame_.size(); ++k) {
-      if (redraw[k] || !meets(drawn, pixelsOf(frame_[k]))) continue;
-      grow(drawn, pixelsOf(frame_[k]));
-      redraw[k] = 1;
-      grew = true;
-    }
+  for (size_t j = 1; j < last_.size(); ++j) {
+    if (kept[j]) continue;
+    const PixelRect r = pixelsOf(last_[j]);
+    drawn.add(r.x, r.y, r.x + r.width, r.y + r.height);
   }
+  // The region as the few rectangles it is drawn in.
+  const std::vector<PixelRect> rects = drawn.cover(kRectCost);
+  drawn.reset(drawn.width(), drawn.height());
+  for (const PixelRect& r : rects) drawn.add(r.x, r.y, r.x + r.width, r.y + r.height);
 }
 
-// Each part with the texture coordinates the whole quad gives its corners.
-void FrameDraws::drawParts(const ImageDraw& image, const std::vector<PixelRect>& parts) {
+// The bottom image in each part of the region, with the texture coordinates
+// its whole quad gives there; then, scissored to each part, every other draw
+// that meets it, in order: each pixel of the region gets what drawing the
+// frame whole gives it, and no pixel outside is touched.
+void FrameDraws::drawChanges(const std::vector<PixelRect>& parts) {
+  const ImageDraw& image = frame_.front();
   auto s = [&](GLfloat x) { return image.sLeft + (x - image.left) / (image.right - image.left) * (image.sRight - image.sLeft); };
   auto t = [&](GLfloat y) { return image.tBottom + (y - image.bottom) / (image.top - image.bottom) * (image.tTop - image.tBottom); };
   for (const PixelRect& p : parts) {
@@ -104,6 +122,16 @@ void FrameDraws::drawParts(const ImageDraw& image, const std::vector<PixelRect>&
     queueQuad(l, b, r, u, s(l), t(b), s(r), t(u));
   }
   drawQueued(image.texture);
+  std::vector<char> meets(frame_.size(), 0);
+  glEnable(GL_SCISSOR_TEST);
+  for (const PixelRect& p : parts) {
+    bool any = false;
+    for (size_t k = 1; k < frame_.size(); ++k) any = (meets[k] = overlap(pixelsOf(frame_[k]), p)) || any;
+    if (!any) continue;
+    glScissor(p.x, p.y, p.width, p.height);
+    drawRuns(&meets);
+  }
+  glDisable(GL_SCISSOR_TEST);
 }
 
 // In order, one GL draw for each run of the same texture; `only`: just the flagged draws.

@@ -7,16 +7,18 @@
 // for each run of the same texture. When the frame goes to the surface the
 // last one went to, and both start with the same opaque image drawn one to
 // one on whole pixels over all of it (the layer under all others), only the
-// region that changed is drawn again: the draws of either frame the other
-// does not have, and every draw that meets that region (until none is left
-// half in it), over the bottom image drawn again in parts, which one to one
-// shows exactly its own pixels. The region drawn is told to whoever reads the
-// frame back. What a frame draws is thus a list its view supplies, and any
-// layer of it (a grid, guides over it, a trace) is reused by the same rule.
+// region that changed is drawn again, in a few rectangles: the region of the
+// draws either frame has and the other has not, where first the bottom image
+// is drawn again in parts (one to one it shows exactly its own pixels), then
+// every other draw that meets a rectangle, scissored to it. The region drawn
+// is told to whoever reads the frame back. What a frame draws is thus a list
+// its view supplies, and any layer of it (a grid, guides over it, a trace) is
+// reused by the same rule.
 // Presumes: between a frame's first image draw and its end the caller draws
 // nothing else and keeps the state the draws are made in (texturing and
-// blending on, both client arrays, one unit a pixel, the same units as the
-// frame before); the frame ends in the framebuffer it was drawn in.
+// blending on, both client arrays, the scissor test off, one unit a pixel,
+// the same units as the frame before); the frame ends in the framebuffer it
+// was drawn in.
 // Leaves out: draws other than images, state kept per draw.
 #pragma once
 
@@ -45,9 +47,8 @@ class FrameDraws {
 
  private:
   bool reusable(uint64_t surface, int width, int height) const;
-  // The draws to make again (flags into frame_), the region growing to hold them.
-  void planChanges(std::vector<char>& redraw, RowSpans& drawn);
-  void drawParts(const ImageDraw& image, const std::vector<PixelRect>& parts);
+  void findChanges(RowSpans& drawn);
+  void drawChanges(const std::vector<PixelRect>& parts);
   void drawRuns(const std::vector<char>* only);
   void queueQuad(GLfloat l, GLfloat b, GLfloat r, GLfloat t, GLfloat s0, GLfloat t0, GLfloat s1, GLfloat t1);
   void drawQueued(GLuint texture);

@@ -32,12 +32,14 @@ echo "web build: $((SECONDS - start)) s"
 run=$(mktemp -d /tmp/zindle-web-XXXXXX)
 trap 'rm -rf "$run"' EXIT
 
-# The native picture of the title over the grid, for the page's first one.
+# The native pictures of the title over the grid, for the page's first one,
+# and of the grid alone once a tap has died away, for the page's in silence.
 zindle=$(realpath "$build/zindle")
-printf 'at 0 screenshot title.png\nend 20\n' >"$run/title.txt"
+printf 'at 0 screenshot title.png\nat 10 down 160 240\nat 20 up 160 240\nat 4000 screenshot grid.png\nend 4010\n' >"$run/title.txt"
 resources=$PWD/Resources
 (cd "$run" && "$zindle" --headless title.txt --documents docs --resources "$resources")
 convert "$run/title.png" -depth 8 "rgba:$run/title.rgba"
+convert "$run/grid.png" -depth 8 "rgba:$run/grid.rgba"
 
 node tests/web/page-test.js "$web/site" "$run/title.rgba" "$run"
 tests/web/render-test.sh "$zindle"
