@@ -17,7 +17,7 @@ static uint64_t nextStorage = 1;
 #ifdef __EMSCRIPTEN__
 constexpr long kReadRectCost = 1L << 30;
 #else
-constexpr long kReadRectCost = 8192;
+constexpr long kReadRectCost = 8192;  // pixels, about what one more read costs
 #endif
 
 static DisplayBackend* loaderDisplay = nullptr;

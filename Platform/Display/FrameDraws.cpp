@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 
 #include "ExactMath.h"
@@ -13,7 +12,7 @@ namespace {
 
 // What drawing in one more rectangle costs, in pixels drawn: each is a GL
 // draw of its own, set up afresh.
-constexpr long kRectCost = 1024;
+constexpr long kRectCost = 4096;
 
 // Every pixel whose centre a quad may cover, and a few it does not.
 PixelRect pixelsOf(const ImageDraw& d) {
@@ -34,10 +33,10 @@ bool coversAll(const ImageDraw& d, int width, int height) {
 // A draw as words, for finding the same one again: the same words draw the same pixels.
 using DrawKey = std::array<uint32_t, 10>;
 DrawKey keyOf(const ImageDraw& d) {
-  return DrawKey{d.texture, std::bit_cast<uint32_t>(d.bottom), std::bit_cast<uint32_t>(d.left),
-                 std::bit_cast<uint32_t>(d.right), std::bit_cast<uint32_t>(d.top), std::bit_cast<uint32_t>(d.sLeft),
-                 std::bit_cast<uint32_t>(d.tBottom), std::bit_cast<uint32_t>(d.sRight),
-                 std::bit_cast<uint32_t>(d.tTop), uint32_t(d.opaque)};
+  return DrawKey{d.texture, bitCast<uint32_t>(d.bottom), bitCast<uint32_t>(d.left),
+                 bitCast<uint32_t>(d.right), bitCast<uint32_t>(d.top), bitCast<uint32_t>(d.sLeft),
+                 bitCast<uint32_t>(d.tBottom), bitCast<uint32_t>(d.sRight),
+                 bitCast<uint32_t>(d.tTop), uint32_t(d.opaque)};
 }
 
 }  // namespace
