@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kWidth = 128, kHeight = 96;
+constexpr int kWidth = 256, kHeight = 192;
 
 std::shared_ptr<UIImage> patterned(int width, int height, bool opaque, uint32_t seed) {
   std::mt19937 random(seed);
