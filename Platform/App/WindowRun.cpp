@@ -34,6 +34,7 @@ constexpr int kExitNoDisplay = 1;
 // late a signal is noticed while no timer is scheduled.
 constexpr int kMaxWaitMs = 100;
 
+// Whether a tick of `timer` would draw a frame just like the one shown.
 bool drawsNothingNew(const UIFrameSource* frames, const NSTimer& timer) {
   return frames && frames->tickDrawsNothingNew(timer);
 }

@@ -179,16 +179,21 @@ class WindowDisplay : public DisplayBackend {
   }
 
   // Each row's span from the first to the last pixel of frame_ that differs
-  // from shown_, in points.
+  // from shown_, in points: found a block of pixels at a time, then the
+  // pixel within the block.
   void findChanges() {
+    constexpr int kBlock = 16;  // pixels; 320 is a whole number of them
     const size_t rowBytes = size_t(kPointsWide) * 4;
+    auto differ = [](const uint8_t* a, const uint8_t* b, int pixels) { return std::memcmp(a, b, size_t(pixels) * 4) != 0; };
     for (int y = 0; y < kPointsHigh; ++y) {
       const uint8_t* now = &frame_[size_t(y) * rowBytes];
       const uint8_t* was = &shown_[size_t(y) * rowBytes];
-      if (std::memcmp(now, was, rowBytes) == 0) continue;
+      if (!differ(now, was, kPointsWide)) continue;
       int left = 0, right = kPointsWide;
-      while (std::memcmp(now + left * 4, was + left * 4, 4) == 0) ++left;
-      while (std::memcmp(now + (right - 1) * 4, was + (right - 1) * 4, 4) == 0) --right;
+      while (!differ(now + left * 4, was + left * 4, kBlock)) left += kBlock;
+      while (!differ(now + left * 4, was + left * 4, 1)) ++left;
+      while (!differ(now + (right - kBlock) * 4, was + (right - kBlock) * 4, kBlock)) right -= kBlock;
+      while (!differ(now + (right - 1) * 4, was + (right - 1) * 4, 1)) --right;
       changed_.add(left, y, right, y + 1);
     }
   }
