@@ -60,7 +60,7 @@ const ViewKey kViewKeys[] = {
 
 // Whether a tick of `timer` would draw a frame just like the one shown.
 bool drawsNothingNew(const UIFrameSource* frames, const NSTimer& timer) {
-  return frames && frames->frameTimer() == &timer && frames->framesAreWhole() && !frames->frameWouldChange();
+  return frames && frames->tickDrawsNothingNew(timer);
 }
 
 // While the application is not active its sound is paused, so nothing but an

@@ -10,9 +10,10 @@ source "$(dirname "$0")/harness.sh"
 require clang++-14
 build_preset sanitize
 # Mesa's rasteriser draws on the calling thread (LP_NUM_THREADS=0), as the
-# instrument asks of it anyway: LeakSanitizer stops every thread at exit, and
-# its tracer has crashed on the driver's own drawing threads.
-LP_NUM_THREADS=0 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+# instrument asks of it anyway, and keeps no shader cache, whose writing
+# thread a newly compiled shader starts: LeakSanitizer stops every thread at
+# exit, and its tracer has crashed on the driver's own threads.
+LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   LSAN_OPTIONS=suppressions=$PWD/tools/ci/lsan.supp:print_suppressions=0 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE 'device|stress|bench'
 

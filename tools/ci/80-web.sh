@@ -18,12 +18,14 @@ began=$SECONDS
 build_preset web
 echo "web build: $((SECONDS - began)) s"
 
-# The native picture of the title over the grid, for the page's first one.
+# The native pictures of the title over the grid, for the page's first one,
+# and of the grid alone once a tap has died away, for the page's in silence.
 zindle=$(realpath build/zindle)
-printf 'at 0 screenshot title.png\nend 20\n' >"$run/title.txt"
+printf 'at 0 screenshot title.png\nat 10 down 160 240\nat 20 up 160 240\nat 4000 screenshot grid.png\nend 4010\n' >"$run/title.txt"
 resources=$PWD/Resources
 (cd "$run" && "$zindle" --headless title.txt --documents docs --resources "$resources")
 convert "$run/title.png" -depth 8 "rgba:$run/title.rgba"
+convert "$run/grid.png" -depth 8 "rgba:$run/grid.rgba"
 
 node tests/web/page-test.js "$ZINDLE_WEB_BUILD/site" "$run/title.rgba" "$run"
 tests/web/render-test.sh "$zindle"
