@@ -9,6 +9,7 @@
 #include "UIScreen.h"
 #include "UITouch.h"
 #include "ExactMath.h"
+#include "FrameDraws.h"
 #include "NoteGuides.h"
 #include "NoteLetters.h"
 #include "PitchLine.h"
@@ -177,57 +178,39 @@ namespace {
 // Premultiplied, over the dark grid: a warm amber apart from the trace's
 // green, faint for the lines and the root's (the C's, in a scale on C) a
 // little brighter, so that the octaves read at a glance.
-constexpr GLfloat kLineColour[4] = {0.30f, 0.22f, 0.10f, 0.30f};
-constexpr GLfloat kRootLineColour[4] = {0.50f, 0.37f, 0.17f, 0.50f};
-constexpr GLfloat kLabelColour[4] = {0.85f, 0.64f, 0.30f, 0.85f};
+constexpr GLColour kLineColour = {0.30f, 0.22f, 0.10f, 0.30f};
+constexpr GLColour kRootLineColour = {0.50f, 0.37f, 0.17f, 0.50f};
+constexpr GLColour kLabelColour = {0.85f, 0.64f, 0.30f, 0.85f};
 constexpr int kLabelLeft = 2;  // points from the left edge
 constexpr int kSemitones = 12;
-
-// Two triangles over the pixels from (x0, y0) to (x1, y1), GL's y up.
-void addRectangle(std::vector<GLfloat>& v, GLfloat x0, GLfloat y0, GLfloat x1, GLfloat y1) {
-  v.insert(v.end(), {x0, y0, x1, y0, x0, y1, x1, y0, x1, y1, x0, y1});
-}
 
 }  // namespace
 
 // Each guide is one row of pixels, the one its height falls in, across the
-// screen; its name stands just above it at the left edge. Drawn untextured,
-// in three batches (lines, the root's lines, names), over the grid.
+// screen; its name stands just above it at the left edge, a filled pixel a
+// letter's pixel. Drawn among the frame's images, over the grid: the plain
+// lines, then the root's, then the names, a colour each.
 void EAGLView::drawGuides() {
   const Guides guides = guidesFor(playingAids.scale);
   const GLfloat top = GLfloat(backingHeight), width = GLfloat(backingWidth);
-  std::vector<GLfloat>& v = guideVertices_;
-  v.clear();
-  size_t ends[3] = {};  // where each batch's vertices end
+  FrameDraws& draws = context->frameDraws();
+  const GLColour* colours[3] = {&kLineColour, &kRootLineColour, &kLabelColour};
   for (int pass = 0; pass < 3; ++pass) {
+    const GLColour& colour = *colours[pass];
     for (int k = 0; k < guides.count; ++k) {
       const GuideLine& line = guides.lines[size_t(k)];
       const GLfloat row = top - 1 - std::floor(GLfloat(line.y));  // GL's row of the pixel the height falls in
       const bool isRoot = line.note % kSemitones == playingAids.scale.root;
-      if (pass < 2 && isRoot == (pass == 1)) addRectangle(v, 0, row, width, row + 1);
+      if (pass < 2 && isRoot == (pass == 1)) draws.add(QuadDraw::filled(0, row, width, row + 1, colour));
       if (pass == 2 && line.named) {
         const GLfloat baseline = row + 1 + GLfloat(Guides::kLabelGap);  // GL's y of the letters' bottom
         forEachLetterPixel(noteName(line.note), [&](int column, int r) {
           const GLfloat x = GLfloat(kLabelLeft + column), y = baseline + GLfloat(kLetterHeight - 1 - r);
-          addRectangle(v, x, y, x + 1, y + 1);
+          draws.add(QuadDraw::filled(x, y, x + 1, y + 1, colour));
         });
       }
     }
-    ends[pass] = v.size() / 2;
   }
-  glDisable(GL_TEXTURE_2D);
-  glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-  glVertexPointer(2, GL_FLOAT, 0, v.data());
-  const GLfloat* colours[3] = {kLineColour, kRootLineColour, kLabelColour};
-  size_t first = 0;
-  for (int pass = 0; pass < 3; ++pass) {
-    glColor4f(colours[pass][0], colours[pass][1], colours[pass][2], colours[pass][3]);
-    if (ends[pass] > first) glDrawArrays(GL_TRIANGLES, GLint(first), GLsizei(ends[pass] - first));
-    first = ends[pass];
-  }
-  glColor4f(1, 1, 1, 1);
-  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-  glEnable(GL_TEXTURE_2D);
 }
 
 CGPoint EAGLView::snapped(CGPoint location) const {

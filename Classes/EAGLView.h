@@ -11,7 +11,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "EAGL.h"
 #include "GLES.h"
@@ -101,6 +100,4 @@ class EAGLView : public UIView {
  private:
   void drawGuides();
   CGPoint snapped(CGPoint location) const;
-
-  std::vector<GLfloat> guideVertices_;  // kept between frames: drawn afresh, allocated once
 };

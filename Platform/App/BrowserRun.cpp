@@ -26,6 +26,7 @@
 #include "EAGL.h"
 #include "Folders.h"
 #include "KeyTable.h"
+#include "NSTimer.h"
 #include "UIApplication.h"
 #include "UIWindow.h"
 #include "WebInput.h"
@@ -78,13 +79,14 @@ EM_JS(void, showTitle, (const char* titleText, const char* voiceText), {
   if (line) line.textContent = UTF8ToString(voiceText) || 'next voice';
 });
 
-// The key window is shown once a pass, when something in it was presented;
-// the title follows the voice and the scale touches snap to.
-void showWhatWasPresented() {
+// The key window is shown once a pass, when something in it was presented
+// or an event may have changed its views (the display leaves out a picture
+// it shows already); the title follows the voice and the scale touches snap to.
+void showWhatMayHaveChanged(bool eventRan) {
   static uint64_t shown = 0;
   UIWindow* key = UIWindow::keyWindow();
   const uint64_t presented = EAGLContext::presentCount();
-  if (key && presented != shown) presentWindow(*key);
+  if (key && (presented != shown || eventRan)) presentWindow(*key);
   shown = presented;
   if (!running) return;
   static std::string titled;
@@ -100,6 +102,14 @@ KeyboardPlayer keys([](const std::function<std::string()>&, const std::function<
 
 void releaseKeys() {
   if (running) keys.releaseAll(*running);
+}
+
+// The frame timer sleeps while its tick would draw just what is shown: only
+// the sound's pull and the events, all on the page's one thread, change that.
+const NSTimer* sleepingFrameTimer() {
+  const UIFrameSource* frames = running ? running->frames() : nullptr;
+  const NSTimer* timer = frames ? frames->frameTimer() : nullptr;
+  return timer && frames->tickDrawsNothingNew(*timer) ? timer : nullptr;
 }
 
 class BrowserRun : public ApplicationRun {
@@ -131,7 +141,11 @@ class BrowserRun : public ApplicationRun {
     listenForTouches(application.window());
     listenToPage();
     listenToKeys();
-    setRunLoopPassEnd(showWhatWasPresented);
+    setRunLoopPassEnd(showWhatMayHaveChanged);
+    const UIFrameSource* frames = application.frames();
+    NSRunLoop::mainRunLoop()->setSkipAction(
+        [frames](const NSTimer& timer) { return frames && frames->tickDrawsNothingNew(timer); });
+    setRunLoopSleeper(sleepingFrameTimer);
     const PlayingAids aids = startingAids(line_, readPlayingAids());
     if (pageIsShown()) {
       launchApplication(application, nullptr, aids);

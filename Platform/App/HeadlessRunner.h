@@ -59,7 +59,7 @@ class HeadlessRunner {
 
   // The same in steps, for tests that look in between.
   void launch();
-  void deliver(const ScriptCommand& command);
+  void deliver(const Script& script, const ScriptCommand& command);
   void finish(int64_t endNs);
 
   // A set flag (SIGINT, SIGTERM) ends the run early, as if `end` came now;
@@ -93,7 +93,7 @@ class HeadlessRunner {
   void act(const std::string& event, const std::function<bool()>& apply);
   void changeAids(const ScriptCommand& command);
   void lookAhead(const Script& script);
-  void screenshot(const ScriptCommand& command);
+  void screenshot(const std::string& file, int line);
   void record(const int16_t* frames, size_t count);
 
   UIApplication& application_;

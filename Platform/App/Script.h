@@ -6,7 +6,10 @@
 // is skipped); '#' at the start of a line or after a space or tab starts a
 // comment (inside a word it is a sharp); blank lines are skipped. Times
 // are milliseconds of the virtual clock (decimals allowed, at most six
-// places), never decreasing, and the script closes with exactly one `end`:
+// places), never decreasing, and the script closes with exactly one `end`
+// (one without it, a take cut short by a kill or a crash, plays to its last
+// whole line and one second more; a last line with no line end is then left
+// out, as a line the kill cut):
 //
 //   at T down X Y | move X Y | up X Y      the one finger, in screen points:
 //                                          down on the screen, move and up anywhere
@@ -39,7 +42,7 @@
 #include "MIDIMessage.h"
 #include "MusicalScale.h"
 
-enum class ScriptAction {
+enum class ScriptAction : uint8_t {
   Down,
   Move,
   Up,
@@ -57,25 +60,33 @@ enum class ScriptAction {
   Voice,
 };
 
-// A voice is a settings file's 116 bytes.
-constexpr size_t kScriptVoiceBytes = 116;
-
+// Small, since a script holds one for every 12 bytes or so of its text
+// (a screenshot's file name lies in Script::shots, a voice in Script::voices).
 struct ScriptCommand {
   int64_t timeNs = 0;  // virtual time in nanoseconds: exact for six decimals of a millisecond
-  ScriptAction action = ScriptAction::Down;
   float x = 0;  // Down, Move, Up
   float y = 0;
-  std::string file;  // Screenshot
+  int32_t line = 0;  // where it was written, for messages
+  uint32_t item = 0;  // Screenshot: its index in Script::shots; Voice: in Script::voices
   MIDIMessage midi;  // Midi
-  bool on = false;   // Guides, Snap
+  ScriptAction action = ScriptAction::Down;
+  bool on = false;     // Guides, Snap
   MusicalScale scale;  // Snap, when on
-  std::vector<unsigned char> voice;  // Voice: kScriptVoiceBytes of them
-  int line = 0;      // where it was written, for messages
 };
 
 struct Script {
   std::vector<ScriptCommand> commands;  // in time order, as written
+  std::vector<std::string> shots;       // the screenshots' file names
+  std::vector<std::vector<unsigned char>> voices;  // the voices' bytes, a settings file's each
   int64_t endNs = 0;
+  // No `end` line: the script was cut after line `cutAfterLine` (a line
+  // with no line end after it is left out), and ends a second after its
+  // last command.
+  bool cut = false;
+  int cutAfterLine = 0;
+
+  const std::string& file(const ScriptCommand& c) const { return shots[c.item]; }
+  const std::vector<unsigned char>& voice(const ScriptCommand& c) const { return voices[c.item]; }
 };
 
 struct ScriptResult {
@@ -89,9 +100,17 @@ struct ScriptResult {
 // move every millisecond is about 110 MB) fits with room to spare.
 constexpr size_t kMaxScriptBytes = size_t(256) << 20;
 
+// The time a cut script plays on after its last whole line.
+constexpr int64_t kCutScriptTailNs = 1000000000;
+
 // The longest a script may run: keeps every time and frame count far inside 64 bits.
 constexpr int64_t kMaxScriptNs = int64_t(1000000000) * 1000000;  // a billion milliseconds
 
+// Its memory beside the text: room for as many commands as the text can
+// hold (the shortest command, "at 0 up 1 1" and its line end, is 12 bytes),
+// reserved once and never grown by copying: at most 32 / 12 of the text's
+// size, and the screenshots' names and the voices' bytes (each shorter than
+// the line that wrote it).
 ScriptResult parseScript(std::string_view text);
 
 // A MIDI message as the words after "at T" that read back to it ("midi on 60

@@ -43,7 +43,7 @@ constexpr int kMaxWaitMs = 100;
 
 // Whether a tick of `timer` would draw a frame just like the one shown.
 bool drawsNothingNew(const UIFrameSource* frames, const NSTimer& timer) {
-  return frames && frames->frameTimer() == &timer && frames->framesAreWhole() && !frames->frameWouldChange();
+  return frames && frames->tickDrawsNothingNew(timer);
 }
 
 // While the application is not active its sound is paused, so nothing but an
@@ -316,6 +316,7 @@ class WindowRun : public ApplicationRun {
       }
       if (quit || quitSignal || (recorder && recorder->hasEnded())) break;
       loop.fireDueTimers();
+      if (take_) take_->flushDue();
       showTitle(application);
       UIWindow* key = UIWindow::keyWindow();
       const uint64_t presented = EAGLContext::presentCount();

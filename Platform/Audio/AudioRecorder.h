@@ -61,6 +61,8 @@ class AudioRecorder {
   // (Any thread; what was written stays valid.)
   bool hasEnded() const { return ended_.load(std::memory_order_relaxed); }
   uint64_t framesWritten() const { return framesWritten_; }
+  // A write to the file failed (at open: it was made, but took not even the header).
+  bool writeFailed() const { return writeFailed_; }
   uint64_t droppedFrames() const { return dropped_.load(std::memory_order_relaxed); }
   const std::string& error() const { return error_; }
 

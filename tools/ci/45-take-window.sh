@@ -6,33 +6,18 @@
 # window hidden and shown, recorded with --record and --record-script
 # together. The take replayed headless from its starting settings must hold
 # exactly the live recording's bytes over the live recording's whole length.
-# Skips (with a message) only where Xvfb or PulseAudio cannot start.
-set -euo pipefail
-
-build=${ZINDLE_BUILD:-build}
-for tool in Xvfb xdotool pulseaudio pactl pacat; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (tools/setup.sh installs it)"; exit 0; }
-done
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${ZINDLE_CI_OPTIONS:-} >/dev/null
-cmake --build "$build" -j "$ZINDLE_JOBS" --target zindle zindle_xclose
-
-source "$(dirname "$0")/stage.sh"
-logs="app.log replay.log"
-
-source "$(dirname "$0")/xvfb.sh"
-start_xvfb 800x1000x24 || exit 0
-started "$xvfb_pid"
-source "$(dirname "$0")/pulse.sh"
-start_awake_sink 1 || exit 0
-started "$pulse_pid"
-started "$keepalive_pid"
+source "$(dirname "$0")/harness.sh"
+build_preset plain zindle zindle_xclose
+show_logs app.log replay.log
+start_xvfb 800x1000x24
+start_awake_sink
 
 # No MIDI port: where there is no MIDI system it would say so in a line.
-"$build/zindle" --scale 1 --no-midi --documents "$run/docs" --record "$run/live.wav" --record-script "$run/take.txt" \
-  >"$run/app.log" 2>&1 &
-app_pid=$!
-started "$app_pid"
+start app.log "build/zindle" --scale 1 --no-midi --documents "$run/docs" --record "$run/live.wav" \
+  --record-script "$run/take.txt"
+app_pid=$pid
 wait_for_window "$app_pid"
+wait_for_stream "$app_pid"
 
 at() { xdotool mousemove --window "$window" "$1" "$2"; }
 glide() {  # from-x from-y to-x to-y: ten steps 20 ms apart
@@ -61,17 +46,14 @@ xdotool windowunmap --sync "$window"; sleep 0.5
 xdotool windowmap --sync "$window"; xdotool windowfocus --sync "$window"; sleep 0.5
 at 200 260; xdotool mousedown 1; sleep 0.5; xdotool mouseup 1; sleep 0.8
 
-"$build/zindle_xclose" "$window"
-status=0
-for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-wait "$app_pid" || status=$?
-[ "$status" -eq 0 ] || fail "zindle ended with status $status"
+"build/zindle_xclose" "$window"
+wait_exit "$app_pid" 0 "its window was closed"
 [ ! -s "$run/app.log" ] || fail "zindle said something during the take"
 grep -q ' resign$' "$run/take.txt" || fail "hiding the window is not in the take"
 grep -q ' down 300 10$' "$run/take.txt" || fail "the corner tap is not in the take"
 grep -q ' key escape$' "$run/take.txt" || fail "Escape is not in the take"
 
-"$build/zindle" --headless "$run/take.txt" --settings "$run/take.txt.data" --record "$run/replay.wav" \
+"build/zindle" --headless "$run/take.txt" --settings "$run/take.txt.data" --record "$run/replay.wav" \
   >"$run/replay.log" 2>&1 || fail "the take does not replay"
 
 live=$(( $(stat -c %s "$run/live.wav") - 44 ))
