@@ -289,6 +289,12 @@ TEST(ZindleExitStatus, TellsEachOutcomeApartWithOneLine) {
       {{"--headless", dir.file("good.txt"), "--settings", dir.file("good.txt"), "--default-settings", res}, {}, 2,
        "cannot go together"},
       {{"--list-devices"}, {"SDL_AUDIODRIVER=no-such-driver"}, 1, "no sound outputs to list"},
+      {{"--list-devices"}, {"SDL_AUDIODRIVER=alsa", "ALSA_CONFIG_PATH=" + dir.file("good.txt")}, 1,
+       "no sound output found"},
+      // Refused before the window: this machine has no display for it.
+      {{"--device", "Speakers That Are Not There, With A Very Long Name", docs, res},
+       {"SDL_AUDIODRIVER=dummy", "DISPLAY=", "WAYLAND_DISPLAY="}, 2,
+       "--device 'Speakers That Are Not There, With A Very'...: no such sound output; --list-devices lists them"},
       {{docs, res}, {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11"}, 1, "--headless SCRIPT"},
       {{docs, res}, {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="}, 1, "--headless SCRIPT"},
       {{docs, res}, {"DISPLAY=:9999", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="}, 1, "--headless SCRIPT"},

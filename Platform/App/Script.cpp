@@ -34,25 +34,6 @@ std::vector<std::string_view> words(std::string_view line) {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// A word of the script as a message shows it: quoted, cut to a few dozen
-// characters (a runaway token stays one readable line), and with every byte
-// that is not printable ASCII written as \xNN, so junk never reaches the
-// terminal raw.
-std::string quoted(std::string_view word) {
-  constexpr size_t kShown = 40;
-  std::string out = "'";
-  for (unsigned char c : word.substr(0, kShown)) {
-    if (c >= 0x20 && c < 0x7f) {
-      out += char(c);
-    } else {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02x", c);
-      out += hex;
-    }
-  }
-  return out + (word.size() > kShown ? "'..." : "'");
-}
-
 // Milliseconds as written ("12", "12.5", ".5") to whole nanoseconds, exactly.
 std::optional<int64_t> parseTime(std::string_view text, std::string& error) {
   size_t dot = text.find('.');
@@ -62,12 +43,12 @@ std::optional<int64_t> parseTime(std::string_view text, std::string& error) {
   for (char c : whole) digitsOnly = digitsOnly && isDigit(c);
   for (char c : fraction) digitsOnly = digitsOnly && isDigit(c);
   if (!digitsOnly || text == ".") {
-    error = quoted(text) + " is not a time in milliseconds";
+    error = quotedWord(text) + " is not a time in milliseconds";
     if (!text.empty() && text[0] == '-') error = "a time cannot be negative";
     return std::nullopt;
   }
   if (fraction.size() > size_t(kMaxDecimals)) {
-    error = "time " + quoted(text) + " has more than six decimal places";
+    error = "time " + quotedWord(text) + " has more than six decimal places";
     return std::nullopt;
   }
   constexpr int64_t kNsPerMs = 1000000;
@@ -76,7 +57,7 @@ std::optional<int64_t> parseTime(std::string_view text, std::string& error) {
   for (char c : whole) {
     ms = ms * 10 + (c - '0');
     if (ms > kMaxMs) {
-      error = "time " + quoted(text) + " is beyond a billion milliseconds";
+      error = "time " + quotedWord(text) + " is beyond a billion milliseconds";
       return std::nullopt;
     }
   }
@@ -87,7 +68,7 @@ std::optional<int64_t> parseTime(std::string_view text, std::string& error) {
   }
   int64_t total = ms * kNsPerMs + ns;
   if (total > kMaxScriptNs) {
-    error = "time " + quoted(text) + " is beyond a billion milliseconds";
+    error = "time " + quotedWord(text) + " is beyond a billion milliseconds";
     return std::nullopt;
   }
   return total;
@@ -157,7 +138,7 @@ struct Parser {
     std::string error;
     std::optional<int64_t> t = parseTime(text, error);
     if (!t) return fail(line, error);
-    if (*t < lastNs) return fail(line, "time " + quoted(text) + " is earlier than the command before it");
+    if (*t < lastNs) return fail(line, "time " + quotedWord(text) + " is earlier than the command before it");
     ns = lastNs = *t;
     return true;
   }
@@ -165,9 +146,9 @@ struct Parser {
   bool touch(int line, ScriptCommand& c, const std::vector<std::string_view>& w) {
     std::string_view verb = w[2];
     if (w.size() != 5)
-      return fail(line, quoted(verb) + " takes a point: at T " + std::string(verb) + " X Y");
+      return fail(line, quotedWord(verb) + " takes a point: at T " + std::string(verb) + " X Y");
     std::optional<float> x = parseCoordinate(w[3]), y = parseCoordinate(w[4]);
-    if (!x || !y) return fail(line, quoted(x ? w[4] : w[3]) + " is not a coordinate in points");
+    if (!x || !y) return fail(line, quotedWord(x ? w[4] : w[3]) + " is not a coordinate in points");
     // A finger goes down on the screen; it may then slide anywhere, as a
     // mouse drag goes on outside the window.
     const bool onScreen = *x >= 0 && *x < kScreenWidth && *y >= 0 && *y < kScreenHeight;
@@ -176,7 +157,7 @@ struct Parser {
     if (c.action == ScriptAction::Down && touchLine)
       return fail(line, "a finger is already down (since line " + std::to_string(touchLine) + "); lift it first");
     if (c.action != ScriptAction::Down && !touchLine)
-      return fail(line, quoted(verb) + " with no finger down");
+      return fail(line, quotedWord(verb) + " with no finger down");
     touchLine = c.action == ScriptAction::Up ? 0 : (c.action == ScriptAction::Down ? line : touchLine);
     c.x = *x;
     c.y = *y;
@@ -222,7 +203,7 @@ struct Parser {
     std::string_view verb = w[2];
     auto alone = [&](ScriptAction a) {
       c.action = a;
-      if (w.size() != 3) return fail(line, "unexpected " + quoted(w[3]) + " after " + quoted(verb));
+      if (w.size() != 3) return fail(line, "unexpected " + quotedWord(w[3]) + " after " + quotedWord(verb));
       return true;
     };
     bool good;
@@ -249,14 +230,14 @@ struct Parser {
       if (w.size() != 4 || !endsWithPng(w[3])) return fail(line, "'screenshot' takes one file name ending in .png");
       if (!staysInside(w[3]))
         return fail(line, "'screenshot' takes a name inside the shots folder (not absolute, no '..'), not " +
-                              quoted(w[3]));
+                              quotedWord(w[3]));
       c.action = ScriptAction::Screenshot;
       c.file = std::string(w[3]);
       good = true;
     } else if (verb == "midi") {
       good = midi(line, c, w);
     } else {
-      return fail(line, "unknown event " + quoted(verb) +
+      return fail(line, "unknown event " + quotedWord(verb) +
                             " (down, move, up, resign, active, memory, terminate, interrupt, key, screenshot, midi)");
     }
     if (good) result.script.commands.push_back(std::move(c));
@@ -278,7 +259,7 @@ struct Parser {
       ended = true;
       return timeAt(number, w[1], result.script.endNs);
     }
-    return fail(number, "expected 'at T ...' or 'end T', found " + quoted(w[0]));
+    return fail(number, "expected 'at T ...' or 'end T', found " + quotedWord(w[0]));
   }
 };
 
@@ -290,6 +271,21 @@ bool endsLinesWithCrAlone(std::string_view text) {
 }
 
 }  // namespace
+
+std::string quotedWord(std::string_view word) {
+  constexpr size_t kShown = 40;
+  std::string out = "'";
+  for (unsigned char c : word.substr(0, kShown)) {
+    if (c >= 0x20 && c < 0x7f) {
+      out += char(c);
+    } else {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    }
+  }
+  return out + (word.size() > kShown ? "'..." : "'");
+}
 
 ScriptResult parseScript(std::string_view text) {
   Parser p;

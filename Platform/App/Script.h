@@ -77,6 +77,12 @@ constexpr int64_t kMaxScriptNs = int64_t(1000000000) * 1000000;  // a billion mi
 
 ScriptResult parseScript(std::string_view text);
 
+// A word from outside (a script's, an option's value) as a message shows it:
+// quoted, cut to a few dozen characters (a runaway token stays one readable
+// line), and with every byte that is not printable ASCII written as \xNN, so
+// junk never reaches the terminal raw.
+std::string quotedWord(std::string_view word);
+
 // A MIDI message as the words after "at T" that read back to it ("midi on 60
 // 100", "midi off 60", "midi bend 8192", "midi cc 74 127"): for writing a
 // live performance down as a script.

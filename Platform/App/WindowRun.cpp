@@ -56,6 +56,7 @@ class WindowRun : public ApplicationRun {
   explicit WindowRun(const CommandLine& line) : line_(line), audio_(line.device, line.buffer) {}
 
   int open() override {
+    if (int status = checkDevice()) return status;
     // Our handlers stay: SDL's own would turn a signal into a quit event only
     // while its event loop is polled, and not before the window exists.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -105,6 +106,19 @@ class WindowRun : public ApplicationRun {
   }
 
  private:
+  // A --device that names no output is a refused value, said before any
+  // window opens (SDL would otherwise play on, silently).
+  int checkDevice() const {
+    if (line_.device.empty()) return 0;
+    std::vector<std::string> names;
+    std::string reason;
+    if (listOutputDevices(names, reason) && std::find(names.begin(), names.end(), line_.device) != names.end())
+      return 0;
+    say("--device " + quotedWord(line_.device) + ": no such sound output" + (reason.empty() ? "" : " (" + reason + ")") +
+        "; --list-devices lists them");
+    return kExitBadInput;
+  }
+
   // Applies what one event does to the instrument, written into the take
   // when there is one.
   // Whatever acts on the instrument may move or show one of its views, so
@@ -281,6 +295,10 @@ int listSoundOutputs() {
   std::string reason;
   if (!listOutputDevices(names, reason)) {
     say("no sound outputs to list: " + reason);
+    return kExitFailed;
+  }
+  if (names.empty()) {
+    say("no sound output found (no sound server, and no card the sound system can open)");
     return kExitFailed;
   }
   std::string text;
