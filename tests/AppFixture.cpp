@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 
@@ -78,9 +79,13 @@ ZindleRun runZindle(const std::vector<std::string>& args, const std::vector<std:
                     const std::string& folder, const ZindleInterrupt& interrupt, const std::string& input) {
   std::string errorsPath = scratchPattern("stderr");
   int errorsFd = mkstemp(errorsPath.data());
+  // GL's shader cache goes under XDG_CACHE_HOME (else HOME/.cache); where
+  // that cannot be written, Mesa says so on stderr, which a run must keep empty.
+  const std::string cache = makeScratchFolder("cache");
   ZindleRun run;
   pid_t child = fork();
   if (child == 0) {
+    setenv("XDG_CACHE_HOME", cache.c_str(), 1);
     dup2(errorsFd, 2);
     int quiet = open("/dev/null", O_WRONLY);
     dup2(quiet, 1);
@@ -115,6 +120,7 @@ ZindleRun runZindle(const std::vector<std::string>& args, const std::vector<std:
   std::ifstream in(errorsPath);
   run.errors.assign(std::istreambuf_iterator<char>(in), {});
   std::remove(errorsPath.c_str());
+  std::filesystem::remove_all(cache);
   return run;
 }
 
