@@ -342,6 +342,12 @@ TEST_F(HeadlessRunnerTest, TheRecordingHoldsTheWholeBuffersPlayedWhileRunning) {
       {"at 10 terminate\nend 20\n", 441 / 512 * 512},
       {"end 5120\n", 440 * 512},  // buffer 441 completes at 5120 ms exactly
       {"end 5120.000001\n", 441 * 512},
+      // A length in frames: the recording stops there, within a buffer; and
+      // a run that ends paused plays out the part of the buffer the live
+      // device had taken.
+      {"end 100 1000\n", 1000},
+      {"end 100 0\n", 0},
+      {"at 50 resign\nend 100 2300\n", 2300},  // 2205 frames played, 2048 whole
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
@@ -351,6 +357,27 @@ TEST_F(HeadlessRunnerTest, TheRecordingHoldsTheWholeBuffersPlayedWhileRunning) {
     EXPECT_EQ(take().size(), c.frames * 2);
     EXPECT_EQ(runner->framesRecorded(), c.frames);
   }
+}
+
+// A press in the bars beside the picture goes down off the screen: it
+// reaches no view but holds the one finger (a key is ignored meanwhile), and
+// its moves reach no view either. A cancelled touch ends without a sound of
+// its own, and the next press is a new touch that sounds.
+TEST_F(HeadlessRunnerTest, APressOffTheScreenHoldsTheFingerAndACancelledOneMakesWayForTheNext) {
+  constexpr size_t kFramesPerMs = 441;  // in tenths
+  auto frameAt = [](size_t ms) { return ms * kFramesPerMs / 10; };
+  ASSERT_TRUE(run("at 10 down 322.406006 12\nat 20 midi on 60 100\nat 200 move 160 240\nat 300 up 160 240\n"
+                  "at 400 midi on 64 100\nend 600\n"));
+  std::vector<int16_t> heard = take();
+  EXPECT_TRUE(silentBetween(heard, 0, frameAt(400))) << "nothing sounds while the finger is off the screen";
+  EXPECT_FALSE(silentBetween(heard, frameAt(450), frameAt(550))) << "the key after the lift sounds";
+
+  TearDown();
+  SetUp();
+  ASSERT_TRUE(run("at 10 down 160 480\nat 100 cancel\nat 200 down 160 100\nat 300 up 160 100\nend 500\n"));
+  heard = take();
+  EXPECT_TRUE(silentBetween(heard, 0, frameAt(200))) << "a touch at the bottom edge holds still, silent";
+  EXPECT_FALSE(silentBetween(heard, frameAt(250), frameAt(300))) << "the press after the cancel sounds";
 }
 
 // Frames are left out only where no screenshot could see them, so the

@@ -12,12 +12,9 @@
 #include <cstdlib>
 #include <optional>
 
-#include "UIScreen.h"
 
 namespace {
 
-constexpr float kScreenWidth = UIScreen::kWidth;
-constexpr float kScreenHeight = UIScreen::kHeight;
 constexpr int kMaxDecimals = 6;  // nanoseconds: the finest the virtual clock counts
 
 std::vector<std::string_view> words(std::string_view line) {
@@ -96,10 +93,16 @@ std::optional<int> parseWhole(std::string_view text, int top) {
   return v;
 }
 
-std::string formatPoint(float x, float y) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "(%g, %g)", double(x), double(y));
-  return buffer;
+// Frames as written: digits only, no more than a billion milliseconds play
+// at 44.1 frames a millisecond.
+constexpr int64_t kMaxScriptFrames = kMaxScriptNs / 1000000 * 441 / 10;
+
+std::optional<int64_t> parseFrames(std::string_view text) {
+  int64_t v = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size() || text[0] == '-' || v > kMaxScriptFrames)
+    return std::nullopt;
+  return v;
 }
 
 bool endsWithPng(std::string_view name) {
@@ -149,11 +152,8 @@ struct Parser {
       return fail(line, quotedWord(verb) + " takes a point: at T " + std::string(verb) + " X Y");
     std::optional<float> x = parseCoordinate(w[3]), y = parseCoordinate(w[4]);
     if (!x || !y) return fail(line, quotedWord(x ? w[4] : w[3]) + " is not a coordinate in points");
-    // A finger goes down on the screen; it may then slide anywhere, as a
-    // mouse drag goes on outside the window.
-    const bool onScreen = *x >= 0 && *x < kScreenWidth && *y >= 0 && *y < kScreenHeight;
-    if (c.action == ScriptAction::Down && !onScreen)
-      return fail(line, "point " + formatPoint(*x, *y) + " is off the 320 x 480 screen");
+    // Anywhere, as a take writes it: a press in the bars beside the picture
+    // goes down off the screen and holds the finger, reaching no view.
     if (c.action == ScriptAction::Down && touchLine)
       return fail(line, "a finger is already down (since line " + std::to_string(touchLine) + "); lift it first");
     if (c.action != ScriptAction::Down && !touchLine)
@@ -161,6 +161,14 @@ struct Parser {
     touchLine = c.action == ScriptAction::Up ? 0 : (c.action == ScriptAction::Down ? line : touchLine);
     c.x = *x;
     c.y = *y;
+    return true;
+  }
+
+  bool cancel(int line, ScriptCommand& c, const std::vector<std::string_view>& w) {
+    c.action = ScriptAction::Cancel;
+    if (w.size() != 3) return fail(line, "unexpected " + quotedWord(w[3]) + " after 'cancel'");
+    if (!touchLine) return fail(line, "'cancel' with no finger down");
+    touchLine = 0;
     return true;
   }
 
@@ -210,6 +218,8 @@ struct Parser {
     if (verb == "down" || verb == "move" || verb == "up") {
       c.action = verb == "down" ? ScriptAction::Down : verb == "move" ? ScriptAction::Move : ScriptAction::Up;
       good = touch(line, c, w);
+    } else if (verb == "cancel") {
+      good = cancel(line, c, w);
     } else if (verb == "resign") {
       good = alone(ScriptAction::Resign);
     } else if (verb == "active") {
@@ -238,7 +248,7 @@ struct Parser {
       good = midi(line, c, w);
     } else {
       return fail(line, "unknown event " + quotedWord(verb) +
-                            " (down, move, up, resign, active, memory, terminate, interrupt, key, screenshot, midi)");
+                            " (down, move, up, cancel, resign, active, memory, terminate, interrupt, key, screenshot, midi)");
     }
     if (good) result.script.commands.push_back(std::move(c));
     return good;
@@ -255,8 +265,14 @@ struct Parser {
       return event(number, w);
     }
     if (w[0] == "end") {
-      if (w.size() != 2) return fail(number, "'end' takes one time: end T");
+      if (w.size() != 2 && w.size() != 3) return fail(number, "'end' takes a time and, if need be, frames: end T [FRAMES]");
       ended = true;
+      if (w.size() == 3) {
+        std::optional<int64_t> frames = parseFrames(w[2]);
+        if (!frames) return fail(number, quotedWord(w[2]) + " is not a number of frames (0 to " +
+                                             std::to_string(kMaxScriptFrames) + ")");
+        result.script.endFrames = *frames;
+      }
       return timeAt(number, w[1], result.script.endNs);
     }
     return fail(number, "expected 'at T ...' or 'end T', found " + quotedWord(w[0]));

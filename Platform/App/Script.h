@@ -7,8 +7,9 @@
 // are milliseconds of the virtual clock (decimals allowed, at most six
 // places), never decreasing, and the script closes with exactly one `end`:
 //
-//   at T down X Y | move X Y | up X Y      the one finger, in screen points:
-//                                          down on the screen, move and up anywhere
+//   at T down X Y | move X Y | up X Y      the one finger, in screen points,
+//                                          anywhere (off the screen it reaches no view)
+//   at T cancel                            the finger lost, as a view's cancelled touch
 //   at T resign | active | memory | terminate
 //   at T interrupt begin | interrupt end
 //   at T key escape                        a key pressed on the keyboard
@@ -17,7 +18,7 @@
 //   at T midi bend VALUE                     velocity 0 is a note-off), its bend
 //   at T midi cc NUMBER VALUE                wheel (0-16383, 8192 at rest), its
 //                                            controllers (0-127 each)
-//   end T
+//   end T [FRAMES]                         FRAMES: where the recording stops, in frames
 //
 // Parsing is a pure function of the text (no files, no SDL, no GL), so that
 // a malformed script is refused whole, with its line, before anything runs.
@@ -35,6 +36,7 @@ enum class ScriptAction {
   Down,
   Move,
   Up,
+  Cancel,
   Resign,
   Active,
   Memory,
@@ -59,6 +61,9 @@ struct ScriptCommand {
 struct Script {
   std::vector<ScriptCommand> commands;  // in time order, as written
   int64_t endNs = 0;
+  // The frames the recording holds at the end (a take's live recording had
+  // these); negative: all it played.
+  int64_t endFrames = -1;
 };
 
 struct ScriptResult {

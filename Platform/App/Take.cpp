@@ -80,7 +80,7 @@ void TakeRecorder::apply(const std::string& event, const std::function<bool()>& 
   write("at " + milliseconds(runNs_ + pausedNs_) + " " + event, lifecycle);
 }
 
-bool TakeRecorder::finish(bool coverPlaying) {
+bool TakeRecorder::finish(bool coverPlaying, int64_t recordedFrames) {
   if (!file_) return true;
   AudioQueueRef queue = AudioOutputQueue();
   const uint64_t callbacks = AudioQueueCallbackMarks(queue) / 2 + (coverPlaying ? 1 : 0);
@@ -90,7 +90,8 @@ bool TakeRecorder::finish(bool coverPlaying) {
     const int64_t after = runNsJustAfter(callbacks * AudioQueueBufferFrames(queue));
     if (after > runNs_) runNs_ = after;
   }
-  write("end " + milliseconds(runNs_ + pausedNs_), true);
+  const std::string frames = recordedFrames >= 0 ? " " + std::to_string(recordedFrames) : "";
+  write("end " + milliseconds(runNs_ + pausedNs_) + frames, true);
   const bool closed = std::fclose(file_) == 0;
   file_ = nullptr;
   if (writeFailed_ || !closed) {

@@ -93,7 +93,8 @@ class WindowRun : public ApplicationRun {
     // The termination paused the output, so the tap has seen its last block.
     audio_.setTap(nullptr, nullptr);
     // The device had played into the buffer after the last completion.
-    return take && !take->finish(true) ? kExitFailed : 0;
+    const int64_t recorded = recorder ? int64_t(recorder->framesTaken()) : -1;
+    return take && !take->finish(true, recorded) ? kExitFailed : 0;
   }
 
   void close() override {
@@ -131,8 +132,15 @@ class WindowRun : public ApplicationRun {
     acted_ = true;
   }
 
+  // Out of sight, a button held down is never seen to come up: its touch is
+  // cancelled first, so the next press is a new one.
   void resign(UIApplication& application) {
+    if (UIWindow* window = application.window()) cancelTouch(*window);
     if (application.isActive()) act("resign", [&] { return application.willResignActive(), true; });
+  }
+
+  void cancelTouch(UIWindow& window) {
+    act("cancel", [&] { return window.cancelTouch(); });
   }
 
   void activate(UIApplication& application) {
@@ -143,6 +151,8 @@ class WindowRun : public ApplicationRun {
     bool taken = false;
     std::optional<InputTouch> t = touchOf(event, displayFit(), taken);
     if (!t) return;
+    // A press from a pointer whose touch is still down: its release was lost.
+    if (t->phase == UITouchPhase::Began && window.isFollowing(t->id)) cancelTouch(window);
     // The views' touch handlers between two renders; the layout (and the
     // drawing it may bring) after, since it writes nothing a render reads.
     act(scriptTouch(t->phase, t->point), [&] { return window.sendTouch(t->id, t->phase, t->point, false); });

@@ -61,6 +61,9 @@ class AudioRecorder {
   // (Any thread; what was written stays valid.)
   bool hasEnded() const { return ended_.load(std::memory_order_relaxed); }
   uint64_t framesWritten() const { return framesWritten_; }
+  // Every frame the ring has taken: what the file holds once closed, unless
+  // it ended early (any thread).
+  uint64_t framesTaken() const { return writeAt_.load(std::memory_order_acquire); }
   uint64_t droppedFrames() const { return dropped_.load(std::memory_order_relaxed); }
   const std::string& error() const { return error_; }
 
