@@ -17,6 +17,8 @@ test_packages=(
   clang-14 libclang-rt-14-dev
   pulseaudio pulseaudio-utils sox xvfb xdotool imagemagick x11-utils jackd2 libxdamage-dev
   appstream desktop-file-utils lintian dpkg-dev man-db groff-base
+  # Keeps the machine busy for tools/take-stress.sh (run by hand).
+  stress-ng
   # The aarch64 cross build, run under qemu-user (tools/ci/70-aarch64.sh):
   # the arm64 libraries come through multiarch, beside the amd64 ones, with
   # their loader (libc6) and aarch64-linux-gnu-pkg-config (pkgconf).

@@ -289,6 +289,10 @@ int runApplication(const CommandLine& line, ApplicationRun& run) {
     } else {
       status = run.play(application, recorder.isOpen() ? &recorder : nullptr, take.isOpen() ? &take : nullptr);
       if (!take.error().empty()) say(take.error());
+      if (uint64_t approximate = take.approximateEvents())
+        say("the take " + line.recordScript + " has " + std::to_string(approximate) +
+            (approximate == 1 ? " event" : " events") +
+            " marked approximate (applied while the audio thread rendered): its replay may differ from the live run");
       if (!closeRecording(recorder)) status = kExitFailed;
     }
   }

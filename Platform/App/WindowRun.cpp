@@ -135,7 +135,10 @@ class WindowRun : public ApplicationRun {
   // Out of sight, a button held down is never seen to come up: its touch is
   // cancelled first, so the next press is a new one.
   void resign(UIApplication& application) {
-    if (UIWindow* window = application.window()) cancelTouch(*window);
+    if (UIWindow* window = application.window()) {
+      lostRelease_.watchIfHeld(*window);
+      cancelTouch(*window);
+    }
     if (application.isActive()) act("resign", [&] { return application.willResignActive(), true; });
   }
 
@@ -149,13 +152,15 @@ class WindowRun : public ApplicationRun {
 
   void touch(const SDL_Event& event, UIWindow& window) {
     bool taken = false;
-    std::optional<InputTouch> t = touchOf(event, displayFit(), taken);
-    if (!t) return;
+    if (std::optional<InputTouch> t = touchOf(event, displayFit(), taken)) deliver(*t, window);
+  }
+
+  void deliver(const InputTouch& t, UIWindow& window) {
     // A press from a pointer whose touch is still down: its release was lost.
-    if (t->phase == UITouchPhase::Began && window.isFollowing(t->id)) cancelTouch(window);
+    if (t.phase == UITouchPhase::Began && window.isFollowing(t.id)) cancelTouch(window);
     // The views' touch handlers between two renders; the layout (and the
     // drawing it may bring) after, since it writes nothing a render reads.
-    act(scriptTouch(t->phase, t->point), [&] { return window.sendTouch(t->id, t->phase, t->point, false); });
+    act(scriptTouch(t.phase, t.point), [&] { return window.sendTouch(t.id, t.phase, t.point, false); });
     window.layoutIfNeeded();
   }
 
@@ -274,6 +279,8 @@ class WindowRun : public ApplicationRun {
         got = !quit && SDL_PollEvent(&event) != 0;
       }
       if (quit || quitSignal || (recorder && recorder->hasEnded())) break;
+      if (UIWindow* window = application.window())
+        if (std::optional<InputTouch> press = lostRelease_.droppedPress(displayFit())) deliver(*press, *window);
       loop.fireDueTimers();
       showSoundInTitle();
       UIWindow* key = UIWindow::keyWindow();
@@ -296,6 +303,7 @@ class WindowRun : public ApplicationRun {
   Uint32 midiWake_ = kNoEvent;
   bool titleSilent_ = false;
   bool acted_ = false;
+  LostRelease lostRelease_;
 };
 
 }  // namespace

@@ -113,21 +113,20 @@ wait_for_port '^Zindle:Zindle$'
 "$build/zindle_midiphrase" jack Zindle "$hold_ms" "$gap_ms" "${notes[@]}" || fail "the phrase could not be played"
 sleep 0.5
 close_app
-[ ! -s "$run/app.log" ] || fail "zindle said something with MIDI available: $(cat "$run/app.log")"
+[ "$(grep -vc 'marked approximate' "$run/app.log")" -eq 0 ] ||
+  fail "zindle said something with MIDI available: $(cat "$run/app.log")"
 check_phrase "JACK"
 
-# The take holds the keys as script lines and replays to the live bytes (the
-# replay may run on past the end of the live recording's last buffer).
+# The take holds the keys as script lines and replays to the live recording,
+# the same file (its end gives the live recording's length).
 [ "$(grep -c ' midi on ' "$run/take.txt")" -eq "${#notes[@]}" ] || fail "the take lacks the phrase's notes"
 "$build/zindle" --headless "$run/take.txt" --settings "$run/take.txt.data" --record "$run/replay.wav" ||
   fail "the take does not replay"
-live=$(($(stat -c %s "$run/played.wav") - 44))
 if grep -q '^# approximate' "$run/take.txt"; then
   echo "the take has events marked approximate (a preempted audio thread): bytes not compared"
 else
-  cmp -n "$live" <(tail -c +45 "$run/played.wav") <(tail -c +45 "$run/replay.wav") ||
-    fail "the take's replay differs from the live recording"
-  echo "the take replays to the live recording's $live bytes"
+  cmp "$run/played.wav" "$run/replay.wav" || fail "the take's replay differs from the live recording"
+  echo "the take replays to the live recording: $(stat -c %s "$run/played.wav") bytes"
 fi
 
 # ---- --midi-port: a source named at start is connected (jack_midiseq loops

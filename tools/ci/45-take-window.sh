@@ -1,23 +1,30 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2026 The Zindle developers
 # SPDX-License-Identifier: MIT
-# A live take in a real window (Xvfb, a PulseAudio null sink, xdotool):
-# presses, glides, corner taps, a slider drag, Escape closing the overlay, the
-# window hidden and shown, recorded with --record and --record-script
-# together. The take replayed headless from its starting settings must hold
-# exactly the live recording's bytes over the live recording's whole length.
-# Skips (with a message) only where Xvfb or PulseAudio cannot start.
+# A live take in a real window (Xvfb, a PulseAudio null sink, xdotool, and a
+# JACK server of our own on its dummy backend for MIDI): presses, glides,
+# corner taps, a slider drag, Escape closing the overlay, the window resized
+# with presses in the bars beside the picture, hidden while a note is held
+# (its release lost) and shown again for a click that must sound, MIDI
+# notes, recorded with --record and --record-script together. The take
+# replayed headless from its starting settings must be the live recording,
+# byte for byte (cmp, lengths included). A take that marks events
+# approximate is recorded again, up to ZINDLE_TAKE_TRIES times (3); a
+# mismatch in a take with none marked always fails.
+# Skips (with a message) only where Xvfb or PulseAudio cannot start; without
+# jackd the take goes on without its MIDI notes.
 set -euo pipefail
 
 build=${ZINDLE_BUILD:-build}
-for tool in Xvfb xdotool pulseaudio pactl pacat; do
+tries=${ZINDLE_TAKE_TRIES:-3}
+for tool in Xvfb xdotool pulseaudio pactl pacat sox; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (tools/setup.sh installs it)"; exit 0; }
 done
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${ZINDLE_CI_OPTIONS:-} >/dev/null
-cmake --build "$build" -j "$ZINDLE_JOBS" --target zindle zindle_xclose
+cmake --build "$build" -j "$ZINDLE_JOBS" --target zindle zindle_xclose zindle_midiphrase
 
 source "$(dirname "$0")/stage.sh"
-logs="app.log replay.log"
+logs="app.log replay.log take.txt"
 
 source "$(dirname "$0")/xvfb.sh"
 start_xvfb 800x1000x24 || exit 0
@@ -27,12 +34,17 @@ start_awake_sink 1 || exit 0
 started "$pulse_pid"
 started "$keepalive_pid"
 
-# No MIDI port: where there is no MIDI system it would say so in a line.
-"$build/zindle" --scale 1 --no-midi --documents "$run/docs" --record "$run/live.wav" --record-script "$run/take.txt" \
-  >"$run/app.log" 2>&1 &
-app_pid=$!
-started "$app_pid"
-wait_for_window "$app_pid"
+midi=(--no-midi)
+if command -v jackd >/dev/null && command -v jack_lsp >/dev/null; then
+  export JACK_DEFAULT_SERVER="zindle-take-$$"
+  jackd --no-realtime --name "$JACK_DEFAULT_SERVER" -d dummy -r 44100 -p 256 >"$run/jackd.log" 2>&1 &
+  jack_pid=$!
+  started "$jack_pid"
+  for _ in $(seq 100); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
+  if jack_lsp >/dev/null 2>&1; then midi=(--midi-api jack); else echo "no JACK server here: a take without MIDI"; fi
+else
+  echo "jackd is not installed: a take without MIDI"
+fi
 
 at() { xdotool mousemove --window "$window" "$1" "$2"; }
 glide() {  # from-x from-y to-x to-y: ten steps 20 ms apart
@@ -43,44 +55,103 @@ glide() {  # from-x from-y to-x to-y: ten steps 20 ms apart
 }
 tap() { at "$1" "$2"; xdotool mousedown 1; sleep 0.05; xdotool mouseup 1; sleep 0.1; }
 
-# A note, a glide up, a second note.
-at 160 240; xdotool mousedown 1; sleep 0.6
-glide 160 240 160 120; sleep 0.4
-xdotool mouseup 1; sleep 0.3
-at 100 300; xdotool mousedown 1; sleep 0.4; xdotool mouseup 1; sleep 0.3
-# The overlay: the gender thumb (base 0, at x 60) dragged along its row,
-# closed with Escape; opened at the other corner and closed by a tap there.
-tap 300 10
-at 60 88; xdotool mousedown 1; glide 60 88 200 88; xdotool mouseup 1; sleep 0.2
-xdotool key --window "$window" Escape; sleep 0.2
-tap 300 470
-tap 300 470
-# The new voice, then the window hidden and shown again, and one more note.
-at 160 200; xdotool mousedown 1; sleep 0.5; glide 160 200 250 100; xdotool mouseup 1; sleep 0.3
-xdotool windowunmap --sync "$window"; sleep 0.5
-xdotool windowmap --sync "$window"; xdotool windowfocus --sync "$window"; sleep 0.5
-at 200 260; xdotool mousedown 1; sleep 0.5; xdotool mouseup 1; sleep 0.8
+# The performance, in the window whose id is $window (320 x 480 at first).
+perform() {
+  # A note, a glide up, a second note.
+  at 160 240; xdotool mousedown 1; sleep 0.6
+  glide 160 240 160 120; sleep 0.4
+  xdotool mouseup 1; sleep 0.3
+  at 100 300; xdotool mousedown 1; sleep 0.4; xdotool mouseup 1; sleep 0.3
+  # The overlay: the gender thumb (base 0, at x 60) dragged along its row,
+  # closed with Escape; opened at the other corner and closed by a tap there.
+  tap 300 10
+  at 60 88; xdotool mousedown 1; glide 60 88 200 88; xdotool mouseup 1; sleep 0.2
+  xdotool key --window "$window" Escape; sleep 0.2
+  tap 300 470
+  tap 300 470
+  # The new voice, then the window hidden and shown again, and one more note.
+  at 160 200; xdotool mousedown 1; sleep 0.5; glide 160 200 250 100; xdotool mouseup 1; sleep 0.3
+  xdotool windowunmap --sync "$window"; sleep 0.5
+  xdotool windowmap --sync "$window"; xdotool windowfocus --sync "$window"; sleep 0.5
+  at 200 260; xdotool mousedown 1; sleep 0.5; xdotool mouseup 1; sleep 0.3
+  # Wider than 2 : 3: the picture between bars 140 pixels wide. A press in
+  # the left bar, dragged onto the picture (it holds the finger and plays
+  # nothing), then a note.
+  xdotool windowsize --sync "$window" 600 480; sleep 0.3
+  at 40 240; xdotool mousedown 1; sleep 0.2; glide 40 240 300 240; xdotool mouseup 1; sleep 0.2
+  at 300 200; xdotool mousedown 1; sleep 0.4; xdotool mouseup 1; sleep 0.3
+  # A note held while the window is hidden: its release never reaches the
+  # window. Shown again, a click plays a new note.
+  at 300 300; xdotool mousedown 1; sleep 0.4
+  xdotool windowunmap --sync "$window"; sleep 0.2; xdotool mouseup 1; sleep 0.3
+  xdotool windowmap --sync "$window"; xdotool windowfocus --sync "$window"; sleep 0.5
+  at 260 120; xdotool mousedown 1; sleep 0.6; xdotool mouseup 1; sleep 0.3
+  # Keys, where there is MIDI.
+  if [ "${midi[0]}" != --no-midi ]; then
+    "$build/zindle_midiphrase" jack Zindle 300 100 57 64 69 || fail "the MIDI notes could not be played"
+  fi
+  sleep 0.8
+}
 
-"$build/zindle_xclose" "$window"
-status=0
-for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-wait "$app_pid" || status=$?
-[ "$status" -eq 0 ] || fail "zindle ended with status $status"
-[ ! -s "$run/app.log" ] || fail "zindle said something during the take"
-grep -q ' resign$' "$run/take.txt" || fail "hiding the window is not in the take"
-grep -q ' down 300 10$' "$run/take.txt" || fail "the corner tap is not in the take"
-grep -q ' key escape$' "$run/take.txt" || fail "Escape is not in the take"
+# One take, live and replayed; sets `approximate` and `same`.
+take_once() {
+  rm -rf "$run/docs" "$run/state" "$run"/*.wav "$run"/take.txt*
+  "$build/zindle" --scale 1 "${midi[@]}" --documents "$run/docs" --record "$run/live.wav" \
+    --record-script "$run/take.txt" >"$run/app.log" 2>&1 &
+  app_pid=$!
+  started "$app_pid"
+  wait_for_window "$app_pid"
+  perform
+  "$build/zindle_xclose" "$window"
+  local status=0
+  for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+  wait "$app_pid" || status=$?
+  ended "$app_pid"
+  [ "$status" -eq 0 ] || fail "zindle ended with status $status"
+  approximate=$(grep -c '^# approximate' "$run/take.txt" || true)
+  # One line at the end of the run tells of approximate events; nothing else may be said.
+  if [ "$approximate" -gt 0 ]; then
+    grep -q 'marked approximate' "$run/app.log" || fail "the approximate events are not told at the end of the run"
+    [ "$(grep -vc 'marked approximate' "$run/app.log")" -eq 0 ] || fail "zindle said something during the take"
+  else
+    [ ! -s "$run/app.log" ] || fail "zindle said something during the take"
+  fi
+  grep -q ' resign$' "$run/take.txt" || fail "hiding the window is not in the take"
+  grep -q ' down 300 10$' "$run/take.txt" || fail "the corner tap is not in the take"
+  grep -q ' key escape$' "$run/take.txt" || fail "Escape is not in the take"
+  grep -q ' down -100 240$' "$run/take.txt" || fail "the press in the bar is not in the take as it went down"
+  grep -q ' cancel$' "$run/take.txt" || fail "the note held while hidden was not cancelled"
+  grep -q ' down 120 120$' "$run/take.txt" || fail "the click after the window came back is not a new press"
+  if [ "${midi[0]}" != --no-midi ]; then
+    [ "$(grep -c ' midi on ' "$run/take.txt")" -eq 3 ] || fail "the take lacks the MIDI notes"
+  fi
+  grep -qE '^end [0-9.]+ [0-9]+$' "$run/take.txt" || fail "the take's end gives no length in frames"
 
-"$build/zindle" --headless "$run/take.txt" --settings "$run/take.txt.data" --record "$run/replay.wav" \
-  >"$run/replay.log" 2>&1 || fail "the take does not replay"
+  "$build/zindle" --headless "$run/take.txt" --settings "$run/take.txt.data" --record "$run/replay.wav" \
+    >"$run/replay.log" 2>&1 || fail "the take does not replay"
+  local live replay
+  live=$(( $(stat -c %s "$run/live.wav") - 44 ))
+  replay=$(( $(stat -c %s "$run/replay.wav") - 44 ))
+  echo "live recording $((live / 4)) frames, replay $((replay / 4)) frames, $approximate events marked approximate"
+  [ "$live" -gt 441000 ] || fail "the live recording is too short to be the take"
+  same=1
+  cmp "$run/live.wav" "$run/replay.wav" || same=0
+}
 
-live=$(( $(stat -c %s "$run/live.wav") - 44 ))
-replay=$(( $(stat -c %s "$run/replay.wav") - 44 ))
-echo "live recording $((live / 4)) frames, replay $((replay / 4)) frames"
-[ "$live" -gt 441000 ] || fail "the live recording is too short to be the take"
-[ "$replay" -ge "$live" ] || fail "the replay is shorter than the live recording"
-cmp -n "$live" -i 44 "$run/live.wav" "$run/replay.wav" || fail "the replay differs from the live recording"
-events=$(grep -c '^at ' "$run/take.txt")
-approximate=$(grep -c '^# approximate' "$run/take.txt" || true)
-echo "the replay holds the live recording exactly: $events events, $approximate marked approximate"
-grep -A1 "^# approximate" "$run/take.txt" || true
+for try in $(seq 1 "$tries"); do
+  take_once
+  if [ "$same" -eq 1 ]; then
+    events=$(grep -c '^at ' "$run/take.txt")
+    echo "the replay is the live recording exactly: $events events, $approximate marked approximate"
+    grep -A1 "^# approximate" "$run/take.txt" || true
+    # The click after the window came back sounds (the last of it, before the keys).
+    sox "$run/replay.wav" -n trim "$(grep ' down 120 120$' "$run/take.txt" | awk '{ print ($2 + 200) / 1000 }')" 0.3 \
+      stat 2>"$run/stat.txt"
+    peak=$(awk '/^Maximum amplitude/ { print $3 }' "$run/stat.txt")
+    awk -v p="$peak" 'BEGIN { exit !(p > 0.01) }' || fail "the click after the window came back is silent"
+    exit 0
+  fi
+  [ "$approximate" -gt 0 ] || fail "the replay differs from the live recording, and no event is marked approximate"
+  echo "try $try: the take marked $approximate events approximate and its replay differs: recording it again"
+done
+fail "$tries takes in a row were approximate and did not replay exactly"
