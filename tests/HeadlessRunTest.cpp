@@ -192,6 +192,36 @@ ZindleRun runFromSettings(const TempDir& dir, const Settings& saved, const std::
                     dir.file("docs"), "--resources", appResources(), "--shots", dir.path});
 }
 
+// The surface thumb, its centre right of x = 240, reaches into the
+// bottom-right corner zone: a tap there closes the overlay, and the finger's
+// drag that follows moves nothing, since the overlay is gone. The same drag
+// begun on the thumb outside the zone, the overlay still shown, moves it.
+TEST(HeadlessRun, ATapOnTheSurfaceThumbThatClosesTheOverlayDragsNothing) {
+  constexpr size_t kFeedbackAt = 84;  // the file's offset of delayFeedback
+  struct Case {
+    const char* press;
+    bool moves;
+  };
+  for (const Case& c : {Case{"260 452", false}, Case{"240 440", true}}) {
+    SCOPED_TRACE(c.press);
+    TempDir dir;
+    Settings saved;
+    saved.delayFeedback = 0.62f;  // the thumb's centre at x 246
+    const std::string press = c.press;
+    const ZindleRun run = runFromSettings(dir, saved,
+                                          "at 100 down 300 470\nat 150 up 300 470\n"  // opens the overlay
+                                          "at 300 down " + press + "\nat 350 move 100 452\nat 400 move 60 452\n"
+                                          "at 450 up 60 452\nat 500 resign\nend 600\n");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const std::vector<unsigned char> file = readFile(dir.file("docs/data"));
+    if (c.moves) {
+      EXPECT_EQ(floatAt(file, kFeedbackAt), 0.0f) << "dragged to the track's left end";
+    } else {
+      EXPECT_EQ(file, saved.bytes());
+    }
+  }
+}
+
 // A settings file whose `base` is -1e30 or 1e30 (no finite value is
 // range-tested on load): the run goes on rendering to its end, a touch neither hangs nor
 // stops it, and the overlay still opens and closes. The gender thumb, which
