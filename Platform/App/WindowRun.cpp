@@ -143,7 +143,8 @@ class WindowRun : public ApplicationRun {
   }
 
   void cancelTouch(UIWindow& window) {
-    act("cancel", [&] { return window.cancelTouch(); });
+    act("cancel", [&] { return window.cancelTouch(false); });
+    window.layoutIfNeeded();
   }
 
   void activate(UIApplication& application) {
