@@ -10,6 +10,7 @@
 #include "PitchLine.h"
 #include "PropertiesView.h"
 #include "RhythmEngine.h"
+#include "VoiceLibrary.h"
 
 bool EAGLView::initWithCoder(const NSCoder* coder) {
   if (!UIView::initWithCoder(coder)) return false;
@@ -209,14 +210,51 @@ void EAGLView::fingerMoved(CGPoint location) {
 
 void EAGLView::fingerUp() { releaseVoices(); }
 
-// A keyboard's Escape closes the settings overlay as a second corner tap
-// would, and does nothing while it is hidden.
+// The keyboard's keys, each with what it does: Escape closes the settings
+// overlay as a second corner tap would (and does nothing while it is
+// hidden); ] and [ (Page Down and Page Up) step through the voices; Ctrl+S
+// keeps the voice.
+namespace {
+
+enum class KeyAction { CloseSettings, NextVoice, PreviousVoice, KeepVoice };
+struct KeyBinding {
+  UIKeyboardHIDUsage key;
+  bool control;
+  KeyAction action;
+};
+constexpr KeyBinding kKeys[] = {
+    {UIKeyboardHIDUsage::KeyboardEscape, false, KeyAction::CloseSettings},
+    {UIKeyboardHIDUsage::KeyboardCloseBracket, false, KeyAction::NextVoice},
+    {UIKeyboardHIDUsage::KeyboardPageDown, false, KeyAction::NextVoice},
+    {UIKeyboardHIDUsage::KeyboardOpenBracket, false, KeyAction::PreviousVoice},
+    {UIKeyboardHIDUsage::KeyboardPageUp, false, KeyAction::PreviousVoice},
+    {UIKeyboardHIDUsage::KeyboardS, true, KeyAction::KeepVoice},
+};
+
+}  // namespace
+
 void EAGLView::pressesBegan(const UIPress& press) {
-  if (press.key == UIKeyboardHIDUsage::KeyboardEscape) {
-    if (currentView != 0) changeSettings();
+  for (const KeyBinding& k : kKeys) {
+    if (k.key != press.key || k.control != press.control) continue;
+    switch (k.action) {
+      case KeyAction::CloseSettings:
+        if (currentView != 0) changeSettings();
+        break;
+      case KeyAction::NextVoice:
+      case KeyAction::PreviousVoice:
+        if (voiceLibrary && voiceLibrary->step(k.action == KeyAction::NextVoice ? 1 : -1)) voiceLoaded();
+        break;
+      case KeyAction::KeepVoice:
+        if (voiceLibrary) voiceLibrary->keepCurrent();
+        break;
+    }
     return;
   }
   UIView::pressesBegan(press);
+}
+
+void EAGLView::voiceLoaded() {
+  if (currentView != 0 && propertiesView) propertiesView->updateScreen();
 }
 
 void EAGLView::changeSettings() {

@@ -18,6 +18,7 @@
 #include "UIView.h"
 
 class PropertiesView;
+class VoiceLibrary;
 
 // What the last frame drawn showed: all a frame depends on besides the
 // images, so that a frame that would show the same need not be drawn.
@@ -65,7 +66,12 @@ class EAGLView : public UIView {
   void fingerMoved(CGPoint location);
   void fingerUp();
 
+  // After a voice was loaded: the overlay, while shown, moves its thumbs to
+  // the new values at once.
+  void voiceLoaded();
+
   std::shared_ptr<PropertiesView> propertiesView;
+  VoiceLibrary* voiceLibrary = nullptr;  // the delegate's; null until the launch
   int32_t currentView = 0;  // 1 while the overlay is shown
   int32_t title = 0;        // the title is drawn while nonzero
   GLint backingWidth = 0;

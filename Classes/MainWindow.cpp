@@ -7,6 +7,7 @@
 #include "RhythmEngine.h"
 #include "UIScreen.h"
 #include "UIWindow.h"
+#include "VoiceLibrary.h"
 #include "ZindleAppDelegate.h"
 
 namespace {
@@ -64,4 +65,10 @@ bool UIApplicationLoadMainInterface(UIMainInterface& interface, std::string& rea
   interface.frames = std::make_unique<GridFrames>(*glView);
   interface.delegate = std::move(delegate);
   return true;
+}
+
+std::vector<std::string> UIApplicationVoiceNames() {
+  std::vector<std::string> names;
+  for (const Voice& voice : readVoices()) names.push_back(voice.name);
+  return names;
 }

@@ -4,6 +4,7 @@
 #include "RhythmEngine.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -450,8 +451,6 @@ void interruptionListenerCallback(void*, uint32_t interruptionState) {
 
 namespace {
 
-constexpr size_t kSettingsBytes = 116;
-
 template <typename T>
 uint32_t bitsOf(const Shared<T>& word) {
   return bitCast<uint32_t>(T(word));
@@ -487,47 +486,118 @@ void tellUnsaved(int error) {
         documentsDirectory().c_str(), std::strerror(error));
 }
 
-}  // namespace
+// A settings file that is there but could not be read (no permission, a
+// link that leads nowhere or round in a loop, a FIFO) may still hold a
+// voice: it is never saved over in this run.
+std::string leftAlone;
 
-// Replaced in one step (see AtomicFile.h): a save cut short by a kill, a crash
-// or a full disk, or racing another instance's, leaves a whole file in place.
-void saveMemory() {
+// The file this run last read or wrote, when it held exactly a save's
+// bytes. A save of the very same bytes is left out while the file is there,
+// so an instance that changed nothing does not put back a voice another one
+// saved meanwhile; a file deleted since is written again.
+struct OnDisk {
+  std::string path;
   unsigned char bytes[kSettingsBytes];
-  size_t at = 0;
-  eachStored([&](const auto& word, auto) {
-    uint32_t b = bitsOf(word);
-    for (int i = 0; i < 4; ++i) bytes[at++] = uint8_t(b >> (8 * i));
-  });
+};
+OnDisk lastOnDisk;
 
-  char path[256];
-  int error = settingsPath(path) ? replaceFile(path, bytes, sizeof bytes) : ENAMETOOLONG;
-  if (error != 0) tellUnsaved(error);
+bool isMissing(const char* path) {
+  struct stat st;
+  return lstat(path, &st) != 0 && errno == ENOENT;
 }
 
-void loadMemory() {
-  char path[256];
-  if (!settingsPath(path)) return;
-  FILE* f = std::fopen(path, "rb");
-  if (!f) {
-    saveMemory();
-    return;
-  }
-  unsigned char bytes[kSettingsBytes];
-  size_t got = std::fread(bytes, 1, sizeof bytes, f);
-  std::fclose(f);
+// Opens the settings file for reading, looking a second time when it is
+// missing: another instance may have moved it from the older folder to the
+// new one meanwhile, and the path then leads there.
+int openSettings(char (&path)[256], std::string& reason) {
+  int fd = openRegularFile(path, reason);
+  if (fd >= 0 || !isMissing(path)) return fd;
+  char again[256];
+  if (!settingsPath(again) || std::strcmp(again, path) == 0) return -1;
+  std::memcpy(path, again, sizeof path);
+  return openRegularFile(path, reason);
+}
 
-  // Only a damaged file holds an echo longer than the overlay can set. It is
-  // limited before it is stored, so the audio thread never sees it.
+// Up to `size` bytes from the start of `fd`.
+size_t readUpTo(int fd, unsigned char* bytes, size_t size) {
+  size_t got = 0;
+  while (got < size) {
+    ssize_t n = read(fd, bytes + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += size_t(n);
+  }
+  return got;
+}
+
+// Only a damaged file holds an echo longer than the overlay can set. It is
+// limited before it is stored, so the audio thread never sees it. A short
+// file restores the values it holds whole; the rest keep theirs.
+void storeSettings(const unsigned char* stored, size_t got) {
+  unsigned char bytes[kSettingsBytes];
+  std::memcpy(bytes, stored, std::min(got, sizeof bytes));
   constexpr size_t kDelayRateAt = 80;
   if (got >= kDelayRateAt + 4) {
     int32_t rate = std::clamp<int32_t>(int32_t(le32(bytes + kDelayRateAt)), 0, kMaxDelayRate);
     for (size_t i = 0; i < 4; ++i) bytes[kDelayRateAt + i] = uint8_t(uint32_t(rate) >> (8 * i));
   }
-
-  // A short file restores the values it holds whole; the rest keep theirs.
   size_t at = 0;
   eachStored([&](auto& word, auto fallback) {
     if (at + 4 <= got) word = fromBits(le32(bytes + at), fallback);
     at += 4;
   });
+}
+
+}  // namespace
+
+void storedSettings(unsigned char (&bytes)[kSettingsBytes]) {
+  size_t at = 0;
+  eachStored([&](const auto& word, auto) {
+    uint32_t b = bitsOf(word);
+    for (int i = 0; i < 4; ++i) bytes[at++] = uint8_t(b >> (8 * i));
+  });
+}
+
+void loadVoice(const unsigned char (&bytes)[kSettingsBytes]) {
+  storeSettings(bytes, kSettingsBytes);
+  delayInput = delayOutput + delayRate / 2;
+}
+
+// Replaced in one step (see AtomicFile.h): a save cut short by a kill, a crash
+// or a full disk, or racing another instance's, leaves a whole file in place.
+void saveMemory() {
+  unsigned char bytes[kSettingsBytes];
+  storedSettings(bytes);
+  char path[256];
+  if (!settingsPath(path)) return tellUnsaved(ENAMETOOLONG);
+  if (path == leftAlone) return;
+  const bool unchanged = path == lastOnDisk.path && std::memcmp(bytes, lastOnDisk.bytes, sizeof bytes) == 0;
+  if (unchanged && !isMissing(path)) return;
+  int error = makeFolder(documentsDirectory());
+  if (error == 0) error = replaceFile(path, bytes, sizeof bytes);
+  if (error != 0) return tellUnsaved(error);
+  lastOnDisk.path = path;
+  std::memcpy(lastOnDisk.bytes, bytes, sizeof bytes);
+}
+
+void loadMemory() {
+  char path[256];
+  if (!settingsPath(path)) return;
+  std::string reason;
+  int fd = openSettings(path, reason);
+  if (fd < 0) {
+    if (isMissing(path)) return saveMemory();
+    leftAlone = path;
+    NSLog("zindle: cannot read the settings file %s: %s; playing with the values it has, and leaving the file as "
+          "it is", path, reason.c_str());
+    return;
+  }
+  // One byte more than a save writes tells a longer file from a whole one.
+  unsigned char bytes[kSettingsBytes + 1];
+  size_t got = readUpTo(fd, bytes, sizeof bytes);
+  close(fd);
+  lastOnDisk.path = got == kSettingsBytes ? path : "";
+  if (got == kSettingsBytes) std::memcpy(lastOnDisk.bytes, bytes, kSettingsBytes);
+  got = std::min(got, kSettingsBytes);
+  storeSettings(bytes, got);
 }

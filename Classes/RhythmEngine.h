@@ -9,6 +9,7 @@
 // callback) without a lock; every shared word is a Shared<> (see Shared.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "AudioQueue.h"
@@ -87,6 +88,15 @@ void interruptionListenerCallback(void* clientData, uint32_t interruptionState);
 
 void saveMemory();
 void loadMemory();
+
+// The settings file's 116 bytes, which are also a voice: the eleven stored
+// parameters, in the file's order, little-endian.
+constexpr size_t kSettingsBytes = 116;
+void storedSettings(unsigned char (&bytes)[kSettingsBytes]);
+// Loads a voice: its values go in as loadMemory puts a whole file's, and the
+// echo's write index is then set from the read index as the planet slider
+// sets it, so that the echo has the length the voice was made with.
+void loadVoice(const unsigned char (&bytes)[kSettingsBytes]);
 
 // Value `index` of a sample's 16-bit values, read whatever the pointer's alignment.
 int16_t loadSample(const int16_t* samples, int32_t index);

@@ -2,11 +2,14 @@
 // SPDX-License-Identifier: MIT
 #include "ZindleAppDelegate.h"
 
+#include <algorithm>
+
 #include "AudioSession.h"
 #include "UIWindow.h"
 #include "EAGLView.h"
 #include "MIDIPlayer.h"
 #include "RhythmEngine.h"
+#include "VoiceLibrary.h"
 
 namespace {
 
@@ -21,14 +24,20 @@ ZindleAppDelegate::ZindleAppDelegate() = default;
 // The window goes first, then the view: the window's subview reference is
 // then the last one but ours. The MIDI player holds both, so it goes before.
 ZindleAppDelegate::~ZindleAppDelegate() {
+  if (glView) glView->voiceLibrary = nullptr;
   midiPlayer.reset();
   window.reset();
   glView.reset();
 }
 
-void ZindleAppDelegate::applicationDidFinishLaunching(UIApplication*) {
+void ZindleAppDelegate::applicationDidFinishLaunching(UIApplication* application) {
   AudioInit();
   loadMemory();  // after AudioInit, so that the saved settings replace its defaults
+  const UILaunchOptions& options = application->launchOptions();
+  voiceLibrary = std::make_unique<VoiceLibrary>(options.keepsVoices);
+  voiceLibrary->startAtCurrent();
+  if (!options.voice.empty()) voiceLibrary->choose(options.voice);
+  glView->voiceLibrary = voiceLibrary.get();
   AudioSessionInitialize(nullptr, nullptr, interruptionListenerCallback, this);
   glView->setAnimationInterval(kActiveInterval);
   glView->startAnimation();
@@ -66,3 +75,21 @@ void ZindleAppDelegate::applicationDidReceiveMIDI(UIApplication*, const MIDIMess
 // The instrument plays on while another window has the focus; the settings
 // are written all the same, so that they are safe whatever comes next.
 void ZindleAppDelegate::applicationDidLoseFocus(UIApplication*) { saveMemory(); }
+
+std::vector<unsigned char> ZindleAppDelegate::applicationVoice(UIApplication*) {
+  const VoiceBytes bytes = currentVoiceBytes();
+  return {bytes.begin(), bytes.end()};
+}
+
+// A script's voice loads as a key's would, the thumbs following.
+void ZindleAppDelegate::applicationLoadVoice(UIApplication*, const std::vector<unsigned char>& bytes) {
+  unsigned char voice[kSettingsBytes];
+  if (bytes.size() != sizeof voice) return;
+  std::copy(bytes.begin(), bytes.end(), voice);
+  loadVoice(voice);
+  glView->voiceLoaded();
+}
+
+std::string ZindleAppDelegate::applicationVoiceName(UIApplication*) {
+  return voiceLibrary ? voiceLibrary->currentName() : "";
+}

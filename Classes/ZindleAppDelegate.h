@@ -13,6 +13,7 @@
 class UIWindow;
 class EAGLView;
 class MIDIPlayer;
+class VoiceLibrary;
 
 class ZindleAppDelegate : public UIApplicationDelegate {
  public:
@@ -26,6 +27,9 @@ class ZindleAppDelegate : public UIApplicationDelegate {
   void applicationWillTerminate(UIApplication* application) override;
   void applicationDidReceiveMIDI(UIApplication* application, const MIDIMessage& message) override;
   void applicationDidLoseFocus(UIApplication* application) override;
+  std::vector<unsigned char> applicationVoice(UIApplication* application) override;
+  void applicationLoadVoice(UIApplication* application, const std::vector<unsigned char>& bytes) override;
+  std::string applicationVoiceName(UIApplication* application) override;
 
   void setWindow(std::shared_ptr<UIWindow> w) { window = std::move(w); }
   void setGlView(std::shared_ptr<EAGLView> v) { glView = std::move(v); }
@@ -35,4 +39,6 @@ class ZindleAppDelegate : public UIApplicationDelegate {
   std::shared_ptr<EAGLView> glView;
   // Plays the view from a MIDI keyboard; made at launch.
   std::unique_ptr<MIDIPlayer> midiPlayer;
+  // The voices to step through and keep; made at launch.
+  std::unique_ptr<VoiceLibrary> voiceLibrary;
 };

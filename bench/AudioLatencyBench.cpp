@@ -2,23 +2,31 @@
 // SPDX-License-Identifier: MIT
 // Touch-to-sound latency on the real audio device: from the wavPlay calls of
 // a touch on the main thread to the moment the first non-zero frame is handed
-// to SDL, over many notes. Prints the median and the 95th percentile in ms and
-// the device buffer SDL granted. Target: a median of 40 ms or less (the three
-// queued 512-frame buffers account for up to 35 ms of it).
+// to SDL, or through JACK reaches the graph at out_left (a client of the
+// bench's own listens there, so the conversion to the server's rate is in
+// it), over many notes. Prints the median and the 95th percentile in ms and
+// the device buffer SDL granted or the server's period. Target: a median of
+// 40 ms or less (the three queued 512-frame buffers account for up to 35 ms
+// of it).
 //
 //   audio_latency_bench [NOTES [FRAMES]]   (100 notes, a 256-frame device buffer
 //                                           unless given; SDL_AUDIODRIVER chooses)
+//   audio_latency_bench jack [NOTES]       (the running JACK server, at its period)
 #include <SDL.h>
+#include <jack/jack.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "RhythmEngine.h"
+#include "AudioJack.h"
 #include "AudioSDL.h"
 #include "AudioSession.h"
 
@@ -30,16 +38,42 @@ using Clock = std::chrono::steady_clock;
 struct FirstSound {
   std::atomic<bool> armed{false};
   std::atomic<int64_t> heardAt{0};  // steady-clock nanoseconds; 0 = not yet
-  static void take(void* self, const int16_t* frames, size_t count) {
-    auto* s = static_cast<FirstSound*>(self);
-    if (!s->armed.load(std::memory_order_acquire)) return;
-    for (size_t i = 0; i < 2 * count; ++i) {
-      if (frames[i] != 0) {
-        s->heardAt.store(Clock::now().time_since_epoch().count(), std::memory_order_release);
-        s->armed.store(false, std::memory_order_relaxed);
+  template <typename Sample>
+  void look(const Sample* samples, size_t count) {
+    if (!armed.load(std::memory_order_acquire)) return;
+    for (size_t i = 0; i < count; ++i) {
+      if (samples[i] != 0) {
+        heardAt.store(Clock::now().time_since_epoch().count(), std::memory_order_release);
+        armed.store(false, std::memory_order_relaxed);
         return;
       }
     }
+  }
+  static void take(void* self, const int16_t* frames, size_t count) {
+    static_cast<FirstSound*>(self)->look(frames, 2 * count);
+  }
+};
+
+// A JACK client of the bench's own with one input, fed from Zindle:out_left.
+struct PortListener {
+  jack_client_t* client = nullptr;
+  jack_port_t* in = nullptr;
+  FirstSound* probe = nullptr;
+  static int process(jack_nframes_t frames, void* self) {
+    auto* l = static_cast<PortListener*>(self);
+    l->probe->look(static_cast<const float*>(jack_port_get_buffer(l->in, frames)), frames);
+    return 0;
+  }
+  bool listen(const char* port, FirstSound& to) {
+    probe = &to;
+    client = jack_client_open("zindle-latency", JackNoStartServer, nullptr);
+    if (!client) return false;
+    in = jack_port_register(client, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+    jack_set_process_callback(client, process, this);
+    return in && jack_activate(client) == 0 && jack_connect(client, port, jack_port_name(in)) == 0;
+  }
+  ~PortListener() {
+    if (client) jack_client_close(client);
   }
 };
 
@@ -58,18 +92,32 @@ double percentile(std::vector<double> v, double p) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool jack = argc > 1 && std::strcmp(argv[1], "jack") == 0;
+  if (jack) --argc, ++argv;
   int notes = argc > 1 ? std::atoi(argv[1]) : 100;
   if (notes < 1) notes = 100;
   int frames = argc > 2 ? std::atoi(argv[2]) : kDefaultDeviceFrames;
   if (frames < kMinDeviceFrames || frames > kMaxDeviceFrames) frames = kDefaultDeviceFrames;
-  SDLAudioDevice device("", frames);
-  if (!device.open()) {
-    std::fprintf(stderr, "zindle: no sound output: %s\n", device.reason().c_str());
+  std::unique_ptr<AudioOutput> device;
+  SDLAudioDevice* sdl = nullptr;
+  JackAudioDevice* server = nullptr;
+  if (jack)
+    device.reset(server = new JackAudioDevice);
+  else
+    device.reset(sdl = new SDLAudioDevice("", frames));
+  if (!device->open()) {
+    std::fprintf(stderr, "zindle: no sound output: %s\n", device->reason().c_str());
     return 1;
   }
   FirstSound probe;
-  device.setTap(FirstSound::take, &probe);
-  AudioSetDevice(&device);
+  PortListener listener;
+  if (!jack) {
+    device->setTap(FirstSound::take, &probe);
+  } else if (!listener.listen("Zindle:out_left", probe)) {
+    std::fprintf(stderr, "audio_latency_bench: cannot listen to Zindle:out_left\n");
+    return 1;
+  }
+  AudioSetDevice(device.get());
   AudioInit();
   AudioSessionInitialize(nullptr, nullptr, interruptionListenerCallback, nullptr);
   if (!sampleData[2]) {
@@ -107,8 +155,12 @@ int main(int argc, char** argv) {
   }
   AudioPause();
 
-  std::printf("driver %s, device buffer %d frames (%.1f ms)\n", SDL_GetCurrentAudioDriver(), device.grantedFrames(),
-              device.grantedFrames() * 1000.0 / 44100);
+  if (jack)
+    std::printf("JACK at %u Hz, period %u frames (%.1f ms)\n", server->serverRate(), server->period(),
+                server->period() * 1000.0 / server->serverRate());
+  else
+    std::printf("driver %s, device buffer %d frames (%.1f ms)\n", SDL_GetCurrentAudioDriver(), sdl->grantedFrames(),
+                sdl->grantedFrames() * 1000.0 / 44100);
   if (ms.empty()) {
     std::printf("no note was heard (%d notes)\n", notes);
     return 1;
@@ -118,6 +170,6 @@ int main(int argc, char** argv) {
               median, percentile(ms, 0.95), *std::min_element(ms.begin(), ms.end()),
               *std::max_element(ms.begin(), ms.end()), median <= 40.0 ? "" : "  (above the 40 ms target)");
   if (missed) std::printf("%d notes not heard within a second\n", missed);
-  device.close();
+  device->close();
   return missed ? 1 : 0;
 }

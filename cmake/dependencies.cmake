@@ -10,11 +10,13 @@ if(NOT EMSCRIPTEN)
   pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
   pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)
   pkg_check_modules(GLES1 REQUIRED IMPORTED_TARGET glesv1_cm)
-  # MIDI in: RtMidi, and the two systems it is built on here (their own
-  # libraries only to keep them quiet where neither runs).
+  # MIDI in: RtMidi, and the two systems it is built on here (ALSA's own
+  # library only to keep it quiet where it does not run); JACK carries the
+  # sound too, converted to the server's rate by libsamplerate.
   pkg_check_modules(RTMIDI REQUIRED IMPORTED_TARGET rtmidi)
   pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
   pkg_check_modules(JACK REQUIRED IMPORTED_TARGET jack)
+  pkg_check_modules(SAMPLERATE REQUIRED IMPORTED_TARGET samplerate)
   find_package(PNG REQUIRED)
   find_package(X11 QUIET)
 endif()

@@ -5,7 +5,8 @@
 // as it stands: times in order inside the end, every point finite (on the
 // screen or off it), a finger that goes down before it moves, lifts or is
 // cancelled, files that are PNGs, MIDI messages with data a keyboard could
-// send, a length in frames that is none or within the script's time.
+// send, voices of exactly a settings file's bytes that write back as they
+// were read, a length in frames that is none or within the script's time.
 #include <cmath>
 #include <string_view>
 
@@ -58,6 +59,14 @@ void checkPerformance(const ScriptResult& r) {
                 "MIDI data out of range", m.number, m.value);
         require(m.kind != MIDIMessage::Kind::NoteOn || m.value > 0, "a note-on of velocity 0", c.line);
         require(m.kind != MIDIMessage::Kind::NoteOff || m.value == 0, "a note-off with a velocity", c.line);
+        break;
+      }
+      case ScriptAction::Voice: {
+        require(c.voice.size() == kScriptVoiceBytes, "a voice that is not a settings file's size", c.line,
+                long(c.voice.size()));
+        const std::vector<unsigned char> again = parseScript("at 0 " + voiceScriptWords(c.voice) + "\nend 0\n")
+                                                     .script.commands.at(0).voice;
+        require(again == c.voice, "a voice that does not read back as it was written", c.line);
         break;
       }
       case ScriptAction::Screenshot:

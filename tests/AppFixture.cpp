@@ -77,8 +77,8 @@ const char* zindleBinary() { return ZINDLE_BINARY; }
 
 ZindleRun runZindle(const std::vector<std::string>& args, const std::vector<std::string>& env,
                     const std::string& folder, const ZindleInterrupt& interrupt, const std::string& input) {
-  std::string errorsPath = scratchPattern("stderr");
-  int errorsFd = mkstemp(errorsPath.data());
+  std::string errorsPath = scratchPattern("stderr"), outputPath = scratchPattern("stdout");
+  int errorsFd = mkstemp(errorsPath.data()), outputFd = mkstemp(outputPath.data());
   // GL's shader cache goes under XDG_CACHE_HOME (else HOME/.cache); where
   // that cannot be written, Mesa says so on stderr, which a run must keep empty.
   const std::string cache = makeScratchFolder("cache");
@@ -87,8 +87,7 @@ ZindleRun runZindle(const std::vector<std::string>& args, const std::vector<std:
   if (child == 0) {
     setenv("XDG_CACHE_HOME", cache.c_str(), 1);
     dup2(errorsFd, 2);
-    int quiet = open("/dev/null", O_WRONLY);
-    dup2(quiet, 1);
+    dup2(outputFd, 1);
     if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(126);
     if (!input.empty()) dup2(open(input.c_str(), O_RDONLY), 0);
     for (const std::string& e : env) {
@@ -117,9 +116,12 @@ ZindleRun runZindle(const std::vector<std::string>& args, const std::vector<std:
   if (!reaped) waitpid(child, &status, 0);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   close(errorsFd);
-  std::ifstream in(errorsPath);
-  run.errors.assign(std::istreambuf_iterator<char>(in), {});
+  close(outputFd);
+  std::ifstream errors(errorsPath), output(outputPath);
+  run.errors.assign(std::istreambuf_iterator<char>(errors), {});
+  run.output.assign(std::istreambuf_iterator<char>(output), {});
   std::remove(errorsPath.c_str());
+  std::remove(outputPath.c_str());
   std::filesystem::remove_all(cache);
   return run;
 }

@@ -59,6 +59,7 @@ float floatAt(const std::vector<unsigned char>& file, size_t offset);  // little
 struct ZindleRun {
   int status = -1;
   std::string errors;  // what it wrote on stderr
+  std::string output;  // and on stdout
 };
 // The path of the zindle binary under test.
 const char* zindleBinary();

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 
@@ -20,6 +21,7 @@
 #include "AudioSession.h"
 #include "NSTimer.h"
 #include "UIWindow.h"
+#include "WindowState.h"
 
 namespace {
 
@@ -233,6 +235,29 @@ TEST(ZindleExitStatus, FifosAmongTheResourcesAreRefusedAndTheRunFinishes) {
   EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 2) << run.errors;
 }
 
+// A FIFO in place of the settings file (would block the load, and a take's
+// copy of them, for ever): it is left as it is, with its line, and the run
+// finishes with the values it has.
+TEST(ZindleExitStatus, AFifoInPlaceOfTheSettingsFileIsLeftAloneAndTheRunFinishes) {
+  TempDir dir;
+  writeFile(dir.file("good.txt"), {'e', 'n', 'd', ' ', '1', '0', '\n'});
+  std::filesystem::create_directory(dir.file("docs"));
+  ASSERT_EQ(mkfifo(dir.file("docs/data").c_str(), 0600), 0);
+  const auto start = std::chrono::steady_clock::now();
+  const ZindleInterrupt hung{SIGKILL,
+                             [&] { return std::chrono::steady_clock::now() - start > std::chrono::seconds(10); }};
+  ZindleRun run = runZindle({"--headless", dir.file("good.txt"), "--documents", dir.file("docs"), "--resources",
+                             appResources(), "--record-script", dir.file("take.txt")},
+                            {}, "", hung);
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_NE(run.errors.find("cannot read the settings file " + dir.file("docs/data") + ": it is a FIFO"),
+            std::string::npos)
+      << run.errors;
+  EXPECT_NE(run.errors.find("take.txt.data: it is a FIFO"), std::string::npos) << run.errors;
+  struct stat st;
+  EXPECT_TRUE(lstat(dir.file("docs/data").c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) << "the FIFO was replaced";
+}
+
 // main returns what UIApplicationMain returns: 0 for a clean run or an answer,
 // 2 for bad input, 1 when there is nothing to show the instrument on.
 TEST(ZindleExitStatus, TellsEachOutcomeApartWithOneLine) {
@@ -252,6 +277,13 @@ TEST(ZindleExitStatus, TellsEachOutcomeApartWithOneLine) {
   const std::vector<std::string> onlyHome = {"HOME=" + home, "XDG_CONFIG_HOME=", "XDG_DATA_HOME=",
                                              "ZINDLE_DOCUMENTS="};
   const std::vector<unsigned char> square = readFile(copied + "/Zindle.app/square.wav");
+  // Links to the user's own settings file (read there, headless, through the
+  // scratch copy that stands in for it), to --settings' source, and a take
+  // whose .data file would be the settings file.
+  std::filesystem::create_symlink(oldSettings, dir.file("mine.wav"));
+  writeFile(dir.file("voice.data"), Settings{}.bytes());
+  std::filesystem::create_symlink(dir.file("voice.data"), dir.file("voice.wav"));
+  std::filesystem::create_symlink(dir.file("docs/data"), dir.file("take.txt.data"));
   const std::string res = "--resources=" + appResources();
   struct Case {
     std::vector<std::string> args;
@@ -272,6 +304,20 @@ TEST(ZindleExitStatus, TellsEachOutcomeApartWithOneLine) {
         copied + "/Zindle.app/../Zindle.app/square.wav"}, {}, 2, "that is the instrument's own"},
       {{"--headless", dir.file("good.txt"), docs, res, "--record", dir.file("settings.wav")}, {}, 2,
        "that is the settings file"},
+      {{"--headless", dir.file("good.txt"), res, "--record", dir.file("mine.wav")}, onlyHome, 2,
+       "that is the settings file " + oldSettings},
+      {{"--headless", dir.file("good.txt"), res, "--settings", dir.file("voice.data"), "--record",
+        dir.file("voice.wav")}, {}, 2, "that is the settings file " + dir.file("voice.data") + " it starts from"},
+      {{"--headless", dir.file("good.txt"), docs, "--resources", copied, "--record-script",
+        copied + "/Zindle.app/square.wav"}, {}, 2, "--record-script " + copied + "/Zindle.app/square.wav: that is"},
+      {{"--headless", dir.file("good.txt"), docs, res, "--record-script", dir.file("settings.wav")}, {}, 2,
+       "that is the settings file"},
+      {{"--headless", dir.file("good.txt"), docs, res, "--record-script", dir.file("take.txt")}, {}, 2,
+       "--record-script " + dir.file("take.txt.data") + ": that is the settings file"},
+      {{"--headless", dir.file("good.txt"), res, "--record-script", dir.file("mine.wav")}, onlyHome, 2,
+       "that is the settings file " + oldSettings},
+      {{"--headless", dir.file("good.txt"), docs, res, "--record", dir.file("both.wav"), "--record-script",
+        dir.file("both.wav")}, {}, 2, "that is the file --record writes"},
       {{"--headless", dir.file("good.txt"), docs, res, "--shots", dir.file("good.txt")}, {}, 2,
        "--shots " + dir.file("good.txt") + ": it is not a folder"},
       {{"--louder"}, {}, 2, "unknown option '--louder'"},
@@ -295,6 +341,10 @@ TEST(ZindleExitStatus, TellsEachOutcomeApartWithOneLine) {
       {{"--device", "Speakers That Are Not There, With A Very Long Name", docs, res},
        {"SDL_AUDIODRIVER=dummy", "DISPLAY=", "WAYLAND_DISPLAY="}, 2,
        "--device 'Speakers That Are Not There, With A Very'...: no such sound output; --list-devices lists them"},
+      {{"--audio", "jack", "--list-devices"}, {"JACK_DEFAULT_SERVER=zindle-no-such-server"}, 1,
+       "no sound outputs to list: no JACK server is running"},
+      {{"--audio=jack", "--buffer", "128", docs, res}, {}, 2, "--device and --buffer are for SDL's output"},
+      {{"--audio", "jack", "--device", "Speakers", docs, res}, {}, 2, "--device and --buffer are for SDL's output"},
       {{docs, res}, {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11"}, 1, "--headless SCRIPT"},
       {{docs, res}, {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="}, 1, "--headless SCRIPT"},
       {{docs, res}, {"DISPLAY=:9999", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="}, 1, "--headless SCRIPT"},
@@ -313,6 +363,9 @@ TEST(ZindleExitStatus, TellsEachOutcomeApartWithOneLine) {
   }
   EXPECT_EQ(readFile(copied + "/Zindle.app/square.wav"), square) << "a refused recording truncates nothing";
   EXPECT_EQ(readFile(dir.file("docs/data")).size(), 116u) << "nor the settings file through a link";
+  EXPECT_EQ(readFile(oldSettings), Settings{}.bytes()) << "nor the user's own, read through a scratch copy";
+  EXPECT_EQ(readFile(dir.file("voice.data")), Settings{}.bytes()) << "nor the file --settings reads";
+  EXPECT_FALSE(std::filesystem::exists(dir.file("both.wav")));
   EXPECT_TRUE(std::filesystem::exists(oldSettings)) << "a headless run never moves the settings";
   EXPECT_FALSE(std::filesystem::exists(home + "/.config/zindle/data"));
 }
@@ -355,6 +408,22 @@ TEST(ZindleSettingsFile, DefaultsOnRequestWithTheOldFileKeptAndHeadlessRunsWrite
   EXPECT_EQ(run.status, 0) << run.errors;
   EXPECT_EQ(readFile(dir.file("docs/data")), defaults);
   EXPECT_EQ(readFile(dir.file("docs/data.bak")), mine);
+  EXPECT_NE(run.errors.find("the old settings are kept as " + dir.file("docs/data.bak") + "\n"), std::string::npos)
+      << run.errors;
+  // Again, and again: each voice it replaces is kept, the first one too.
+  Settings second = voice;
+  second.base = 0.75f;
+  writeFile(dir.file("docs/data"), second.bytes());
+  for (int again = 0; again < 2; ++again) {
+    run = runZindle({"--headless", dir.file("end.txt"), "--documents", dir.file("docs"), "--default-settings", res});
+    EXPECT_EQ(run.status, 0) << run.errors;
+  }
+  EXPECT_EQ(readFile(dir.file("docs/data.bak")), mine);
+  EXPECT_EQ(readFile(dir.file("docs/data.bak.2")), second.bytes());
+  EXPECT_EQ(readFile(dir.file("docs/data.bak.3")), defaults);
+  EXPECT_NE(run.errors.find("the old settings are kept as " + dir.file("docs/data.bak.3")), std::string::npos)
+      << run.errors;
+  EXPECT_EQ(readFile(dir.file("docs/data")), defaults);
 
   // The user's own file, in the default folder, longer than a save would leave it.
   std::vector<unsigned char> theirs = mine;
@@ -405,6 +474,41 @@ TEST(ZindleExitStatus, WithNoHomeAtAllItSaysOnceThatSettingsWillNotBeSaved) {
   const std::string line = "settings will not be saved";
   ASSERT_NE(text.find(line), std::string::npos) << text;
   EXPECT_EQ(text.find(line), text.rfind(line)) << "once: " << text;
+}
+
+// A run that writes nothing makes no folder: neither the settings folder
+// under an existing home nor a missing home itself.
+TEST(ZindleSettingsFile, ARunThatWritesNothingMakesNoFolder) {
+  TempDir dir;
+  writeFile(dir.file("end.txt"), {'e', 'n', 'd', ' ', '1', '0', '\n'});
+  std::filesystem::create_directory(dir.file("home"));
+  for (const std::string& home : {dir.file("home"), dir.file("no-home")}) {
+    ZindleRun run = runZindle({"--headless", dir.file("end.txt"), "--resources", appResources()},
+                              {"HOME=" + home, "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "XDG_STATE_HOME=",
+                               "ZINDLE_DOCUMENTS="});
+    EXPECT_EQ(run.status, 0) << run.errors;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.file("home")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("no-home")));
+}
+
+// A FIFO in place of the window's size file would block the start in its
+// open for ever: it is read as no size at all.
+TEST(WindowStateTest, AFifoInPlaceOfTheWindowSizeIsNoSize) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.file("state/zindle"));
+  ASSERT_EQ(mkfifo(dir.file("state/zindle/window").c_str(), 0600), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    alarm(10);
+    setenv("XDG_STATE_HOME", dir.file("state").c_str(), 1);
+    int width = 0, height = 0;
+    _exit(readWindowSize(width, height) ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << (WIFSIGNALED(status) ? "blocked until the alarm" : "read a size from a FIFO");
 }
 
 }  // namespace

@@ -29,7 +29,8 @@ TEST(CommandLineTest, ReadsEveryOptionInBothSpellings) {
   EXPECT_EQ(line.record, "out.wav");
   EXPECT_EQ(line.headless, "play.txt");
   EXPECT_FALSE(line.help);
-  EXPECT_EQ(line.buffer, 256);
+  EXPECT_EQ(line.buffer, 0) << "SDL's own default";
+  EXPECT_EQ(line.audio, "sdl");
 
   CommandLine sound;
   ASSERT_TRUE(parse({"--device", "Null Output", "--buffer=1024", "--list-devices", "--default-settings"}, sound,
@@ -45,6 +46,10 @@ TEST(CommandLineTest, ReadsEveryOptionInBothSpellings) {
   EXPECT_EQ(midi.midiApi, "jack");
   EXPECT_EQ(midi.midiPort, "Keystation 49");
   EXPECT_FALSE(midi.noMidi);
+  CommandLine jack;
+  ASSERT_TRUE(parse({"--audio=jack", "--no-connect", "--list-devices"}, jack, error)) << error;
+  EXPECT_EQ(jack.audio, "jack");
+  EXPECT_TRUE(jack.noConnect);
   CommandLine none;
   ASSERT_TRUE(parse({"--no-midi"}, none, error)) << error;
   EXPECT_TRUE(none.noMidi);
@@ -52,6 +57,11 @@ TEST(CommandLineTest, ReadsEveryOptionInBothSpellings) {
   ASSERT_TRUE(parse({"--headless", "-", "--shots", "out"}, piped, error)) << error;
   EXPECT_EQ(piped.headless, "-") << "standard input";
   EXPECT_EQ(piped.shots, "out");
+
+  CommandLine voices;
+  ASSERT_TRUE(parse({"--voice", "voice 10", "--list-voices"}, voices, error)) << error;
+  EXPECT_EQ(voices.voice, "voice 10");
+  EXPECT_TRUE(voices.listVoices);
 
   CommandLine bare;
   ASSERT_TRUE(parse({}, bare, error));
@@ -100,6 +110,13 @@ TEST(CommandLineTest, RefusesMistakesWithOneLine) {
       {{"--midi-port"}, "--midi-port needs a value"},
       {{"--no-midi", "--midi-port", "Keys"}, "--no-midi cannot go with"},
       {{"--midi-api=jack", "--no-midi"}, "--no-midi cannot go with"},
+      {{"--audio", "pulse"}, "sdl or jack, not 'pulse'"},
+      {{"--audio", "jack", "--device", "Null Output"}, "--device and --buffer are for SDL's output"},
+      {{"--buffer=256", "--audio=jack"}, "--device and --buffer are for SDL's output"},
+      {{"--no-connect"}, "--no-connect is for --audio jack"},
+      {{"--voice"}, "--voice needs a value"},
+      {{"--voice", "buzz", "--settings", "take.data"}, "--voice cannot go with --settings"},
+      {{"--default-settings", "--voice=buzz"}, "--voice cannot go with --default-settings"},
   };
   for (const Case& c : cases) {
     CommandLine line;

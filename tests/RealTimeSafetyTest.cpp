@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Zindle developers
 // SPDX-License-Identifier: MIT
-// The render callback on its own thread allocates nothing and takes no lock.
+// The render callback on its own thread allocates nothing and takes no lock,
+// nor does a whole period of JACK's process callback (where a server runs).
 //
 // This binary replaces malloc and its family, operator new and delete, and the
 // pthread lock calls with versions that forward to the C library and count the
@@ -13,7 +14,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <limits>
@@ -23,6 +26,9 @@
 #include <thread>
 #include <vector>
 
+#include <jack/jack.h>
+
+#include "AudioJack.h"
 #include "AudioSilent.h"
 #include "EngineFixture.h"
 
@@ -136,6 +142,27 @@ int pthread_cond_clockwait(pthread_cond_t* c, pthread_mutex_t* m, clockid_t cloc
   return realCondClockWait(c, m, clock, t);
 }
 }  // extern "C"
+
+// ---- JACK's period, counted from the device's first look at a port's buffer
+// to the work it hands on last (its process hook): pulling, converting,
+// writing the ports.
+
+namespace {
+std::atomic<bool> countJackPeriods{false};
+std::atomic<int> jackPeriods{0};
+using PortBufferFn = void* (*)(jack_port_t*, jack_nframes_t);
+const PortBufferFn realPortBuffer = nextSymbol<PortBufferFn>("jack_port_get_buffer");
+
+void endOfJackPeriod(void*, uint32_t) {
+  counting = false;
+  jackPeriods.fetch_add(1);
+}
+}  // namespace
+
+extern "C" void* jack_port_get_buffer(jack_port_t* port, jack_nframes_t frames) {
+  if (countJackPeriods.load(std::memory_order_relaxed)) counting = true;
+  return realPortBuffer(port, frames);
+}
 
 // operator new and delete go through the counted malloc and free.
 namespace {
@@ -388,6 +415,41 @@ TEST_F(RealTimeSafetyTest, WholeTurnAtTheQueueNeverAllocatesNorLocks) {
   renderer->play(32);
   EXPECT_EQ(allocatorCalls.load(), 0);
   EXPECT_EQ(lockCalls.load(), 0);
+}
+
+// Waits (10 s at most) for `periods` more of JACK's periods.
+bool waitForJackPeriods(int periods) {
+  const int until = jackPeriods.load() + periods;
+  for (int i = 0; i < 10000 && jackPeriods.load() < until; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return jackPeriods.load() >= until;
+}
+
+// Skipped with no JACK server; the JACK stage runs it at 48 000 Hz, so that
+// the rate converter is in every period. The fault slipped in at the end
+// shows that the counting sees this thread and path.
+TEST_F(RealTimeSafetyTest, JackPeriodNeverAllocatesNorLocks) {
+  JackAudioDevice device(false);
+  if (!device.open()) GTEST_SKIP() << device.reason();
+  std::printf("JACK at %u Hz, period %u frames\n", device.serverRate(), device.period());
+  countedSpan = Span::WholeTurn;  // the queue's callback runs inside the counted period
+  device.setProcessHook(endOfJackPeriod, nullptr);
+  for (int v = 0; v < kVoices; ++v) sampleVolume[v] = 1.0f;
+  touchDown(7.3f, 0.8f);
+  countJackPeriods = true;
+  device.start(aqc.queue);
+  ASSERT_TRUE(waitForJackPeriods(400));
+  stopSequencer();
+  ASSERT_TRUE(waitForJackPeriods(400));
+  EXPECT_EQ(allocatorCalls.load(), 0);
+  EXPECT_EQ(lockCalls.load(), 0);
+  injected = Fault::Malloc;
+  ASSERT_TRUE(waitForJackPeriods(100));
+  injected = Fault::None;
+  EXPECT_GT(allocatorCalls.load(), 0) << "the counting does not see JACK's thread";
+  device.pause(aqc.queue);
+  countJackPeriods = false;
+  device.close();
 }
 
 // The counting must see what it is there to see, on the same thread and path.

@@ -140,6 +140,24 @@ TEST(ScriptTest, AMIDIMessageIsWrittenAsWordsThatReadBackToIt) {
   EXPECT_EQ(midiScriptWords({K::NoteOn, 60, 100}), "midi on 60 100");
 }
 
+// A voice's bytes go out as lower-case hex and come back the same, whatever
+// case they were written in.
+TEST(ScriptTest, AVoiceIsWrittenAsHexThatReadsBackToItsBytes) {
+  std::vector<unsigned char> bytes;
+  for (size_t i = 0; i < kScriptVoiceBytes; ++i) bytes.push_back((unsigned char)(i * 37 + 250));
+  const std::string words = voiceScriptWords(bytes);
+  EXPECT_EQ(words.substr(0, 14), "voice fa1f4469");
+  EXPECT_EQ(words.size(), 6 + 2 * kScriptVoiceBytes);
+  std::string upper = words;
+  for (size_t i = 6; i < upper.size(); ++i) upper[i] = char(std::toupper((unsigned char)upper[i]));
+  for (const std::string& text : {words, upper}) {
+    ScriptResult r = parseScript("at 3 " + text + "\nend 4");
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.script.commands.at(0).action, ScriptAction::Voice);
+    EXPECT_EQ(r.script.commands.at(0).voice, bytes);
+  }
+}
+
 // A UTF-8 byte-order mark, as some editors write, and line ends in CRLF; a
 // screenshot may go into a subfolder of the shots folder.
 TEST(ScriptTest, AcceptsAByteOrderMarkCrlfAndShotsInSubfolders) {
@@ -169,12 +187,12 @@ TEST(ScriptTest, MessagesCutLongTokensAndEscapeUnprintableBytes) {
   }
   EXPECT_EQ(parseScript("at 1 \x1b[2J\xff\nend 2").error,
             "unknown event '\\x1b[2J\\xff' (down, move, up, cancel, resign, active, memory, terminate, interrupt, key, "
-            "screenshot, midi)");
+            "screenshot, midi, voice)");
   EXPECT_NE(parseScript(cases[0]).error.find("'" + std::string(40, 'x') + "'..."), std::string::npos);
 }
 
 struct Refused {
-  std::string_view text;
+  std::string text;
   int line;
   const char* reasonHas;
 };
@@ -233,6 +251,12 @@ TEST(ScriptTest, RefusesMalformedLinesWithTheirLineAndReason) {
       {"at 1 midi bend 0x2000\nend 2", 1, "0-16383"},
       {"at 1 midi cc 74\nend 2", 1, "a controller and a value"},
       {"at 1 midi cc 128 0\nend 2", 1, "0-127 each"},
+      {"at 1 voice\nend 2", 1, "116 bytes as 232 hex digits"},
+      {"at 1 voice " + std::string(231, '0') + "\nend 2", 1, "232 hex digits"},
+      {"at 1 voice " + std::string(233, '0') + "\nend 2", 1, "232 hex digits"},
+      {"at 1 voice " + std::string(231, '0') + "g\nend 2", 1, "232 hex digits"},
+      {"at 1 voice " + std::string(230, '0') + "-1\nend 2", 1, "232 hex digits"},
+      {"at 1 voice " + std::string(232, '0') + " 00\nend 2", 1, "232 hex digits"},
       {"at 1 screenshot /tmp/a.png\nend 2", 1, "not absolute, no '..'"},
       {"at 1 screenshot ../a.png\nend 2", 1, "not absolute, no '..'"},
       {"at 1 screenshot a/../../b.png\nend 2", 1, "not absolute, no '..'"},
@@ -245,7 +269,7 @@ TEST(ScriptTest, RefusesMalformedLinesWithTheirLineAndReason) {
       {"end 1 99999999999999999999\n", 1, "not a number of frames"},
       {"end 5\nat 6 resign\n", 2, "nothing may follow 'end'"},
       {"end 5\nend 6\n", 2, "nothing may follow 'end'"},
-      {std::string_view("at 1 resign\n\0\nend 2", 19), 2, "NUL"},
+      {std::string("at 1 resign\n\0\nend 2", 19), 2, "NUL"},
   };
   for (const Refused& c : cases) {
     ScriptResult r = parseScript(c.text);

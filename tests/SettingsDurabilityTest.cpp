@@ -5,6 +5,9 @@
 // planted beside the file is written through; and a Documents folder that
 // refuses the save (read-only, a full disk, a folder named like the file)
 // keeps the last good file while the instrument plays on, and says so once.
+// A file that is there but cannot be read is left as it is; a link is
+// followed; a read-only file is not saved over; and a save of the bytes the
+// file already holds is left out, so a stale instance puts back nothing.
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
@@ -14,9 +17,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -429,5 +434,178 @@ TEST_P(UnsavedSettingsMessageTest, SaysOnceARunThatTheSettingsCannotBeSaved) {
 INSTANTIATE_TEST_SUITE_P(Folders, UnsavedSettingsMessageTest,
                          ::testing::Values(Refusal::ReadOnly, Refusal::FullDisk, Refusal::DataIsAFolder),
                          refusalName);
+
+// ---- Files that hold a voice the instrument cannot read or may not replace ----
+
+// What a run in a child process did: its exit status (or 128 + the signal
+// that ended it) and what it wrote on stderr.
+struct ChildRun {
+  int status = -1;
+  std::string errors;
+};
+
+// Runs `body` in a child, as a user without root's privileges when
+// `unprivileged` (nobody's id, when this process is root), stopped by an
+// alarm after ten seconds: a start that blocks fails instead of hanging.
+// The child exits 0 when `body` returns true; 125 when it could not drop
+// root.
+ChildRun inChild(const std::function<bool()>& body, bool unprivileged = false) {
+  constexpr uid_t kNobody = 65534;
+  TempDir scratch;
+  const std::string errors = scratch.file("stderr");
+  std::fflush(stderr);
+  pid_t child = fork();
+  if (child == 0) {
+    int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    dup2(fd, 2);
+    alarm(10);
+    if (unprivileged && geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(125);
+    const bool good = body();
+    std::fflush(stderr);
+    _exit(good ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ChildRun run;
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  std::vector<unsigned char> said = readFile(errors);
+  run.errors.assign(said.begin(), said.end());
+  return run;
+}
+
+// Everything about what stands at `path` that a save could change: its
+// kind, a link's target, a file's mode and bytes.
+std::string stateOf(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return "nothing";
+  if (S_ISLNK(st.st_mode)) return "a link to " + std::filesystem::read_symlink(path).string();
+  if (S_ISFIFO(st.st_mode)) return "a FIFO";
+  char mode[16];
+  std::snprintf(mode, sizeof mode, "%o ", unsigned(st.st_mode & 07777));
+  return mode + whatIsAt(path);
+}
+
+// A settings file that is there but cannot be opened may hold a voice: the
+// load says why in one line and plays on with the values it has, and no save
+// of the run goes over it. Only a missing file is made from the values.
+TEST(SettingsLeftAloneTest, AFileThatIsThereButCannotBeReadIsNeverReplaced) {
+  struct Case {
+    const char* name;
+    std::function<void(const TempDir&)> make;
+    const char* reason;
+    bool unprivileged;  // root would read it
+  };
+  const Case cases[] = {
+      {"no permission",
+       [](const TempDir& d) {
+         writeFile(d.file("data"), fileOfSave(4));
+         chmod(d.file("data").c_str(), 0);
+       },
+       "Permission denied", true},
+      {"a link loop", [](const TempDir& d) { symlink("data", d.file("data").c_str()); }, "Too many levels", false},
+      {"a dangling link", [](const TempDir& d) { symlink("elsewhere/voice", d.file("data").c_str()); },
+       "No such file", false},
+      {"a FIFO", [](const TempDir& d) { mkfifo(d.file("data").c_str(), 0644); }, "it is a FIFO", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir documents;
+    chmod(documents.path.c_str(), 0777);  // for nobody, when the child drops root
+    c.make(documents);
+    const std::string before = stateOf(documents.file("data"));
+    ChildRun run = inChild(
+        [&] {
+          setDocumentsDirectory(documents.path);
+          setSaveNumber(7);
+          loadMemory();
+          const bool kept = int32_t(sampleDistortion[0]) == 7 && float(masterVolume) == 0.1f + fraction(7, 26);
+          setSaveNumber(8);
+          saveMemory();  // deactivation, and the quit
+          saveMemory();
+          return kept;
+        },
+        c.unprivileged);
+    if (run.status == 125) GTEST_SKIP() << "cannot run as an unprivileged user here";
+    EXPECT_EQ(run.status, 0) << "the values changed, or the start blocked (142: the alarm)";
+    EXPECT_EQ(stateOf(documents.file("data")), before);
+    EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+    EXPECT_NE(run.errors.find("cannot read the settings file " + documents.file("data") + ": " + c.reason),
+              std::string::npos)
+        << run.errors;
+    chmod(documents.file("data").c_str(), 0644);
+  }
+}
+
+// A dotfile manager keeps the settings file as a link into its own folder:
+// the save goes to the link's target, which keeps its mode, and the link
+// stays. A file made read-only (no write permission bits) is not saved over,
+// even by root, and one line says so.
+TEST(SettingsLinkTest, ASaveFollowsALinkKeepsTheModeAndLeavesAReadOnlyFileAlone) {
+  TempDir documents, dotfiles;
+  writeFile(dotfiles.file("voice"), fileOfSave(1));
+  chmod(dotfiles.file("voice").c_str(), 0640);
+  ASSERT_EQ(symlink(dotfiles.file("voice").c_str(), documents.file("data").c_str()), 0);
+  setDocumentsDirectory(documents.path);
+  setSaveNumber(2);
+  saveMemory();
+  EXPECT_EQ(stateOf(documents.file("data")), "a link to " + dotfiles.file("voice"));
+  EXPECT_EQ(readFile(dotfiles.file("voice")), fileOfSave(2));
+  EXPECT_EQ(stateOf(dotfiles.file("voice")).substr(0, 4), "640 ");
+
+  for (const std::string& readOnly : {dotfiles.file("voice"), documents.file("plain/data")}) {
+    SCOPED_TRACE(readOnly);
+    std::filesystem::create_directories(documents.file("plain"));
+    if (readOnly != dotfiles.file("voice")) writeFile(readOnly, fileOfSave(2));
+    chmod(readOnly.c_str(), 0444);
+    const std::string folder = readOnly == dotfiles.file("voice") ? documents.path : documents.file("plain");
+    ChildRun run = inChild([&] {
+      setDocumentsDirectory(folder);
+      setSaveNumber(3);
+      saveMemory();
+      saveMemory();
+      return true;
+    });
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(readFile(readOnly), fileOfSave(2)) << "saved over a read-only file";
+    EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+    EXPECT_NE(run.errors.find("settings cannot be saved in " + folder), std::string::npos) << run.errors;
+  }
+  EXPECT_EQ(stateOf(documents.file("data")), "a link to " + dotfiles.file("voice"));
+}
+
+// Two instances: the second saved a new voice after the first read the
+// file. The first changed nothing, so at its quit it puts back nothing; once
+// it does change a value, its save goes in as any other.
+TEST(SettingsStaleCopyTest, AnInstanceThatChangedNothingDoesNotPutBackItsStaleCopy) {
+  TempDir documents;
+  setDocumentsDirectory(documents.path);
+  writeFile(documents.file("data"), fileOfSave(1));
+  setSaveNumber(0);
+  loadMemory();
+  ASSERT_EQ(int32_t(sampleDistortion[0]), 1);
+  writeFile(documents.file("data"), fileOfSave(2));  // the other instance's save
+  saveMemory();
+  EXPECT_EQ(readFile(documents.file("data")), fileOfSave(2));
+  setSaveNumber(3);
+  saveMemory();
+  EXPECT_EQ(readFile(documents.file("data")), fileOfSave(3));
+  writeFile(documents.file("data"), fileOfSave(4));
+  saveMemory();  // the bytes it wrote last, unchanged since
+  EXPECT_EQ(readFile(documents.file("data")), fileOfSave(4));
+  std::filesystem::remove(documents.file("data"));
+  saveMemory();  // nothing there to keep: the voice goes back in
+  EXPECT_EQ(readFile(documents.file("data")), fileOfSave(3));
+
+  // A file of any other length is rewritten whole by the next save.
+  for (size_t length : {0u, 100u, 117u}) {
+    std::vector<unsigned char> file = fileOfSave(5);
+    file.resize(length, 9);
+    writeFile(documents.file("data"), file);
+    setSaveNumber(5);
+    loadMemory();
+    saveMemory();
+    EXPECT_EQ(readFile(documents.file("data")), fileOfSave(5)) << length << " bytes";
+  }
+}
 
 }  // namespace

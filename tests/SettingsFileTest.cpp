@@ -2,13 +2,16 @@
 // SPDX-License-Identifier: MIT
 // The settings file: 116 bytes of raw little-endian words in a fixed order.
 #include <pwd.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <optional>
+#include <random>
 
 #include "EngineFixture.h"
 #include "Folders.h"
@@ -245,23 +248,23 @@ class SettingsFolderTest : public ::testing::Test {
 TEST_F(SettingsFolderTest, TheConfigFolderOfTheXdgRulesAndNoRelativeVariable) {
   set("HOME", dir.path);
   EXPECT_EQ(documentsDirectory(), dir.file(".config/zindle"));
-  EXPECT_TRUE(std::filesystem::is_directory(dir.file(".config/zindle")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file(".config"))) << "made only when a file goes in";
   set("XDG_CONFIG_HOME", "relative/config");
   set("XDG_DATA_HOME", "relative/data");
-  EXPECT_EQ(settingsFolder(), dir.file(".config/zindle")) << "a relative XDG_* variable is ignored";
+  EXPECT_EQ(documentsDirectory(), dir.file(".config/zindle")) << "a relative XDG_* variable is ignored";
   set("XDG_CONFIG_HOME", dir.file("cfg"));
-  EXPECT_EQ(settingsFolder(), dir.file("cfg/zindle"));
+  EXPECT_EQ(documentsDirectory(), dir.file("cfg/zindle"));
   set("ZINDLE_DOCUMENTS", dir.file("mine"));
-  EXPECT_EQ(settingsFolder(), dir.file("mine"));
+  EXPECT_EQ(documentsDirectory(), dir.file("mine"));
   setDocumentsDirectory(dir.file("given"));
-  EXPECT_EQ(settingsFolder(), dir.file("given"));
+  EXPECT_EQ(documentsDirectory(), dir.file("given"));
 }
 
 // HOME unset: the home the password database gives, never "/.local/...".
 TEST_F(SettingsFolderTest, WithHomeUnsetThePasswordDatabasesHomeIsUsed) {
   const passwd* me = getpwuid(getuid());
   if (!me || !me->pw_dir || me->pw_dir[0] != '/') GTEST_SKIP() << "this user has no home in the password database";
-  const std::string home = me->pw_dir, folder = settingsFolder();
+  const std::string home = me->pw_dir, folder = documentsDirectory();
   // The older folder, if that home holds settings there from an older version.
   EXPECT_TRUE(folder == home + "/.config/zindle" || folder == home + "/.local/share/zindle") << folder;
 }
@@ -275,19 +278,19 @@ TEST_F(SettingsFolderTest, OldSettingsAreReadInPlaceUntilMovedAndAMoveNeverRepla
   std::filesystem::create_directories(old);
   const std::vector<unsigned char> kept = patternFile(116);
   writeFile(old + "/data", kept);
-  EXPECT_EQ(settingsFolder(), old) << "no file in the config folder yet";
+  EXPECT_EQ(documentsDirectory(), old) << "no file in the config folder yet";
 
   SettingsMove moved = moveOldSettings();
   EXPECT_EQ(moved.from, old + "/data");
   EXPECT_EQ(moved.to, config + "/data");
   EXPECT_EQ(readFile(config + "/data"), kept);
   EXPECT_FALSE(std::filesystem::exists(old + "/data"));
-  EXPECT_EQ(settingsFolder(), config);
+  EXPECT_EQ(documentsDirectory(), config);
   EXPECT_TRUE(moveOldSettings().to.empty()) << "once";
 
   // An instance that finds a file in both places uses the new one and moves nothing.
   writeFile(old + "/data", patternFile(100));
-  EXPECT_EQ(settingsFolder(), config);
+  EXPECT_EQ(documentsDirectory(), config);
   EXPECT_TRUE(moveOldSettings().to.empty());
   EXPECT_EQ(readFile(config + "/data"), kept);
   EXPECT_EQ(readFile(old + "/data").size(), 100u);
@@ -297,4 +300,97 @@ TEST_F(SettingsFolderTest, OldSettingsAreReadInPlaceUntilMovedAndAMoveNeverRepla
   set("ZINDLE_DOCUMENTS", dir.file("mine"));
   EXPECT_TRUE(moveOldSettings().to.empty());
   EXPECT_TRUE(std::filesystem::exists(old + "/data"));
+}
+
+// A relative HOME is ignored, as a relative XDG_* variable is: the home the
+// password database gives is used instead.
+TEST_F(SettingsFolderTest, ARelativeHomeIsIgnored) {
+  const passwd* me = getpwuid(getuid());
+  if (!me || !me->pw_dir || me->pw_dir[0] != '/') GTEST_SKIP() << "this user has no home in the password database";
+  const std::string home = me->pw_dir;
+  set("HOME", "relative/home");
+  EXPECT_EQ(documentsDirectory().rfind(home + "/", 0), 0u) << documentsDirectory();
+  EXPECT_EQ(stateDirectory(), home + "/.local/state/zindle");
+}
+
+// Asking where the files live makes nothing; a save makes the folders it
+// needs, each for this user alone, but never a missing home (a folder made
+// in its place would hide the mistake).
+TEST_F(SettingsFolderTest, FoldersAreMadeOnlyForAFileEachPrivateAndNeverTheHome) {
+  const std::string home = dir.file("home");
+  set("HOME", home);
+  EXPECT_EQ(documentsDirectory(), home + "/.config/zindle");
+  EXPECT_EQ(stateDirectory(), home + "/.local/state/zindle");
+  saveMemory();
+  EXPECT_FALSE(std::filesystem::exists(home)) << "the home was made";
+
+  std::filesystem::create_directory(home);
+  EXPECT_EQ(settingsFilePath(), home + "/.config/zindle/data");
+  EXPECT_TRUE(std::filesystem::is_empty(home)) << "a folder was made with no file to go in it";
+  saveMemory();
+  EXPECT_EQ(readFile(home + "/.config/zindle/data").size(), 116u);
+  for (const char* made : {"/.config", "/.config/zindle"})
+    EXPECT_EQ(std::filesystem::status(home + made).permissions(), std::filesystem::perms::owner_all) << made;
+}
+
+// No HOME and no home in the password database (a user id it does not
+// know): there is no settings path at all, rather than a root-level "/data".
+TEST_F(SettingsFolderTest, WithNoHomeAtAllThereIsNoSettingsPath) {
+  constexpr uid_t kUnknownUser = 54321;
+  if (getuid() != 0 || getpwuid(kUnknownUser)) GTEST_SKIP() << "needs root and a user id the system does not know";
+  pid_t child = fork();
+  if (child == 0) {
+    if (setgid(kUnknownUser) != 0 || setuid(kUnknownUser) != 0) _exit(126);
+    _exit(settingsFilePath().empty() && documentsDirectory().empty() && stateDirectory().empty() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a path without a home";
+}
+
+// One window instance moves the settings from the older folder while a
+// second is opening them there: the second must find them where they went,
+// not save its defaults over them. The move is started at a random moment of
+// the second's load, round after round.
+TEST_F(SettingsFolderTest, AMoveRacingALoadNeverLosesTheVoice) {
+  constexpr int kRounds = 3000;
+  constexpr int kLongestDelayMicroseconds = 60;
+  std::vector<unsigned char> voice = defaultFile();
+  const uint32_t range075 = bits(0.75f);
+  for (int i = 0; i < 4; ++i) voice[96 + size_t(i)] = uint8_t(range075 >> (8 * i));
+  std::mt19937 rng(std::random_device{}());
+  std::uniform_int_distribution<int> delay(0, kLongestDelayMicroseconds);
+  int lost = 0, movedDuringLoad = 0;
+  for (int round = 0; round < kRounds && lost == 0; ++round) {
+    const std::string home = dir.file("home" + std::to_string(round));
+    set("HOME", home);
+    std::filesystem::create_directories(home + "/.local/share/zindle");
+    writeFile(home + "/.local/share/zindle/data", voice);
+    const int wait = delay(rng);
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    pid_t mover = fork();
+    if (mover == 0) {
+      char byte;
+      if (read(go[0], &byte, 1) != 1) _exit(1);
+      for (auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(wait);
+           std::chrono::steady_clock::now() < until;) {
+      }
+      _exit(moveOldSettings().to.empty() ? 1 : 0);
+    }
+    resetEngine();
+    ASSERT_EQ(write(go[1], "g", 1), 1);
+    loadMemory();
+    int status = 0;
+    ASSERT_EQ(waitpid(mover, &status, 0), mover);
+    close(go[0]);
+    close(go[1]);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the move failed";
+    saveMemory();  // the quit
+    const bool loaded = range == 0.75f;
+    if (!loaded || readFile(home + "/.config/zindle/data") != voice) ++lost;
+    if (std::filesystem::exists(home + "/.local/share/zindle/data")) ++movedDuringLoad;
+  }
+  EXPECT_EQ(lost, 0) << "a load racing the move replaced the voice with the defaults";
+  EXPECT_EQ(movedDuringLoad, 0) << "the defaults were saved in the older folder";
 }

@@ -2,12 +2,13 @@
 # SPDX-FileCopyrightText: 2026 The Zindle developers
 # SPDX-License-Identifier: MIT
 # A packager's check, by hand: builds the instrument as Debian would (build
-# type None, dpkg-buildflags, prefix /usr, tests and benchmarks off), stages
-# it with DESTDIR, wraps it in a .deb with placeholder packaging files (the
-# control file, copyright, changelog: a real package's debian/ folder makes
-# those) and runs lintian on it. The tags that matter here are about what we
-# ship: the binary, the manual page, the desktop entry, the icons, the
-# metainfo; tags about the placeholders themselves are left out.
+# type None, dpkg-buildflags, prefix /usr, tests and benchmarks off, the
+# licence left to debian/copyright), stages it with DESTDIR, wraps it in a
+# .deb with placeholder packaging files (the control file, copyright,
+# changelog: a real package's debian/ folder makes those) and runs lintian
+# on it. The tags that matter here are about what we ship: the binary, the
+# manual page, the desktop entry, the icons, the metainfo; tags about the
+# placeholders themselves are left out.
 #   tools/check-deb.sh [WORK-FOLDER]   (default: a fresh folder under $TMPDIR,
 #                                       left with the .deb in it to look at)
 set -euo pipefail
@@ -23,7 +24,7 @@ cd "$root"
 # Debian's flags, with every hardening option on.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 flags() { dpkg-buildflags --get "$1"; }
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF \
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF -DZINDLE_INSTALL_LICENSE=OFF \
   -DCMAKE_C_FLAGS="$(flags CPPFLAGS) $(flags CFLAGS)" -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" \
   -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" >/dev/null
 cmake --build "$build" --target zindle -j "${ZINDLE_JOBS:-$(nproc)}" >/dev/null

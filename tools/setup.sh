@@ -10,13 +10,13 @@ set -euo pipefail
 run_packages=(
   build-essential g++ cmake pkg-config
   libsdl2-dev libgles-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libpng-dev
-  librtmidi-dev libasound2-dev libjack-jackd2-dev
+  librtmidi-dev libasound2-dev libjack-jackd2-dev libsamplerate0-dev
 )
 test_packages=(
   git libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
-  pulseaudio pulseaudio-utils sox xvfb xdotool imagemagick x11-utils jackd2 libxdamage-dev
-  appstream desktop-file-utils lintian dpkg-dev man-db groff-base
+  pulseaudio pulseaudio-utils sox xvfb xdotool imagemagick x11-utils jackd2 libxdamage-dev weston
+  appstream desktop-file-utils flatpak-builder lintian dpkg-dev man-db groff-base
   # Keeps the machine busy for tools/take-stress.sh (run by hand).
   stress-ng
   # The aarch64 cross build, run under qemu-user (tools/ci/70-aarch64.sh):
@@ -25,6 +25,7 @@ test_packages=(
   g++-aarch64-linux-gnu qemu-user libc6:arm64 pkgconf:arm64
   libsdl2-dev:arm64 libgles-dev:arm64 libegl-dev:arm64 libegl-mesa0:arm64 libgl1-mesa-dri:arm64
   libpng-dev:arm64 libgtest-dev:arm64 librtmidi-dev:arm64 libasound2-dev:arm64 libjack-jackd2-dev:arm64
+  libsamplerate0-dev:arm64
   # The page, built with emscripten and tested in headless Chromium (tools/ci/80-web.sh).
   emscripten nodejs chromium
 )

@@ -6,9 +6,10 @@
 set -u
 cd "$(dirname "$0")/.."
 export ZINDLE_JOBS=${ZINDLE_JOBS:-$(nproc)}
-# The stages' shared build: the developers' tools, and the device and stress
-# tests registered (the unit stage leaves those two out by label).
-export ZINDLE_CI_OPTIONS="-DZINDLE_DEV_TOOLS=ON -DZINDLE_DEVICE_TESTS=ON -DZINDLE_STRESS_TESTS=ON"
+# The stages' shared build: the developers' tools, the benchmarks, and the
+# device and stress tests registered (the unit stage leaves those two out by
+# label).
+export ZINDLE_CI_OPTIONS="-DZINDLE_DEV_TOOLS=ON -DZINDLE_DEVICE_TESTS=ON -DZINDLE_STRESS_TESTS=ON -DZINDLE_BENCHMARKS=ON"
 failed=()
 for stage in tools/ci/[0-9]*.sh; do
   name=$(basename "$stage" .sh)

@@ -103,6 +103,7 @@ function startZindle(options) {
         var folder = zindleHome + '/Zindle.app';
         Module.FS.mkdirTree(folder);
         files.forEach(function(file) {
+          Module.FS.mkdirTree((folder + '/' + file.name).replace(/\/[^\/]*$/, ''));  // voices/ and the like
           Module.FS.writeFile(folder + '/' + file.name, file.bytes);
           if (file.image) Module.images[folder + '/' + file.name] = file.image;
         });

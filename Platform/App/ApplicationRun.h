@@ -40,8 +40,9 @@ class ApplicationRun {
 
 std::unique_ptr<ApplicationRun> makeWindowRun(const CommandLine& line);
 // --list-devices: the outputs a window run may play through, one a line on
-// stdout, for --device. The exit status.
-int listSoundOutputs();
+// stdout: SDL's for --device, or with --audio jack the JACK playback ports.
+// The exit status.
+int listSoundOutputs(const CommandLine& line);
 std::unique_ptr<ApplicationRun> makeHeadlessRun(const CommandLine& line);
 
 // The launch both runs make: finished launching, then active; a take keeps

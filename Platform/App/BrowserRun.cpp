@@ -6,7 +6,10 @@
 // makes it resign, and the page going away (pagehide: closed, reloaded, left)
 // terminates it; a page the browser brings back from its history becomes
 // active again. Browsers tell of no memory pressure, so no memory warning.
-// The settings folder lives in the browser's storage.
+// The settings folder and the voices folder live in the browser's storage.
+// The keys are the window's (] and [, Page Down and Page Up, Ctrl+S,
+// Escape); the page's title names the voice as the window's does, and a
+// line under the picture (on a touch screen) names it too and steps on a tap.
 // play() never returns: emscripten_exit_with_live_runtime leaves main without
 // unwinding it, so the application and all it holds stay alive on the stack
 // while the page runs on; a page has no exit status.
@@ -20,8 +23,10 @@
 #include "EAGL.h"
 #include "Folders.h"
 #include "UIApplication.h"
+#include "UIPress.h"
 #include "UIWindow.h"
 #include "WebInput.h"
+#include "WindowTitle.h"
 
 namespace {
 
@@ -41,13 +46,39 @@ EM_JS(void, listenToPage, (), {
 
 EM_JS(bool, pageIsShown, (), { return !document.hidden; });
 
-// The key window is shown once a pass, when something in it was presented.
+// The keys the window run hands to the views, by their HID usage; Ctrl+S
+// would otherwise save the page.
+EM_JS(void, listenToKeys, (), {
+  var usages = {'s': 0x16, 'Escape': 0x29, '[': 0x2F, ']': 0x30, 'PageUp': 0x4B, 'PageDown': 0x4E};
+  document.addEventListener('keydown', function(event) {
+    var usage = usages[event.key];
+    if (usage === undefined || event.repeat || event.altKey || event.metaKey) return;
+    if ((usage == 0x16) != event.ctrlKey) return;
+    event.preventDefault();
+    _zindleKey(usage, event.ctrlKey ? 1 : 0);
+  });
+  var line = document.getElementById('voice');
+  if (line) line.addEventListener('click', function() { _zindleKey(0x30, 0); });
+});
+
+EM_JS(void, showTitle, (const char* titleText, const char* voiceText), {
+  document.title = UTF8ToString(titleText);
+  var line = document.getElementById('voice');
+  if (line) line.textContent = UTF8ToString(voiceText) || 'next voice';
+});
+
+// The key window is shown once a pass, when something in it was presented;
+// the title follows the voice.
 void showWhatWasPresented() {
   static uint64_t shown = 0;
   UIWindow* key = UIWindow::keyWindow();
   const uint64_t presented = EAGLContext::presentCount();
   if (key && presented != shown) presentWindow(*key);
   shown = presented;
+  static std::string titled;
+  const std::string voice = running ? running->voiceName() : "";
+  if (voice != titled || titled.empty()) showTitle(windowTitle({voice}, false).c_str(), voice.c_str());
+  titled = voice;
 }
 
 class BrowserRun : public ApplicationRun {
@@ -71,9 +102,11 @@ class BrowserRun : public ApplicationRun {
   int play(UIApplication& application, AudioRecorder* recorder, TakeRecorder* take) override {
     if (recorder || take) say("a page records nothing: --record and --record-script are for the desktop and --headless");
     keepFolderInBrowserStorage(documentsDirectory(), "zindle");
+    keepFolderInBrowserStorage(voicesDirectory(), "zindle-voices");
     running = &application;
     listenForTouches(application.window());
     listenToPage();
+    listenToKeys();
     setRunLoopPassEnd(showWhatWasPresented);
     if (pageIsShown()) {
       launchApplication(application, nullptr);
@@ -102,7 +135,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE void zindlePageEvent(int event) {
   finishRunLoopPass();
 }
 
+extern "C" EMSCRIPTEN_KEEPALIVE void zindleKey(int usage, int control) {
+  UIWindow* window = running ? running->window() : nullptr;
+  if (!window) return;
+  window->sendPress(UIPress{UIKeyboardHIDUsage(usage), control != 0});
+  finishRunLoopPass();
+}
+
 // The page plays through the browser's own output; it has none to choose.
-int listSoundOutputs() { return printOrFail("the browser's own output\n"); }
+int listSoundOutputs(const CommandLine&) { return printOrFail("the browser's own output\n"); }
 
 std::unique_ptr<ApplicationRun> makeWindowRun(const CommandLine&) { return std::make_unique<BrowserRun>(); }

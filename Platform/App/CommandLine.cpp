@@ -51,13 +51,23 @@ bool takeRecording(std::string_view value, CommandLine& out, std::string& error)
   return true;
 }
 
-bool takeMidiApi(std::string_view value, CommandLine& out, std::string& error) {
-  if (value != "alsa" && value != "jack") {
-    error = "--midi-api takes alsa or jack, not '" + std::string(value) + "'";
+// A word out of two: --midi-api alsa|jack, --audio sdl|jack.
+bool takeChoice(const char* option, std::string_view value, const char* one, const char* other, std::string& into,
+                std::string& error) {
+  if (value != one && value != other) {
+    error = std::string(option) + " takes " + one + " or " + other + ", not '" + std::string(value) + "'";
     return false;
   }
-  out.midiApi = value;
+  into = value;
   return true;
+}
+
+bool takeMidiApi(std::string_view value, CommandLine& out, std::string& error) {
+  return takeChoice("--midi-api", value, "alsa", "jack", out.midiApi, error);
+}
+
+bool takeAudio(std::string_view value, CommandLine& out, std::string& error) {
+  return takeChoice("--audio", value, "sdl", "jack", out.audio, error);
 }
 
 // One long option: a flag, a word kept as given, or a value checked by `take`.
@@ -82,6 +92,10 @@ const Option kOptions[] = {
     {"midi-port", nullptr, &CommandLine::midiPort, nullptr},
     {"no-midi", &CommandLine::noMidi, nullptr, nullptr},
     {"default-settings", &CommandLine::defaultSettings, nullptr, nullptr},
+    {"audio", nullptr, nullptr, takeAudio},
+    {"no-connect", &CommandLine::noConnect, nullptr, nullptr},
+    {"voice", nullptr, &CommandLine::voice, nullptr},
+    {"list-voices", &CommandLine::listVoices, nullptr, nullptr},
     {"list-devices", &CommandLine::listDevices, nullptr, nullptr},
     {"device", nullptr, &CommandLine::device, nullptr},
     {"buffer", nullptr, nullptr, takeBuffer},
@@ -145,6 +159,17 @@ bool parseCommandLine(int argc, const char* const argv[], CommandLine& out, std:
     error = "--no-midi cannot go with --midi-api or --midi-port";
     return false;
   }
+  const bool jack = out.audio == "jack";
+  if (jack ? (!out.device.empty() || out.buffer != 0) : out.noConnect) {
+    error = jack ? "--device and --buffer are for SDL's output: the JACK server sets its own ports and period"
+                 : "--no-connect is for --audio jack";
+    return false;
+  }
+  if (!out.voice.empty() && (!out.settings.empty() || out.defaultSettings)) {
+    error = std::string("--voice cannot go with ") + (out.defaultSettings ? "--default-settings" : "--settings") +
+            ": choose one voice to start from";
+    return false;
+  }
   return true;
 }
 
@@ -179,40 +204,57 @@ std::string usageText() {
          "  --midi-port TEXT   connect the first MIDI source whose name contains TEXT\n"
          "  --no-midi          open no MIDI port\n"
          "  --default-settings start from the default voice; the old settings file is\n"
-         "                     kept beside the new one as data.bak\n"
-         "  --list-devices     print the names of the sound outputs and exit\n"
-         "  --device NAME      play through the output NAME (default: the system's)\n"
-         "  --buffer FRAMES    the sound device's buffer, 64 to 4096 frames (default\n"
+         "                     kept beside the new one as data.bak (data.bak.2, ...\n"
+         "                     when earlier ones are there: none is replaced)\n"
+         "  --voice NAME       start from the voice NAME (the settings file's voice is\n"
+         "                     kept as 'voice N' first if it is no kept voice)\n"
+         "  --list-voices      print the names of the voices and exit\n"
+         "  --audio sdl|jack   play through SDL (default: PipeWire, PulseAudio or ALSA)\n"
+         "                     or as the JACK client Zindle, ports out_left and\n"
+         "                     out_right, at the server's rate\n"
+         "  --no-connect       leave the JACK outputs unconnected (default: the\n"
+         "                     system's first two playback ports)\n"
+         "  --list-devices     print the SDL sound outputs for --device (with --audio\n"
+         "                     jack, the JACK playback ports) and exit\n"
+         "  --device NAME      play through the SDL output NAME (default: the system's)\n"
+         "  --buffer FRAMES    the SDL device's buffer, 64 to 4096 frames (default\n"
          "                     256); it adds FRAMES / 44.1 ms from touch to sound\n"
          "                     (256: 5.8 ms, 1024: 23.2 ms), and more makes dropouts\n"
          "                     under load rarer\n"
          "  --version          print the version and exit\n"
          "  --help             print this and exit\n"
          "\n"
-         "Keys: Escape closes the settings, F11 toggles fullscreen, Ctrl+Q quits.\n"
+         "Keys: ] and [ (Page Down, Page Up) step through the voices, Ctrl+S keeps\n"
+         "the voice as 'voice N', Escape closes the settings, F11 toggles fullscreen,\n"
+         "Ctrl+Q quits.\n"
          "The window's size is kept for the next start (unless --scale is given).\n"
          "A headless run writes no settings unless --documents DIR is given.\n"
          "\n"
          "A script has one command a line, times in milliseconds, '#' comments:\n"
          "  at T down X Y | at T move X Y | at T up X Y     (points, 320 x 480 screen;\n"
          "                              anywhere: off the screen it reaches no view)\n"
-         "  at T cancel                 (the finger lost: its touch cancelled)\n"
+         "  at T cancel                (the finger lost: its touch cancelled)\n"
          "  at T resign | active | memory | terminate\n"
          "  at T interrupt begin | at T interrupt end\n"
          "  at T key escape\n"
+         "  at T voice HEX             (a voice: its 116 bytes as 232 hex digits)\n"
          "  at T screenshot FILE.png   (a name inside the shots folder: not absolute,\n"
          "                              no '..'; replaces only a regular file there)\n"
          "  at T midi on NOTE VEL | at T midi off NOTE     (0-127; velocity 0: off)\n"
          "  at T midi bend VALUE                           (0-16383, 8192 at rest)\n"
          "  at T midi cc NUMBER VALUE                      (0-127 each)\n"
-         "  end T [FRAMES]              (FRAMES: the recording's length, as a take writes)\n"
+         "  end T [FRAMES]             (FRAMES: the recording's length, as a take writes)\n"
          "\n"
          "Environment:\n"
          "  ZINDLE_RESOURCES   the folder for --resources when it is not given\n"
          "  ZINDLE_DOCUMENTS   the folder for --documents when it is not given\n"
          "  SDL_AUDIODRIVER    the sound system to play through (pulseaudio, pipewire,\n"
          "                     alsa, ...)\n"
-         "Settings file: $XDG_CONFIG_HOME/zindle/data (default ~/.config/zindle/data)\n";
+         "  JACK_DEFAULT_SERVER\n"
+         "                     the JACK server for --audio jack and MIDI on JACK, when\n"
+         "                     it is not the default one\n"
+         "Settings file: $XDG_CONFIG_HOME/zindle/data (default ~/.config/zindle/data)\n"
+         "Voices: $XDG_CONFIG_HOME/zindle/voices/ (with --documents DIR: DIR/voices/)\n";
 }
 
 std::string versionText() { return std::string("zindle ") + ZINDLE_VERSION + "\n"; }

@@ -4,8 +4,9 @@
 //
 // Implements: --scale N, --resources DIR, --documents DIR, --record FILE.wav,
 // --headless SCRIPT, --shots DIR, --midi-api alsa|jack, --midi-port TEXT, --no-midi,
-// --default-settings, the sound device's --list-devices, --device NAME and
-// --buffer FRAMES, --version and --help (-h), the usual GNU forms through
+// --default-settings, --voice NAME, --list-voices, the sound device's --audio sdl|jack,
+// --list-devices, --device NAME and --buffer FRAMES (SDL's) and --no-connect (JACK's),
+// --version and --help (-h), the usual GNU forms through
 // getopt_long: --name=value, a unique abbreviation, "--" ending the options.
 // Only the form of the words is checked here; whether the folders and files
 // are usable is for start-up to find out.
@@ -28,9 +29,13 @@ struct CommandLine {
   std::string midiApi;    // "alsa" or "jack"; empty: the ALSA sequencer where there is one, else JACK
   std::string midiPort;   // connect the first MIDI source whose name contains this; empty: none
   bool noMidi = false;    // open no MIDI port
+  std::string audio = "sdl";  // the sound device: "sdl" or "jack"
   std::string device;        // SDL output to play through; empty: the default one
-  int buffer = kDefaultDeviceFrames;  // the sound device's buffer, in frames
+  int buffer = 0;            // SDL's device buffer, in frames; 0: kDefaultDeviceFrames
+  bool noConnect = false;    // leave JACK's outputs unconnected
   bool defaultSettings = false;  // start from the defaults, keeping the old file as data.bak
+  std::string voice;             // the voice to start from; empty: the settings file's
+  bool listVoices = false;
   bool listDevices = false;
   bool help = false;
   bool version = false;

@@ -108,6 +108,9 @@ void HeadlessRunner::deliver(const ScriptCommand& c) {
     case ScriptAction::Midi:
       act(midiScriptWords(c.midi), [&] { return application_.didReceiveMIDI(c.midi), true; });
       break;
+    case ScriptAction::Voice:
+      act(voiceScriptWords(c.voice), [&] { return application_.loadVoice(c.voice), true; });
+      break;
   }
 }
 

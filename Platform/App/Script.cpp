@@ -203,6 +203,20 @@ struct Parser {
     return true;
   }
 
+  // at T voice HEX: exactly two hex digits a byte, either case.
+  bool voice(int line, ScriptCommand& c, const std::vector<std::string_view>& w) {
+    auto nibble = [](char h) { return h <= '9' ? h - '0' : (h | 0x20) - 'a' + 10; };
+    const bool good = w.size() == 4 && w[3].size() == 2 * kScriptVoiceBytes &&
+                      w[3].find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
+    if (!good)
+      return fail(line, "'voice' takes the voice's " + std::to_string(kScriptVoiceBytes) + " bytes as " +
+                            std::to_string(2 * kScriptVoiceBytes) + " hex digits: at T voice HEX");
+    c.action = ScriptAction::Voice;
+    for (size_t i = 0; i < kScriptVoiceBytes; ++i)
+      c.voice.push_back((unsigned char)(nibble(w[3][2 * i]) << 4 | nibble(w[3][2 * i + 1])));
+    return true;
+  }
+
   bool event(int line, const std::vector<std::string_view>& w) {
     ScriptCommand c;
     c.line = line;
@@ -246,9 +260,12 @@ struct Parser {
       good = true;
     } else if (verb == "midi") {
       good = midi(line, c, w);
+    } else if (verb == "voice") {
+      good = voice(line, c, w);
     } else {
       return fail(line, "unknown event " + quotedWord(verb) +
-                            " (down, move, up, cancel, resign, active, memory, terminate, interrupt, key, screenshot, midi)");
+                            " (down, move, up, cancel, resign, active, memory, terminate, interrupt, key, screenshot,"
+                            " midi, voice)");
     }
     if (good) result.script.commands.push_back(std::move(c));
     return good;
@@ -347,4 +364,14 @@ std::string midiScriptWords(const MIDIMessage& m) {
     case MIDIMessage::Kind::ControlChange: return "midi cc " + number + " " + value;
   }
   return "";
+}
+
+std::string voiceScriptWords(const std::vector<unsigned char>& bytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string words = "voice ";
+  for (unsigned char b : bytes) {
+    words += kHex[b >> 4];
+    words += kHex[b & 15];
+  }
+  return words;
 }

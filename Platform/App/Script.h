@@ -13,6 +13,8 @@
 //   at T resign | active | memory | terminate
 //   at T interrupt begin | interrupt end
 //   at T key escape                        a key pressed on the keyboard
+//   at T voice HEX                         a voice loaded: its 116 settings bytes
+//                                          as 232 hex digits, in the file's order
 //   at T screenshot FILE.png              relative, without '..'
 //   at T midi on NOTE VEL | midi off NOTE    a MIDI keyboard's keys (0-127 each;
 //   at T midi bend VALUE                     velocity 0 is a note-off), its bend
@@ -46,7 +48,11 @@ enum class ScriptAction {
   KeyEscape,
   Screenshot,
   Midi,
+  Voice,
 };
+
+// A voice is a settings file's 116 bytes.
+constexpr size_t kScriptVoiceBytes = 116;
 
 struct ScriptCommand {
   int64_t timeNs = 0;  // virtual time in nanoseconds: exact for six decimals of a millisecond
@@ -55,6 +61,7 @@ struct ScriptCommand {
   float y = 0;
   std::string file;  // Screenshot
   MIDIMessage midi;  // Midi
+  std::vector<unsigned char> voice;  // Voice: kScriptVoiceBytes of them
   int line = 0;      // where it was written, for messages
 };
 
@@ -92,3 +99,6 @@ std::string quotedWord(std::string_view word);
 // 100", "midi off 60", "midi bend 8192", "midi cc 74 127"): for writing a
 // live performance down as a script.
 std::string midiScriptWords(const MIDIMessage& message);
+// A voice's bytes as the words after "at T" that read back to them ("voice
+// 00000000...", lower-case hex).
+std::string voiceScriptWords(const std::vector<unsigned char>& bytes);

@@ -2,15 +2,22 @@
 // SPDX-License-Identifier: MIT
 #include "Take.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 
 #include "NSTimer.h"
+#include "RegularFile.h"
 #include "ScriptClock.h"
 
 namespace {
+
+// Far beyond the 116 bytes a settings file holds: a larger one is no
+// settings file the take could start from.
+constexpr size_t kMaxSettingsCopy = 64 * 1024;
 
 // A callback renders in tens of microseconds; one still running after this
 // long has been preempted, and the event goes in without waiting further.
@@ -41,11 +48,15 @@ bool TakeRecorder::open(const std::string& path, std::string& reason) {
 }
 
 bool TakeRecorder::keepStartingSettings(const std::string& settingsFile, std::string& reason) {
-  std::ifstream in(settingsFile, std::ios::binary);
+  // Through the regular-file opener: a FIFO there must not block the launch.
+  std::string text, why;
+  const int fd = openRegularFile(settingsFile, why);
+  const bool read = fd >= 0 && readAll(fd, kMaxSettingsCopy, text, why);
+  if (fd >= 0) close(fd);
   std::ofstream out(path_ + ".data", std::ios::binary | std::ios::trunc);
-  if (in && out) out << in.rdbuf();
-  if (!in || !out || !out.flush()) {
-    reason = "cannot keep the take's starting settings in " + path_ + ".data";
+  if (read && out) out.write(text.data(), std::streamsize(text.size()));
+  if (!read || !out || !out.flush()) {
+    reason = "cannot keep the take's starting settings in " + path_ + ".data" + (read ? "" : ": " + why);
     return false;
   }
   return true;
@@ -55,10 +66,16 @@ bool TakeRecorder::keepStartingSettings(const std::string& settingsFile, std::st
 int64_t TakeRecorder::nowNs() { return int64_t(std::llround(NSRunLoop::mainRunLoop()->now() * 1e9)); }
 
 void TakeRecorder::apply(const std::string& event, const std::function<bool()>& act) {
+  apply([&] { return event; }, act);
+}
+
+void TakeRecorder::apply(const std::function<std::string()>& words, const std::function<bool()>& act) {
   AudioQueueRef queue = AudioOutputQueue();
   bool taken = false;
   CallbackGap gap = AudioQueueApplyBetweenCallbacks(queue, [&] { taken = act(); }, kMaxWaitNs);
   if (!file_ || !taken) return;
+  const std::string event = words();
+  if (event.empty()) return;
   // Where the runner's clock stands: past the completion the callbacks so
   // far made while the queue runs; on by the time passed while it stands.
   const int64_t now = nowNs();

@@ -42,6 +42,10 @@ class TakeRecorder {
   // Applies one event; `act` returns whether the instrument took it, and a
   // taken one is written as "at T <event>".
   void apply(const std::string& event, const std::function<bool()>& act);
+  // The same with the event's words known only once it is applied (a key
+  // that changed the voice writes the voice it changed to); empty words:
+  // nothing to write.
+  void apply(const std::function<std::string()>& event, const std::function<bool()>& act);
 
   // Closes the take with `end T`, and the frames of the live recording when
   // there is one (`recordedFrames` >= 0), so that the replay's recording

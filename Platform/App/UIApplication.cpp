@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -12,10 +13,12 @@
 #include <vector>
 
 #include "ApplicationRun.h"
+#include "AtomicFile.h"
 #include "AudioQueue.h"
 #include "AudioRecorder.h"
 #include "CommandLine.h"
 #include "Folders.h"
+#include "Script.h"
 #include "Take.h"
 
 // ---- The application object ------------------------------------------------
@@ -61,6 +64,10 @@ void launchApplication(UIApplication& application, TakeRecorder* take) {
   application.didFinishLaunching();
   std::string reason;
   if (take && !take->keepStartingSettings(settingsFilePath(), reason)) say(reason);
+  // A voice the launch chose (--voice) is not yet in the settings file the
+  // take starts from: the take loads it first, as the launch did.
+  if (take && !application.launchOptions().voice.empty())
+    take->apply([&] { return voiceScriptWords(application.voice()); }, [] { return true; });
   application.didBecomeActive();
 }
 
@@ -133,15 +140,18 @@ int chooseFolders(const CommandLine& line) {
       return kExitBadInput;
     }
     setDocumentsDirectory(line.documents);
-    if (!isDirectory(documentsDirectory())) {
+    setVoicesParent(line.documents);
+    // A run with --documents writes its settings there: the folder is made now.
+    if (int error = makeFolder(line.documents); error != 0 || !isDirectory(line.documents)) {
       struct stat st;
       bool exists = stat(line.documents.c_str(), &st) == 0;
-      say("--documents " + line.documents + (exists ? ": it is not a folder" : ": cannot make that folder"));
+      say("--documents " + line.documents +
+          (exists ? ": it is not a folder" : ": cannot make that folder: " + std::string(std::strerror(error))));
       return kExitBadInput;
     }
   } else if (documentsDirectory().empty()) {
-    say("no home folder (HOME is unset and the password database has none); settings will not be saved: use "
-        "--documents DIR");
+    say("no home folder (HOME is unset or not an absolute path, and the password database has none); settings "
+        "will not be saved: use --documents DIR");
   } else if (documentsDirectory().size() > kMaxDocumentsPath) {
     say("the settings folder's path is longer than 250 bytes; settings will not be kept: use --documents DIR");
   }
@@ -207,16 +217,52 @@ class ScratchSettings {
   std::string dir_;
 };
 
+// --list-voices prints the voices' names; --voice NAME must name one. 0, or
+// the exit status (having said why).
+int lookAtVoices(const CommandLine& line, bool& listed) {
+  listed = line.listVoices;
+  if (!line.listVoices && line.voice.empty()) return 0;
+  const std::vector<std::string> names = UIApplicationVoiceNames();
+  if (line.listVoices) {
+    std::string text;
+    for (const std::string& name : names) text += name + "\n";
+    return printOrFail(text);
+  }
+  if (std::find(names.begin(), names.end(), line.voice) != names.end()) return 0;
+  std::string all;
+  for (const std::string& name : names) all += (all.empty() ? "'" : ", '") + name + "'";
+  say("--voice '" + line.voice + "': there is no such voice; the voices are " + (all.empty() ? "none" : all));
+  return kExitBadInput;
+}
+
 // --default-settings: the settings file there is moved aside, so that the
-// launch finds none and saves the defaults in its place.
+// launch finds none and saves the defaults in its place. It becomes
+// data.bak, or data.bak.2, data.bak.3 ... when earlier ones are there: a
+// backup is never replaced, whose voice may be the one to go back to.
 bool setAsideSettings() {
   const std::string path = settingsFilePath();
   struct stat st;
-  if (stat(path.c_str(), &st) != 0) return true;
-  if (std::rename(path.c_str(), (path + ".bak").c_str()) == 0) return true;
-  say("--default-settings: cannot keep the old settings as " + path + ".bak: " + std::strerror(errno));
+  if (path.empty() || lstat(path.c_str(), &st) != 0) return true;
+  constexpr int kMostBackups = 1000;
+  int error = EEXIST;
+  std::string backup;
+  for (int n = 1; n <= kMostBackups && error == EEXIST; ++n) {
+    backup = path + ".bak" + (n == 1 ? "" : "." + std::to_string(n));
+    error = renameWithoutReplacing(path.c_str(), backup.c_str());
+  }
+  if (error == 0) {
+    say("--default-settings: the old settings are kept as " + backup);
+    return true;
+  }
+  say("--default-settings: cannot keep the old settings as " + backup + ": " + std::strerror(error));
   return false;
 }
+
+// The settings files that the run's outputs must never replace.
+struct KeptFiles {
+  std::string settings;  // the user's own (or --documents'), empty with no home
+  std::string source;    // --settings FILE, if given
+};
 
 // The one file a recording must never replace: the same file (by device
 // and inode, whatever path or link leads to it) or the same canonical path
@@ -229,23 +275,45 @@ bool sameFile(const std::string& a, const std::string& b) {
   return !ea && !eb && ca == cb;
 }
 
-// What the recording would overwrite that the instrument needs: one of its
-// resources or the settings file. Empty when nothing.
-std::string protectedFileAt(const std::string& target) {
-  const std::string settings = settingsFilePath();
-  if (sameFile(target, settings)) return "the settings file " + settings;
+// What the run's outputs would overwrite that the instrument or the user
+// needs: a resource, the user's own settings file or a --settings source.
+// Empty when nothing. `kept` names the settings files as they were before a
+// scratch folder stood in for them.
+std::string protectedFileAt(const std::string& target, const KeptFiles& kept) {
+  if (!kept.settings.empty() && sameFile(target, kept.settings)) return "the settings file " + kept.settings;
+  if (!kept.source.empty() && sameFile(target, kept.source))
+    return "the settings file " + kept.source + " it starts from";
   std::error_code ignored;
   for (const auto& entry : std::filesystem::directory_iterator(homeDirectory() + "/Zindle.app", ignored))
     if (sameFile(target, entry.path())) return "the instrument's own " + entry.path().string();
   return "";
 }
 
+// --record and --record-script (with its .data file) write only files they
+// may replace, and each a file of its own. Empty, or why not.
+std::string refusedOutput(const CommandLine& line, const KeptFiles& kept) {
+  struct Output {
+    std::string option, path;
+  };
+  std::vector<Output> outputs;
+  if (!line.record.empty()) outputs.push_back({"--record", line.record});
+  if (!line.recordScript.empty()) {
+    outputs.push_back({"--record-script", line.recordScript});
+    outputs.push_back({"--record-script", line.recordScript + ".data"});
+  }
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    const Output& o = outputs[i];
+    if (std::string file = protectedFileAt(o.path, kept); !file.empty())
+      return o.option + " " + o.path + ": that is " + file + "; write to another file";
+    for (size_t j = 0; j < i; ++j)
+      if (sameFile(o.path, outputs[j].path))
+        return o.option + " " + o.path + ": that is the file " + outputs[j].option + " writes; give each its own";
+  }
+  return "";
+}
+
 bool openRecording(const CommandLine& line, AudioRecorder& recorder) {
   if (line.record.empty()) return true;
-  if (std::string kept = protectedFileAt(line.record); !kept.empty()) {
-    say("--record " + line.record + ": that is " + kept + "; record to another file");
-    return false;
-  }
   if (!recorder.open(line.record)) {
     say(recorder.error());
     return false;
@@ -270,12 +338,18 @@ bool closeRecording(AudioRecorder& recorder) {
 // The start-up both runs share, in order: what the run opens, the sound
 // device, the main interface, the recording; then the run itself; then all
 // of it closed again in reverse.
-int runApplication(const CommandLine& line, ApplicationRun& run) {
+int runApplication(const CommandLine& line, const KeptFiles& kept, ApplicationRun& run) {
+  if (std::string refused = refusedOutput(line, kept); !refused.empty()) {
+    say(refused);
+    return kExitBadInput;
+  }
   if (int status = run.open()) return status;
   AudioSetDevice(run.device());
   int status = 0;
   {
     UIApplication application;
+    // A run that writes no settings back writes no voices either.
+    application.setLaunchOptions({line.voice, line.settings.empty() && (line.headless.empty() || !line.documents.empty())});
     AudioRecorder recorder;
     TakeRecorder take;
     std::string reason;
@@ -314,11 +388,14 @@ int UIApplicationMain(int argc, char* argv[], const char*, const char*) {
   }
   if (line.help) return printOrFail(usageText());
   if (line.version) return printOrFail(versionText());
-  if (line.listDevices) return listSoundOutputs();
+  if (line.listDevices) return listSoundOutputs(line);
   if (int status = chooseFolders(line)) return status;
+  const KeptFiles kept{settingsFilePath(), line.settings};
+  bool listed = false;
+  if (int status = lookAtVoices(line, listed); status || listed) return status;
   ScratchSettings scratch;
   if (int status = scratch.make(line)) return status;
   installQuitSignals();
   std::unique_ptr<ApplicationRun> run = line.headless.empty() ? makeWindowRun(line) : makeHeadlessRun(line);
-  return runApplication(line, *run);
+  return runApplication(line, kept, *run);
 }

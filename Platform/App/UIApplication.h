@@ -21,6 +21,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "MIDIMessage.h"
 
@@ -42,6 +43,21 @@ class UIApplicationDelegate {
   // and the application stays active (an instrument plays on while another
   // window has the focus). Nothing by default.
   virtual void applicationDidLoseFocus(UIApplication*) {}
+  // The voice: the 116 bytes of the settings it plays with (what a take
+  // writes when a key changed it), and loading one (a script's voice line).
+  // None by default.
+  virtual std::vector<unsigned char> applicationVoice(UIApplication*) { return {}; }
+  virtual void applicationLoadVoice(UIApplication*, const std::vector<unsigned char>&) {}
+  // The voice's name for the window's title; empty: none to show.
+  virtual std::string applicationVoiceName(UIApplication*) { return ""; }
+};
+
+// What the command line asks of the launch: the voice to start from (empty:
+// the settings file's), and whether the player's voices may be written (not
+// in a run that keeps no settings either).
+struct UILaunchOptions {
+  std::string voice;
+  bool keepsVoices = true;
 };
 
 // What a run asks of the application's frames, so that it may leave out the
@@ -74,6 +90,10 @@ struct UIMainInterface {
 // phone. A display must be open. false, with `reason`, when it cannot be made.
 bool UIApplicationLoadMainInterface(UIMainInterface& interface, std::string& reason);
 
+// Defined by the application too: the names of the voices it can start
+// from, in the order stepping goes through them (--voice, --list-voices).
+std::vector<std::string> UIApplicationVoiceNames();
+
 class UIApplication {
  public:
   UIApplication();
@@ -95,6 +115,12 @@ class UIApplication {
   void didReceiveMIDI(const MIDIMessage& message);
   void didLoseFocus();
   bool isActive() const { return active_; }
+  std::vector<unsigned char> voice() { return delegate()->applicationVoice(this); }
+  void loadVoice(const std::vector<unsigned char>& bytes) { delegate()->applicationLoadVoice(this, bytes); }
+  std::string voiceName() { return delegate()->applicationVoiceName(this); }
+
+  const UILaunchOptions& launchOptions() const { return launchOptions_; }
+  void setLaunchOptions(UILaunchOptions options) { launchOptions_ = std::move(options); }
 
   // Releases the delegate and with it the window and the views.
   void unloadMainInterface();
@@ -102,6 +128,7 @@ class UIApplication {
  private:
   UIMainInterface interface_;
   bool active_ = false;
+  UILaunchOptions launchOptions_;
 };
 
 // No principal or delegate class is named: the main interface decides.

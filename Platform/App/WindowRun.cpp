@@ -2,16 +2,20 @@
 // SPDX-License-Identifier: MIT
 // The window run: the SDL window and the real sound device, MIDI in, the
 // event loop and the redraw timers on the real clock, the desktop's keys
-// (Ctrl+Q quits, F11 toggles fullscreen, Escape goes to the views), and the
+// (Ctrl+Q quits, F11 toggles fullscreen, the instrument's keys go to the
+// views), the title, and the
 // window's size kept for the next start.
 #include <SDL.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "ApplicationRun.h"
+#include "AudioJack.h"
 #include "AudioRecorder.h"
 #include "AudioSDL.h"
 #include "Display.h"
@@ -26,6 +30,7 @@
 #include "UIApplication.h"
 #include "UIWindow.h"
 #include "WindowState.h"
+#include "WindowTitle.h"
 
 namespace {
 
@@ -33,6 +38,25 @@ constexpr int kExitNoDisplay = 1;
 // The longest the loop sleeps: timers always run, so this only bounds how
 // late a signal is noticed while no timer is scheduled.
 constexpr int kMaxWaitMs = 100;
+
+// The keys that go to the instrument's views, and how a take writes each: as
+// the key itself, or as the voice it changed to.
+enum class TakeWords { Key, Voice };
+struct ViewKey {
+  SDL_Keycode sym;
+  bool control;
+  UIKeyboardHIDUsage usage;
+  TakeWords words;
+  const char* scriptWords;  // TakeWords::Key only
+};
+const ViewKey kViewKeys[] = {
+    {SDLK_ESCAPE, false, UIKeyboardHIDUsage::KeyboardEscape, TakeWords::Key, "key escape"},
+    {SDLK_RIGHTBRACKET, false, UIKeyboardHIDUsage::KeyboardCloseBracket, TakeWords::Voice, nullptr},
+    {SDLK_LEFTBRACKET, false, UIKeyboardHIDUsage::KeyboardOpenBracket, TakeWords::Voice, nullptr},
+    {SDLK_PAGEDOWN, false, UIKeyboardHIDUsage::KeyboardPageDown, TakeWords::Voice, nullptr},
+    {SDLK_PAGEUP, false, UIKeyboardHIDUsage::KeyboardPageUp, TakeWords::Voice, nullptr},
+    {SDLK_s, true, UIKeyboardHIDUsage::KeyboardS, TakeWords::Voice, nullptr},
+};
 
 // Whether a tick of `timer` would draw a frame just like the one shown.
 bool drawsNothingNew(const UIFrameSource* frames, const NSTimer& timer) {
@@ -51,9 +75,18 @@ int waitMs(NSRunLoop& loop, const UIApplication& application) {
   return std::clamp(truncSat(std::ceil((*next - loop.now()) * 1000.0)), 0, kMaxWaitMs);
 }
 
+// The one choice of sound device, at start-up: SDL's unless --audio jack.
+std::unique_ptr<AudioOutput> makeOutput(const CommandLine& line, JackAudioDevice*& jack) {
+  if (line.audio != "jack")
+    return std::make_unique<SDLAudioDevice>(line.device, line.buffer ? line.buffer : kDefaultDeviceFrames);
+  auto device = std::make_unique<JackAudioDevice>(!line.noConnect);
+  jack = device.get();
+  return device;
+}
+
 class WindowRun : public ApplicationRun {
  public:
-  explicit WindowRun(const CommandLine& line) : line_(line), audio_(line.device, line.buffer) {}
+  explicit WindowRun(const CommandLine& line) : line_(line), audio_(makeOutput(line, jack_)) {}
 
   int open() override {
     if (int status = checkDevice()) return status;
@@ -73,32 +106,32 @@ class WindowRun : public ApplicationRun {
       say("moved the settings from " + moved.from + " to " + moved.to);
     // Without an output the device plays silently, in real time, until a
     // later start finds one.
-    if (!audio_.open()) say("no sound output (" + audio_.reason() + "); running silent");
+    if (!audio_->open()) say("no sound output (" + audio_->reason() + "); running silent");
     return 0;
   }
 
-  AudioDevice* device() override { return &audio_; }
+  AudioDevice* device() override { return audio_.get(); }
 
   int play(UIApplication& application, AudioRecorder* recorder, TakeRecorder* take) override {
     if (recorder) {
-      audio_.setTap(&AudioRecorder::tap, recorder);
+      audio_->setTap(&AudioRecorder::tap, recorder);
       recorder->startWriter();
     }
     take_ = take;
+    application_ = &application;
+    recorder_ = recorder;
+    playing = this;
+    setDisplayLostAction(&endForLostDisplay);
     launchApplication(application, take);
     openMIDI();
     runLoop(application, recorder);
-    midi_.close();  // no message may come in after the termination
-    application.willTerminate();
-    // The termination paused the output, so the tap has seen its last block.
-    audio_.setTap(nullptr, nullptr);
-    // The device had played into the buffer after the last completion.
-    const int64_t recorded = recorder ? int64_t(recorder->framesTaken()) : -1;
-    return take && !take->finish(true, recorded) ? kExitFailed : 0;
+    setDisplayLostAction(nullptr);
+    playing = nullptr;
+    return terminate(application);
   }
 
   void close() override {
-    audio_.close();
+    audio_->close();
     int width = 0, height = 0;
     if (DisplayBackend* display = currentDisplay(); display && display->windowedSize(width, height))
       writeWindowSize(width, height);
@@ -120,11 +153,40 @@ class WindowRun : public ApplicationRun {
     return kExitBadInput;
   }
 
+  // The end of every run: the termination (the settings saved), then the
+  // take closed. The exit status.
+  int terminate(UIApplication& application) {
+    if (jack_) jack_->setProcessHook(nullptr, nullptr);
+    midi_.close();  // no message may come in after the termination
+    application.willTerminate();
+    // The termination paused the output, so the tap has seen its last block.
+    audio_->setTap(nullptr, nullptr);
+    // The device had played into the buffer after the last completion.
+    const int64_t recorded = recorder_ ? int64_t(recorder_->framesTaken()) : -1;
+    return take_ && !take_->finish(true, recorded) ? kExitFailed : 0;
+  }
+
+  // The display's server went away in the middle of a window system call:
+  // the run ends there as at any other quit (settings, take and recording
+  // closed), with status 1, never to return into that call.
+  [[noreturn]] static void endForLostDisplay() {
+    WindowRun& run = *playing;
+    run.terminate(*run.application_);
+    if (run.take_ && !run.take_->error().empty()) say(run.take_->error());
+    if (run.recorder_ && !run.recorder_->close()) say(run.recorder_->error());
+    say("the connection to the display was lost; the instrument quits");
+    std::fflush(stderr);
+    _exit(kExitFailed);
+  }
+
   // Applies what one event does to the instrument, written into the take
   // when there is one.
   // Whatever acts on the instrument may move or show one of its views, so
   // the window is looked at again after it.
   void act(const std::string& event, const std::function<bool()>& apply) {
+    act([&] { return event; }, apply);
+  }
+  void act(const std::function<std::string()>& event, const std::function<bool()>& apply) {
     if (take_)
       take_->apply(event, apply);
     else
@@ -183,7 +245,9 @@ class WindowRun : public ApplicationRun {
       SDL_PushEvent(&event);
     };
     std::string message;
-    const bool open = midi_.open(api, line_.midiPort, wake, message);
+    // Through JACK, the sound's client holds the MIDI port too.
+    const bool open = midi_.open(api, line_.midiPort, wake, message, jack_ ? jack_->client() : nullptr);
+    if (midi_.onGivenClient()) jack_->setProcessHook(&MIDIInput::jackProcess, &midi_);
     if (!message.empty()) say(open ? message : message + "; running without MIDI");
   }
 
@@ -198,17 +262,28 @@ class WindowRun : public ApplicationRun {
   bool key(const SDL_KeyboardEvent& key, UIApplication& application) {
     if (key.repeat) return false;
     const bool control = (key.keysym.mod & KMOD_CTRL) != 0;
-    switch (key.keysym.sym) {
-      case SDLK_q: return control;
-      case SDLK_F11:
-        if (DisplayBackend* display = currentDisplay()) display->toggleFullscreen();
-        return false;
-      case SDLK_ESCAPE:
-        if (UIWindow* window = application.window())
-          act("key escape", [&] { return window->sendPress(UIPress{UIKeyboardHIDUsage::KeyboardEscape}); });
-        return false;
-      default: return false;
+    if (key.keysym.sym == SDLK_q) return control;
+    if (key.keysym.sym == SDLK_F11) {
+      if (DisplayBackend* display = currentDisplay()) display->toggleFullscreen();
+      return false;
     }
+    for (const ViewKey& k : kViewKeys)
+      if (k.sym == key.keysym.sym && k.control == control) press(k, application);
+    return false;
+  }
+
+  // A take writes a key that changed the voice as the voice it changed to,
+  // so that it replays without the voices it stepped through.
+  void press(const ViewKey& k, UIApplication& application) {
+    UIWindow* window = application.window();
+    if (!window) return;
+    const std::vector<unsigned char> before = application.voice();
+    auto words = [&]() -> std::string {
+      if (k.words == TakeWords::Key) return k.scriptWords;
+      const std::vector<unsigned char> after = application.voice();
+      return after == before ? "" : voiceScriptWords(after);
+    };
+    act(words, [&] { return window->sendPress(UIPress{k.usage, k.control}); });
   }
 
   // One SDL event; true when it ends the run.
@@ -244,21 +319,23 @@ class WindowRun : public ApplicationRun {
       default:
         if (event.type == SDL_AUDIODEVICEREMOVED) {
           // The loss of our output is an interruption of the audio session.
-          act("interrupt begin", [&] { return audio_.handleEvent(event); });
+          act("interrupt begin", [&] { return audio_->handleEvent(event); });
           return false;
         }
+        // A lost JACK server: the sound goes on silently, nothing to replay.
+        if (audio_->handleEvent(event)) return false;
         if (UIWindow* window = application.window()) touch(event, *window);
         return false;
     }
   }
 
   // A desktop launcher shows no stderr: the title tells of the silence
-  // while it lasts.
-  void showSoundInTitle() {
-    const bool silent = !audio_.hasOutput();
-    if (silent == titleSilent_) return;
-    titleSilent_ = silent;
-    if (DisplayBackend* display = currentDisplay()) display->setTitle(silent ? "Zindle (no sound output)" : "Zindle");
+  // while it lasts, and names the voice while it plays unchanged.
+  void showTitle(UIApplication& application) {
+    const std::string title = windowTitle({application.voiceName()}, !audio_->hasOutput());
+    if (title == title_) return;
+    title_ = title;
+    if (DisplayBackend* display = currentDisplay()) display->setTitle(title);
   }
 
   // Each pass: the events that came, the timers due, and then the key
@@ -283,7 +360,7 @@ class WindowRun : public ApplicationRun {
       if (UIWindow* window = application.window())
         if (std::optional<InputTouch> press = lostRelease_.droppedPress(displayFit())) deliver(*press, *window);
       loop.fireDueTimers();
-      showSoundInTitle();
+      showTitle(application);
       UIWindow* key = UIWindow::keyWindow();
       const uint64_t presented = EAGLContext::presentCount();
       if (key && (presented != shown || exposed_ || acted_)) {
@@ -295,29 +372,36 @@ class WindowRun : public ApplicationRun {
     loop.setSkipAction(nullptr);
   }
 
+  static inline WindowRun* playing = nullptr;  // the run endForLostDisplay ends
+
   const CommandLine& line_;
+  UIApplication* application_ = nullptr;
+  AudioRecorder* recorder_ = nullptr;
   TakeRecorder* take_ = nullptr;
-  SDLAudioDevice audio_;
+  JackAudioDevice* jack_ = nullptr;  // audio_, when it is JACK's
+  std::unique_ptr<AudioOutput> audio_;
   bool exposed_ = false;
   static constexpr Uint32 kNoEvent = Uint32(-1);  // what SDL_RegisterEvents gives when none is left
   MIDIInput midi_;
   Uint32 midiWake_ = kNoEvent;
-  bool titleSilent_ = false;
+  std::string title_ = "Zindle";  // as the window opened
   bool acted_ = false;
   LostRelease lostRelease_;
 };
 
 }  // namespace
 
-int listSoundOutputs() {
+int listSoundOutputs(const CommandLine& line) {
   std::vector<std::string> names;
   std::string reason;
-  if (!listOutputDevices(names, reason)) {
+  const bool listed = line.audio == "jack" ? listJackPlaybackPorts(names, reason) : listOutputDevices(names, reason);
+  if (!listed) {
     say("no sound outputs to list: " + reason);
     return kExitFailed;
   }
   if (names.empty()) {
-    say("no sound output found (no sound server, and no card the sound system can open)");
+    say(line.audio == "jack" ? "no JACK playback port found (the server has no output to play to)"
+                             : "no sound output found (no sound server, and no card the sound system can open)");
     return kExitFailed;
   }
   std::string text;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Folders.h"
+#include "RegularFile.h"
 
 namespace {
 
@@ -21,7 +22,9 @@ std::string windowFile() {
 }  // namespace
 
 bool readWindowSize(int& width, int& height) {
-  std::FILE* f = std::fopen(windowFile().c_str(), "r");
+  const std::string path = windowFile();
+  std::string reason;
+  std::FILE* f = path.empty() ? nullptr : fopenRegularFile(path.c_str(), reason);
   if (!f) return false;
   int w = 0, h = 0;
   char after = 0;
@@ -35,7 +38,7 @@ bool readWindowSize(int& width, int& height) {
 
 void writeWindowSize(int width, int height) {
   const std::string path = windowFile(), temporary = path + ".new";
-  if (path.empty()) return;
+  if (path.empty() || makeFolder(stateDirectory()) != 0) return;
   std::FILE* f = std::fopen(temporary.c_str(), "w");
   if (!f) return;
   bool written = std::fprintf(f, "%d %d\n", width, height) > 0;

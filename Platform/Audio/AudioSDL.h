@@ -23,16 +23,13 @@
 
 #include <vector>
 
-#include "AudioQueue.h"
-#include "AudioSilent.h"
-
-union SDL_Event;
+#include "AudioOutput.h"
 
 // The names of SDL's outputs, for choosing one; false, with `reason`, when
 // SDL's audio cannot start.
 bool listOutputDevices(std::vector<std::string>& names, std::string& reason);
 
-class SDLAudioDevice : public AudioDevice {
+class SDLAudioDevice : public AudioOutput {
  public:
   // `name`: an output of listOutputDevices, empty for the default one;
   // `frames`: the device buffer to ask for.
@@ -44,9 +41,9 @@ class SDLAudioDevice : public AudioDevice {
   // Opens the output, paused. On false, reason() says why in a few words;
   // handed to the queue all the same, the device then plays silently until
   // a start after the next finds an output.
-  bool open();
-  void close();
-  const std::string& reason() const { return reason_; }
+  bool open() override;
+  void close() override;
+  const std::string& reason() const override { return reason_; }
   // The device buffer SDL granted, in frames (0 before an open and after a
   // loss; a pause keeps it for the next start).
   int grantedFrames() const { return grantedFrames_; }
@@ -55,7 +52,7 @@ class SDLAudioDevice : public AudioDevice {
 
   // Whether there is an output (none before the first open, after a loss, or
   // while no start has found one again; a pause that closed it keeps it).
-  bool hasOutput() const { return device_ != 0 || resting_; }
+  bool hasOutput() const override { return device_ != 0 || resting_; }
   // Playing on the silent device, for want of an output.
   bool isSilent() const { return silent_.isRunning(); }
 
@@ -67,10 +64,10 @@ class SDLAudioDevice : public AudioDevice {
 
   // Main thread, for each SDL event. The loss of our output becomes the
   // beginning of an audio-session interruption. True if the event was ours.
-  bool handleEvent(const SDL_Event& event);
+  bool handleEvent(const SDL_Event& event) override;
 
   // Set on the main thread; takes effect from the next block.
-  void setTap(AudioTap tap, void* user);
+  void setTap(AudioTap tap, void* user) override;
 
  private:
   static void fill(void* device, uint8_t* stream, int bytes);

@@ -39,6 +39,13 @@ class DisplayBackend {
 // window may then be resized freely. false, with `reason` saying why (no
 // display, no OpenGL ES 1.1), if it cannot.
 bool openWindowDisplay(const WindowRequest& request, std::string& reason);
+// When the window's connection to its display server breaks (the server
+// crashed, the session ended), `action` runs on the thread that found it,
+// in the middle of a window system call that cannot go on: it must touch
+// neither the window nor GL, and must end the process. Until one is set, or
+// if it returns, the process exits with status 1.
+void setDisplayLostAction(void (*action)());
+
 // Headless: EGL on Mesa's surfaceless platform, no X server needed.
 bool openHeadlessDisplay(std::string& reason);
 // Headless with no pictures at all, for a run that takes no screenshot: no

@@ -16,7 +16,10 @@
 
 #include <SDL.h>
 
+#include <langinfo.h>
+
 #include <algorithm>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -75,7 +78,21 @@ class WindowDisplay : public DisplayBackend {
     }
   }
 
-  void setTitle(const std::string& title) override { SDL_SetWindowTitle(window_, title.c_str()); }
+  // SDL hands the title to X11 through the C library's multibyte conversion,
+  // and in the "C" locale a title's non-ASCII characters (the em dashes
+  // between its parts) stop it short of the title bar. Such a title goes
+  // through UTF-8's character type (the user's, else C.UTF-8); a plain ASCII
+  // one stays a plain STRING property, as tools that read WM_NAME expect.
+  void setTitle(const std::string& title) override {
+    const bool ascii = std::all_of(title.begin(), title.end(), [](char c) { return (unsigned char)c < 0x80; });
+    const std::string was = std::setlocale(LC_CTYPE, nullptr);
+    if (!ascii) {
+      std::setlocale(LC_CTYPE, "");
+      if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+    }
+    SDL_SetWindowTitle(window_, title.c_str());
+    std::setlocale(LC_CTYPE, was.c_str());
+  }
 
   bool windowedSize(int& width, int& height) const override {
     if (isFullscreen() && windowedWidth_ > 0) {
@@ -379,5 +396,6 @@ std::unique_ptr<DisplayBackend> makeWindowDisplay(const WindowRequest& request, 
   SDL_GL_MakeCurrent(window, nullptr);
   SDL_SetWindowMinimumSize(window, kMinimumWindowWidth, kMinimumWindowHeight);
   setIcon(window);
+  if (surface) watchDisplayConnection();  // the X11 driver
   return std::make_unique<WindowDisplay>(window, own, surface);
 }

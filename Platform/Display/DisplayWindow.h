@@ -10,3 +10,7 @@
 #include "Display.h"
 
 std::unique_ptr<DisplayBackend> makeWindowDisplay(const WindowRequest& request, std::string& reason);
+
+// Hands the X connection's loss to the action set with setDisplayLostAction
+// (DisplayLost.cpp); nothing where the build has no X headers.
+void watchDisplayConnection();

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -79,7 +80,28 @@ void removeAbandoned(int dir, const std::string& name) {
   closedir(entries);
 }
 
-int replaceIn(int dir, const std::string& name, const void* bytes, size_t size) {
+// rename(2) that fails with EEXIST rather than replace `to`. Where the file
+// system or the C library has no such rename, a hard link (which never
+// replaces either) and an unlink of the new file's first name. A page's file
+// system has no links, but it is the page's own and its one thread cannot
+// race itself: a look first, then the rename.
+int renameWithoutReplacing(int dir, const char* from, const char* to) {
+#ifdef __EMSCRIPTEN__
+  struct stat st;
+  if (fstatat(dir, to, &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+  return renameat(dir, from, dir, to) == 0 ? 0 : errno;
+#endif
+#ifdef RENAME_NOREPLACE
+  if (renameat2(dir, from, dir, to, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+#endif
+  if (linkat(dir, from, dir, to, 0) != 0) return errno;
+  unlinkat(dir, from, 0);
+  return 0;
+}
+
+// `mode`: the permission bits of the file replaced, or -1 for a new file.
+int placeIn(int dir, const std::string& name, const void* bytes, size_t size, int mode, bool replace) {
   std::string temporary;
   int fd = -1;
   for (int i = 0; i < kNameTries && fd < 0; ++i) {
@@ -89,10 +111,12 @@ int replaceIn(int dir, const std::string& name, const void* bytes, size_t size) 
   }
   if (fd < 0) return EEXIST;
 
-  int error = writeAll(fd, static_cast<const unsigned char*>(bytes), size);
+  int error = mode >= 0 && fchmod(fd, mode_t(mode)) != 0 ? errno : 0;
+  if (error == 0) error = writeAll(fd, static_cast<const unsigned char*>(bytes), size);
   if (error == 0 && fsync(fd) != 0) error = errno;
   if (close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && renameat(dir, temporary.c_str(), dir, name.c_str()) != 0) error = errno;
+  if (error == 0 && replace && renameat(dir, temporary.c_str(), dir, name.c_str()) != 0) error = errno;
+  if (error == 0 && !replace) error = renameWithoutReplacing(dir, temporary.c_str(), name.c_str());
   if (error != 0) {
     unlinkat(dir, temporary.c_str(), 0);
     return error;
@@ -102,16 +126,46 @@ int replaceIn(int dir, const std::string& name, const void* bytes, size_t size) 
   return 0;
 }
 
-}  // namespace
+// The file a save replaces: `path` itself, or where a symbolic link there
+// leads. "" with `error` set when a link leads nowhere.
+std::string fileToReplace(const char* path, int& error) {
+  struct stat st;
+  if (lstat(path, &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char* target = realpath(path, nullptr);
+  if (!target) {
+    error = errno;
+    return "";
+  }
+  std::string resolved = target;
+  std::free(target);
+  return resolved;
+}
 
-int replaceFile(const char* path, const void* bytes, size_t size) {
-  const char* slash = std::strrchr(path, '/');
-  std::string folder = !slash ? "." : slash == path ? "/" : std::string(path, slash);
-  std::string name = slash ? slash + 1 : path;
+int place(const std::string& file, const void* bytes, size_t size, int mode, bool replace) {
+  const size_t slash = file.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+  const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
   int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return errno;
   removeAbandoned(dir, name);  // first: on a full disk their room may be what this save needs
-  int error = replaceIn(dir, name, bytes, size);
+  int error = placeIn(dir, name, bytes, size, mode, replace);
   close(dir);
   return error;
 }
+
+}  // namespace
+
+int replaceFile(const char* path, const void* bytes, size_t size) {
+  int error = 0;
+  const std::string file = fileToReplace(path, error);
+  if (file.empty()) return error;
+  struct stat st;
+  const bool replacing = stat(file.c_str(), &st) == 0;
+  // Made read-only on purpose: root's writes would pass the permission check.
+  if (replacing && (st.st_mode & 0222) == 0) return EACCES;
+  return place(file, bytes, size, replacing ? int(st.st_mode & 07777) : -1, true);
+}
+
+int createFile(const char* path, const void* bytes, size_t size) { return place(path, bytes, size, -1, false); }
+
+int renameWithoutReplacing(const char* from, const char* to) { return renameWithoutReplacing(AT_FDCWD, from, to); }

@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Zindle developers
 // SPDX-License-Identifier: MIT
-// AtomicFile: replaces a small file in one step.
+// AtomicFile: replaces, or creates, a small file in one step.
 //
 // Implements: writing a file's new contents beside it and renaming them over
 // it, so that a reader, or the next launch after a kill, a crash, a full disk
@@ -8,6 +8,9 @@
 // never an empty or partial file. Any number of processes may replace the
 // same file at once: each writes a new file of its own, created exclusively
 // (never through a link someone planted), and the last rename wins.
+// A symbolic link at the path is followed (a dotfile manager's link keeps
+// receiving the saves) and its target replaced, keeping the target's mode;
+// a file whose mode allows no writing is not replaced, even by root.
 // Leaves out: locking, keeping more than one old version, files too large to
 // write in one go.
 #pragma once
@@ -16,8 +19,20 @@
 
 // Writes `size` bytes to a new file in the folder of `path`, named
 // "<name>.new.<unique>", checks every write, flushes it to the disk and
-// renames it over `path`. Returns 0, or the errno of the step that failed;
-// `path` is then untouched and the new file is gone. New files that a killed
-// writer left more than an hour ago are removed; younger ones may belong to
-// a writer still at work, and stay.
+// renames it over `path` (over the file a link there leads to), with the
+// mode of the file it replaces. Returns 0, or the errno of the step that
+// failed (EACCES for a file without write permission bits, the error of
+// following a dangling link or a loop); `path` is then untouched and the new
+// file is gone. New files that a killed writer left more than an hour ago
+// are removed; younger ones may belong to a writer still at work, and stay.
 int replaceFile(const char* path, const void* bytes, size_t size);
+
+// The same, but the file is only created: when `path` exists already (or
+// another writer creates it meanwhile) nothing is replaced and the result is
+// EEXIST. A reader never finds the file partly written.
+int createFile(const char* path, const void* bytes, size_t size);
+
+// rename(2) that fails (EEXIST) rather than replace `to`, so that two
+// instances moving the same file at once cannot lose a newer one. 0, or the
+// errno.
+int renameWithoutReplacing(const char* from, const char* to);

@@ -15,10 +15,13 @@
 #include <optional>
 #include <vector>
 
+#include "AtomicFile.h"
+
 namespace {
 
 std::optional<std::string> homeOverride;
 std::optional<std::string> documentsOverride;
+std::optional<std::string> voicesParent;
 
 bool isDirectory(const std::string& path) {
   struct stat st;
@@ -37,9 +40,11 @@ bool exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
-// $HOME, else the home the password database gives the user; empty if none.
+// $HOME when it is an absolute path, else the home the password database
+// gives the user; empty if none. A relative HOME would put the settings
+// wherever the instrument happens to be started.
 std::string homeFolder() {
-  if (std::string home = fromEnvironment("HOME"); !home.empty()) return home;
+  if (std::string home = fromEnvironment("HOME"); !home.empty() && home[0] == '/') return home;
   long size = sysconf(_SC_GETPW_R_SIZE_MAX);
   std::vector<char> buffer(size > 0 ? size_t(size) : 16384);
   struct passwd entry, *found = nullptr;
@@ -68,36 +73,12 @@ std::string oldFolder() {
   return base.empty() ? "" : base + "/zindle";
 }
 
-// rename(2) that fails rather than replace `to`, so two instances moving the
-// same file at once cannot lose a newer one. Where the file system or the C
-// library has no such rename, a hard link (which never replaces either) and
-// an unlink.
-bool renameWithoutReplacing(const std::string& from, const std::string& to) {
-#ifdef RENAME_NOREPLACE
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL && errno != ENOSYS) return false;
-#endif
-  if (link(from.c_str(), to.c_str()) != 0) return false;
-  unlink(from.c_str());
-  return true;
-}
-
 std::string executableDirectory() {
   char path[4096];
   ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
   if (n <= 0) return "";
   std::string p(path, size_t(n));
   return p.substr(0, p.find_last_of('/'));
-}
-
-// mkdir -p: each missing parent is made in turn; an existing one is fine.
-void makeDirectories(const std::string& dir) {
-  for (size_t i = 1; i <= dir.size(); ++i) {
-    if (i == dir.size() || dir[i] == '/') {
-      std::string part = dir.substr(0, i);
-      if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return;
-    }
-  }
 }
 
 }  // namespace
@@ -121,26 +102,35 @@ std::string homeDirectory() {
 
 void setHomeDirectory(const std::string& dir) { homeOverride = dir; }
 
-std::string settingsFolder() {
+std::string documentsDirectory() {
   if (documentsOverride) return *documentsOverride;
   if (std::string env = fromEnvironment("ZINDLE_DOCUMENTS"); !env.empty()) return env;
   const std::string config = configFolder(), old = oldFolder();
   return !config.empty() && !exists(settingsIn(config)) && exists(settingsIn(old)) ? old : config;
 }
 
-std::string documentsDirectory() {
-  std::string dir = settingsFolder();
-  if (!dir.empty() && !isDirectory(dir)) makeDirectories(dir);
-  return dir;
+// Each missing folder on the way, in turn; an existing one is fine. `home`
+// and the folders above it are looked at but never made.
+int makeFolder(const std::string& dir) {
+  const std::string home = homeFolder();
+  for (size_t i = 1; i <= dir.size(); ++i) {
+    if (i < dir.size() && dir[i] != '/') continue;
+    const std::string part = dir.substr(0, i);
+    if (isDirectory(part)) continue;
+    const bool homeOrAbove =
+        home.compare(0, part.size(), part) == 0 && (home.size() == part.size() || home[part.size()] == '/');
+    if (homeOrAbove) return ENOENT;
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+  }
+  return 0;
 }
 
 SettingsMove moveOldSettings() {
   if (documentsOverride || !fromEnvironment("ZINDLE_DOCUMENTS").empty()) return {};
   const std::string config = configFolder(), old = oldFolder();
   if (config.empty() || exists(settingsIn(config)) || !exists(settingsIn(old))) return {};
-  makeDirectories(config);
   const std::string from = settingsIn(old), to = settingsIn(config);
-  if (!renameWithoutReplacing(from, to)) return {};
+  if (makeFolder(config) != 0 || renameWithoutReplacing(from.c_str(), to.c_str()) != 0) return {};
   return {from, to};
 }
 
@@ -152,11 +142,20 @@ void setDocumentsDirectory(const std::string& dir) {
   }
 }
 
-std::string settingsFilePath() { return settingsIn(documentsDirectory()); }
+std::string voicesDirectory() {
+  std::string parent = voicesParent ? *voicesParent : fromEnvironment("ZINDLE_DOCUMENTS");
+  if (parent.empty()) parent = configFolder();
+  return parent.empty() ? "" : parent + "/voices";
+}
+
+void setVoicesParent(const std::string& dir) { voicesParent = dir; }
+
+std::string settingsFilePath() {
+  const std::string dir = documentsDirectory();
+  return dir.empty() ? "" : settingsIn(dir);
+}
 
 std::string stateDirectory() {
   std::string base = xdgFolder("XDG_STATE_HOME", "/.local/state");
-  std::string dir = base.empty() ? "" : base + "/zindle";
-  if (!dir.empty() && !isDirectory(dir)) makeDirectories(dir);
-  return dir;
+  return base.empty() ? "" : base + "/zindle";
 }

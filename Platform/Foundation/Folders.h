@@ -20,23 +20,37 @@ void setHomeDirectory(const std::string& dir);
 // Where the settings file lives: $ZINDLE_DOCUMENTS, else $XDG_CONFIG_HOME/zindle
 // (~/.config/zindle by default) - or, while no settings file is there yet,
 // the folder an older version kept it in, $XDG_DATA_HOME/zindle
-// (~/.local/share/zindle), if one is there. Created (with its parents) when
-// missing. A relative XDG_* variable is ignored, as the XDG rules say; with
-// HOME unset the password database's home is used. Empty when there is no
-// home at all: then settings are not kept.
+// (~/.local/share/zindle), if one is there. Not made here: a run that writes
+// nothing leaves no folder behind (makeFolder, when a file goes in). A
+// relative HOME or XDG_* variable is ignored, as the XDG rules say; with
+// HOME unset (or ignored) the password database's home is used. Empty when
+// there is no home at all: then settings are not kept.
 std::string documentsDirectory();
-// The same folder, made or not.
-std::string settingsFolder();
 // An empty `dir` goes back to the default.
 void setDocumentsDirectory(const std::string& dir);
 
 // Where the instrument keeps what it learns from being used (the window's
 // size): $XDG_STATE_HOME/zindle, else ~/.local/state/zindle, by the same
-// rules as the settings folder (empty when there is no home). Created (with
-// its parents) when missing.
+// rules as the settings folder (empty when there is no home). Not made here.
 std::string stateDirectory();
 
-// The voice settings file, "data" in the Documents directory.
+// Makes `dir` and its missing parents, each only this user may enter (0700,
+// as the XDG rules ask), for a file about to be written into it; the home
+// folder itself, or one above it, is never made: a missing home is a
+// mistake that a folder made in its place would hide. 0, or the errno.
+int makeFolder(const std::string& dir);
+
+// Where the player's voices are kept: "voices" in the folder set by
+// setVoicesParent (--documents), else in $XDG_CONFIG_HOME/zindle (the
+// settings folder's default, whatever folder the settings file is read from
+// meanwhile). Not made here: only keeping a voice makes it. Empty when there
+// is no home at all.
+std::string voicesDirectory();
+void setVoicesParent(const std::string& dir);
+
+// The voice settings file, "data" in the Documents directory; empty when
+// there is no Documents directory (no home at all), so that no file is ever
+// read or written at a root-level "/data".
 constexpr const char* kSettingsFileName = "data";
 std::string settingsFilePath();
 

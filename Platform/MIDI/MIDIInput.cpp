@@ -5,6 +5,7 @@
 #include <RtMidi.h>
 #include <alsa/asoundlib.h>
 #include <jack/jack.h>
+#include <jack/midiport.h>
 
 namespace {
 
@@ -24,13 +25,11 @@ bool alsaSequencerAnswers() {
   return answers;
 }
 
-bool jackServerAnswers() {
+jack_client_t* openJackClient() {
   jack_set_error_function(quietJack);
   jack_set_info_function(quietJack);
   jack_status_t status{};
-  jack_client_t* probe = jack_client_open("Zindle-probe", JackNoStartServer, &status);
-  if (probe) jack_client_close(probe);
-  return probe != nullptr;
+  return jack_client_open(kName, JackNoStartServer, &status);
 }
 
 // RtMidi reports through this instead of printing and throwing: into the
@@ -39,39 +38,50 @@ void keepError(RtMidiError::Type, const std::string& text, void* into) {
   if (into) *static_cast<std::string*>(into) = text;
 }
 
+// What open says when no source's name holds `source`.
+std::string notFound(const std::string& source, const std::string& sources, const char* system) {
+  return "no MIDI source's name contains '" + source + "' (" + (sources.empty() ? "there are none" : sources) +
+         "); the " + system + " port Zindle waits for a connection";
+}
+
 }  // namespace
 
-MIDIInput::MIDIInput() = default;
-MIDIInput::~MIDIInput() { close(); }
+MIDIInput::MIDIInput() { sem_init(&wakeUp_, 0, 0); }
+
+MIDIInput::~MIDIInput() {
+  close();
+  sem_destroy(&wakeUp_);
+}
 
 const char* MIDIInput::systemName() const {
-  if (!in_) return "";
+  if (!isOpen()) return "";
   return api_ == MIDIApi::ALSA ? "ALSA sequencer" : "JACK";
 }
 
-bool MIDIInput::open(MIDIApi api, const std::string& source, std::function<void()> wake, std::string& message) {
+bool MIDIInput::open(MIDIApi api, const std::string& source, std::function<void()> wake, std::string& message,
+                     jack_client_t* client) {
   close();
   message.clear();
   wake_ = std::move(wake);
+  startWaker();
   const bool alsa = api != MIDIApi::JACK && alsaSequencerAnswers();
-  if (alsa) return openOn(MIDIApi::ALSA, source, message);
-  if (api == MIDIApi::ALSA) {
+  if (alsa && openAlsa(source, message)) return true;
+  if (!alsa && api != MIDIApi::ALSA && openJack(client, source, message)) return true;
+  close();
+  if (!alsa && api == MIDIApi::ALSA)
     message = "no MIDI input: the ALSA sequencer cannot be opened (is the snd-seq module loaded?)";
-    return false;
-  }
-  if (jackServerAnswers()) return openOn(MIDIApi::JACK, source, message);
-  message = api == MIDIApi::JACK ? "no MIDI input: no JACK server is running"
-                                 : "no MIDI input: no ALSA sequencer and no JACK server";
+  else if (message.empty())
+    message = api == MIDIApi::JACK ? "no MIDI input: no JACK server is running"
+                                   : "no MIDI input: no ALSA sequencer and no JACK server";
   return false;
 }
 
-bool MIDIInput::openOn(MIDIApi api, const std::string& source, std::string& message) {
-  const char* system = api == MIDIApi::ALSA ? "ALSA sequencer" : "JACK";
+bool MIDIInput::openAlsa(const std::string& source, std::string& message) {
   std::string error;
   try {
-    in_ = std::make_unique<RtMidiIn>(api == MIDIApi::ALSA ? RtMidi::LINUX_ALSA : RtMidi::UNIX_JACK, kName);
+    in_ = std::make_unique<RtMidiIn>(RtMidi::LINUX_ALSA, kName);
   } catch (const RtMidiError& e) {
-    message = std::string("no MIDI input on the ") + system + ": " + e.getMessage();
+    message = "no MIDI input on the ALSA sequencer: " + e.getMessage();
     return false;
   }
   in_->setErrorCallback(&keepError, &error);
@@ -92,33 +102,103 @@ bool MIDIInput::openOn(MIDIApi api, const std::string& source, std::string& mess
     in_->openPort(found, kName);
   } else {
     in_->openVirtualPort(kName);
-    if (!source.empty())
-      message = "no MIDI source's name contains '" + source + "' (" + (sources.empty() ? "there are none" : sources) +
-                "); the " + system + " port Zindle waits for a connection";
+    if (!source.empty()) message = notFound(source, sources, "ALSA sequencer");
   }
   in_->setErrorCallback(&keepError, nullptr);
   if (!error.empty()) {
     in_.reset();
-    message = std::string("no MIDI input on the ") + system + ": " + error;
+    message = "no MIDI input on the ALSA sequencer: " + error;
     return false;
   }
-  api_ = api;
+  api_ = MIDIApi::ALSA;
   return true;
 }
 
-void MIDIInput::close() {
-  if (!in_) return;
-  in_->closePort();
-  in_.reset();  // its thread has ended: nothing more is queued
+// On the given client, or on one of our own with its own process callback;
+// then the first MIDI source whose name holds `source` connected to it.
+bool MIDIInput::openJack(jack_client_t* client, const std::string& source, std::string& message) {
+  ownClient_ = client == nullptr;
+  client_ = ownClient_ ? openJackClient() : client;
+  if (!client_) return false;
+  port_ = jack_port_register(client_, kName, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+  if (ownClient_ && port_) jack_set_process_callback(client_, ownProcess, this);
+  if (!port_ || (ownClient_ && jack_activate(client_) != 0)) {
+    message = "no MIDI input on JACK: the port cannot be made";
+    close();
+    return false;
+  }
+  api_ = MIDIApi::JACK;
+  if (source.empty()) return true;
+  std::string sources;
+  bool connected = false;
+  const char** ports = jack_get_ports(client_, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput);
+  for (const char** p = ports; p && *p && !connected; ++p) {
+    const std::string name = *p;
+    connected = name.find(source) != std::string::npos && jack_connect(client_, *p, jack_port_name(port_)) == 0;
+    sources += (sources.empty() ? "" : ", ") + name;
+  }
+  jack_free(ports);
+  if (!connected) message = notFound(source, sources, "JACK");
+  return true;
 }
 
-void MIDIInput::onMessage(double, std::vector<unsigned char>* bytes, void* context) {
-  auto* self = static_cast<MIDIInput*>(context);
-  const std::optional<MIDIMessage> m = decodeMIDI(bytes->data(), bytes->size());
+// A port on a given client goes with the client; its owner has stopped
+// calling jackProcess by now.
+void MIDIInput::close() {
+  if (in_) {
+    in_->closePort();
+    in_.reset();  // its thread has ended: nothing more is queued
+  }
+  if (ownClient_ && client_) jack_client_close(client_);  // returns once ownProcess has ended
+  client_ = nullptr;
+  port_ = nullptr;
+  ownClient_ = false;
+  stopWaker();
+}
+
+void MIDIInput::startWaker() {
+  quitWaker_ = false;
+  waker_ = std::thread([this] {
+    for (;;) {
+      while (sem_wait(&wakeUp_) != 0) {}  // a signal's EINTR
+      if (quitWaker_) return;
+      if (wake_) wake_();
+    }
+  });
+}
+
+void MIDIInput::stopWaker() {
+  if (!waker_.joinable()) return;
+  quitWaker_ = true;
+  sem_post(&wakeUp_);
+  waker_.join();
+}
+
+void MIDIInput::take(const uint8_t* bytes, size_t size) {
+  const std::optional<MIDIMessage> m = decodeMIDI(bytes, size);
   if (!m) return;
-  if (!self->queue_.push(*m)) {
-    self->lost_.fetch_add(1, std::memory_order_relaxed);
+  if (!queue_.push(*m)) {
+    lost_.fetch_add(1, std::memory_order_relaxed);
     return;
   }
-  if (!self->wakePending_.exchange(true, std::memory_order_acq_rel) && self->wake_) self->wake_();
+  if (!wakePending_.exchange(true, std::memory_order_acq_rel)) sem_post(&wakeUp_);
+}
+
+void MIDIInput::onMessage(double, std::vector<unsigned char>* bytes, void* self) {
+  static_cast<MIDIInput*>(self)->take(bytes->data(), bytes->size());
+}
+
+void MIDIInput::jackProcess(void* input, uint32_t frames) {
+  auto* self = static_cast<MIDIInput*>(input);
+  void* buffer = jack_port_get_buffer(self->port_, frames);
+  const uint32_t count = jack_midi_get_event_count(buffer);
+  for (uint32_t i = 0; i < count; ++i) {
+    jack_midi_event_t event;
+    if (jack_midi_event_get(&event, buffer, i) == 0) self->take(event.buffer, event.size);
+  }
+}
+
+int MIDIInput::ownProcess(uint32_t frames, void* self) {
+  jackProcess(self, frames);
+  return 0;
 }

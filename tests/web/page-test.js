@@ -9,7 +9,9 @@
 // and a slider drag that change the voice, hiding (the sound suspended, the
 // settings stored), and after a reload the settings kept, the last change by
 // the page's unloading alone; a second finger plays nothing, the mouse plays
-// as a finger. Prints the page's figures: download size, time to first picture,
+// as a finger; ] steps through the voices (keeping a changed one in the
+// page's storage first), named in the title and by the line under the
+// picture, which steps on a tap. Prints the page's figures: download size, time to first picture,
 // touch-to-sound latency. SHOTS_DIR, if given, gets a screenshot of the page
 // while it sounds (trace.png).
 'use strict';
@@ -280,6 +282,33 @@ async function main() {
     const p240wide = expectedPitch(240, 0, 0.75);
     check(Math.abs(mouse.pitch - p240wide) < 0.015 * p240wide && mouse.rms > 1000,
           `the mouse pressed at height 240 sounds at ${p240wide.toFixed(1)} Hz (${mouse.pitch.toFixed(1)} Hz)`);
+
+    // The voices: ] steps (keeping the changed voice in the page's storage
+    // first), the title names the voice, and the line under the picture
+    // names it and steps on a tap.
+    const key = async (k, code) => {
+      for (const type of ['keyDown', 'keyUp'])
+        await page.send('Input.dispatchKeyEvent', {type, key: k, code, windowsVirtualKeyCode: k.charCodeAt(0)});
+      await sleep(100);
+    };
+    await key(']', 'BracketRight');
+    const keptVoice = await page.evaluate(`atob(localStorage.getItem('zindle-voices/voice 1') || '').length`);
+    check(keptVoice === 116, `] keeps the changed voice in the page's storage first (${keptVoice} bytes)`);
+    const firstTitle = await page.evaluate('document.title');
+    check(firstTitle === 'Zindle — default', `] steps to the first factory voice, and the title says so (${firstTitle})`);
+    await key(']', 'BracketRight');
+    const line = await page.evaluate(`document.getElementById('voice').textContent`);
+    check(await page.evaluate('document.title') === 'Zindle — buzz' && line === 'buzz',
+          `] again steps to buzz, named by the line under the picture (${line})`);
+    const lineBox = await page.evaluate(`(() => { const l = document.getElementById('voice').getBoundingClientRect(),
+      s = document.getElementById('screen').getBoundingClientRect();
+      return {x: l.left + l.width / 2, y: l.top + l.height / 2, below: l.top >= s.bottom - 0.5, height: l.height}; })()`);
+    check(lineBox.below && lineBox.height > 0, 'on a touch screen the line lies under the picture, outside it');
+    for (const type of ['touchStart', 'touchEnd'])
+      await page.send('Input.dispatchTouchEvent', {type, touchPoints: type === 'touchStart' ? [{x: lineBox.x, y: lineBox.y}] : []});
+    await sleep(300);
+    const tapped = await page.evaluate('document.title');
+    check(tapped === 'Zindle — robot', `a tap on the line steps to the next voice (${tapped})`);
 
     // Damaged storage: the page still starts, with the defaults stored afresh.
     await page.evaluate(`localStorage.setItem('zindle/data', '%not base64%'); 1`);

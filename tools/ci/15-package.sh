@@ -7,10 +7,11 @@
 # choice) and the manual page (no groff or man warning), as configured; the
 # metainfo's screenshots are in the tree. Then a .deb built as Debian would
 # build it, with placeholder packaging files (tools/check-deb.sh): lintian
-# must report no tag but the placeholder's own and the licence file the
-# project installs on purpose.
+# must report no tag but the placeholder's own. The Flatpak manifest parses
+# with no warning (flatpak-builder --show-manifest: building it needs the
+# freedesktop runtime from Flathub, which this machine cannot fetch).
 set -euo pipefail
-for tool in desktop-file-validate appstreamcli groff man lintian dpkg-deb dpkg-shlibdeps; do
+for tool in desktop-file-validate appstreamcli groff man lintian dpkg-deb dpkg-shlibdeps flatpak-builder; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (tools/setup.sh installs it)"; exit 1; }
 done
 build=build-package
@@ -30,7 +31,10 @@ desktop-file-validate "$entry" >"$run/desktop.log" 2>&1 || true
 echo "$(basename "$entry"): valid"
 
 appstreamcli validate --no-net --pedantic "$metainfo" >"$run/appstream.log" 2>&1 || true
-grep -v -e '^$' -e '^P: .* cid-contains-uppercase-letter ' -e '^✔ Validation was successful' "$run/appstream.log" \
+# Debian 12's appstream (0.16) predates <developer>, which Flathub's (1.0)
+# asks for in place of <developer_name>: its note on the unknown tag is left out.
+grep -v -e '^$' -e '^P: .* cid-contains-uppercase-letter ' -e '^I: .* unknown-tag developer$' \
+  -e '^✔ Validation was successful' "$run/appstream.log" \
   >"$run/appstream-left.log" || true
 grep -q '^✔ Validation was successful' "$run/appstream.log" && [ ! -s "$run/appstream-left.log" ] ||
   fail "appstreamcli validate on $metainfo: $(cat "$run/appstream.log")"
@@ -38,6 +42,13 @@ echo "$(basename "$metainfo"): valid"
 for url in $(sed -n 's|.*<image[^>]*>\(.*\)</image>.*|\1|p' "$metainfo"); do
   [ -f "data/screenshots/$(basename "$url")" ] || fail "the screenshot $url is not in data/screenshots/"
 done
+
+manifest=packaging/flatpak/io.github.zindle.Zindle.yml
+(cd "$run" && flatpak-builder --show-manifest "$OLDPWD/$manifest") >"$run/manifest.json" 2>"$run/manifest.log" ||
+  fail "flatpak-builder cannot read $manifest: $(cat "$run/manifest.log")"
+[ ! -s "$run/manifest.log" ] || fail "flatpak-builder on $manifest: $(cat "$run/manifest.log")"
+grep -q '"id" : "'"$(basename "$manifest" .yml)"'"' "$run/manifest.json" || fail "$manifest is not for $(basename "$manifest" .yml)"
+echo "$(basename "$manifest"): parses"
 
 # As lintian reads a manual page: every groff warning, and man's own.
 groff -man -ww -z "$build/zindle.1" >"$run/groff.log" 2>&1 || true
@@ -47,7 +58,7 @@ LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$
 echo "zindle.1: no warnings"
 
 tools/check-deb.sh "$run/deb" >"$run/deb.log" 2>&1 || fail "building the .deb: $(cat "$run/deb.log")"
-grep -E '^[EWIPX]: ' "$run/deb.log" | grep -v -e ' initial-upload-closes-no-bugs ' -e ' extra-license-file ' \
+grep -E '^[EWIPX]: ' "$run/deb.log" | grep -v -e ' initial-upload-closes-no-bugs ' \
   >"$run/tags.log" || true
 [ ! -s "$run/tags.log" ] || fail "lintian: $(cat "$run/tags.log")"
 echo "lintian: $(grep -cE '^[EWIPX]: ' "$run/deb.log") expected tags and no other"

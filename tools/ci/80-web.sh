@@ -41,3 +41,17 @@ convert "$run/title.png" -depth 8 "rgba:$run/title.rgba"
 
 node tests/web/page-test.js "$web/site" "$run/title.rgba" "$run"
 tests/web/render-test.sh "$zindle"
+
+# Nothing of the build machine's folders is compiled in: a second build in a
+# folder of another name gives the same site, byte for byte (it reuses the
+# first one's cache of emscripten's system libraries, so only our own code is
+# compiled again). Installed, the site lies at the prefix's top.
+elsewhere=$run/another-web-build
+mkdir -p "$elsewhere/emscripten"
+cp -r "$web/emscripten/cache" "$elsewhere/emscripten/"
+cmake -S . -B "$elsewhere" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/web-toolchain.cmake" >/dev/null
+cmake --build "$elsewhere" -j "$ZINDLE_JOBS" >/dev/null
+diff -r "$web/site" "$elsewhere/site" || { echo "FAIL: web builds in two folders differ"; exit 1; }
+cmake --install "$web" --prefix "$run/www" >/dev/null
+diff -r "$web/site" "$run/www" || { echo "FAIL: the installed site differs from the built one"; exit 1; }
+echo "web build: the same site from two folders, and installed as built"
