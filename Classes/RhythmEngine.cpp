@@ -363,10 +363,8 @@ static WavInfo* refuseWave(const char* name, const char* why) {
 }
 
 WavInfo* wavLoad(const char* name) {
-  constexpr size_t kPathSize = 1024;
-  char path[kPathSize];
-  int len = std::snprintf(path, sizeof path, "%s/Zindle.app/%s", homeDirectory().c_str(), name);
-  if (len < 0 || size_t(len) >= sizeof path) return refuseWave(name, "its path is longer than 1023 bytes");
+  const std::string fullPath = homeDirectory() + "/Zindle.app/" + name;
+  const char* path = fullPath.c_str();
 
   struct stat st;
   if (stat(path, &st) != 0) return refuseWave(path, std::strerror(errno));
@@ -518,18 +516,6 @@ int openSettings(char (&path)[256], std::string& reason) {
   return openRegularFile(path, reason);
 }
 
-// Up to `size` bytes from the start of `fd`.
-size_t readUpTo(int fd, unsigned char* bytes, size_t size) {
-  size_t got = 0;
-  while (got < size) {
-    ssize_t n = read(fd, bytes + got, size - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += size_t(n);
-  }
-  return got;
-}
-
 // Only a damaged file holds an echo longer than the overlay can set. It is
 // limited before it is stored, so the audio thread never sees it. A short
 // file restores the values it holds whole; the rest keep theirs.
@@ -594,7 +580,7 @@ void loadMemory() {
   }
   // One byte more than a save writes tells a longer file from a whole one.
   unsigned char bytes[kSettingsBytes + 1];
-  size_t got = readUpTo(fd, bytes, sizeof bytes);
+  size_t got = readUpTo(fd, bytes, sizeof bytes, reason);
   close(fd);
   lastOnDisk.path = got == kSettingsBytes ? path : "";
   if (got == kSettingsBytes) std::memcpy(lastOnDisk.bytes, bytes, kSettingsBytes);

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "AudioQueue.h"
+#include "Folders.h"
 #include "Shared.h"
 
 enum EnvelopeStage : int32_t { Off = 0, Attack = 1, Decay = 2, Sustain = 3, Release = 4 };
@@ -89,9 +90,8 @@ void interruptionListenerCallback(void* clientData, uint32_t interruptionState);
 void saveMemory();
 void loadMemory();
 
-// The settings file's 116 bytes, which are also a voice: the eleven stored
-// parameters, in the file's order, little-endian.
-constexpr size_t kSettingsBytes = 116;
+// The settings file's kSettingsBytes, which are also a voice: the eleven
+// stored parameters, in the file's order, little-endian.
 void storedSettings(unsigned char (&bytes)[kSettingsBytes]);
 // Loads a voice: its values go in as loadMemory puts a whole file's, and the
 // echo's write index is then set from the read index as the planet slider

@@ -40,14 +40,7 @@ bool readVoice(const std::string& path, VoiceBytes& bytes) {
   }
   // One byte more than a voice, to tell a longer file from a whole one.
   unsigned char buffer[kSettingsBytes + 1];
-  size_t got = 0;
-  while (got < sizeof buffer) {
-    ssize_t n = read(fd, buffer + got, sizeof buffer - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) reason = std::strerror(errno);
-    if (n <= 0) break;
-    got += size_t(n);
-  }
+  const size_t got = readUpTo(fd, buffer, sizeof buffer, reason);
   close(fd);
   if (!reason.empty() || got != kSettingsBytes) {
     tellDamaged(path, !reason.empty() ? reason : "it is not 116 bytes long, as a voice is");

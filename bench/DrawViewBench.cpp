@@ -1,10 +1,12 @@
 // SPDX-FileCopyrightText: 2026 The Zindle developers
 // SPDX-License-Identifier: MIT
 // One redraw with everything on: a full trace (a dot in each of the 438
-// rows), the overlay shown, the frame read back and the window composed.
+// rows), the overlay shown, the frame read back and the window composed; and
+// a playing frame, whose trace moves on from the last one.
 // CPU time is the whole process's, llvmpipe's drawing threads included.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -35,6 +37,29 @@ static void drawViewAndCompose(benchmark::State& state) {
 }
 // Argument 1: a dot in every row (the figure that counts); 0: no trace, for comparison.
 BENCHMARK(drawViewAndCompose)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+
+// A held note's frames: a sine trace (period 100 rows, 80 points high) that
+// moves on by the 735 samples of a sixtieth of a second each frame, with the
+// title gone and the overlay closed, as the window shows it while playing.
+static void playingFrame(benchmark::State& state) {
+  engineDefaults();
+  Instrument instrument;
+  if (!instrument.made()) {
+    state.SkipWithError("no view");
+    return;
+  }
+  instrument.view->title = 0;
+  std::vector<uint8_t> screen(320 * 480 * 4);
+  int phase = 0;
+  for (auto _ : state) {
+    for (int i = 22; i < 460; ++i) scope[i] = int32_t(std::lround(80 * std::sin(2 * M_PI * (i + phase) / 100.0)));
+    phase += 735;
+    instrument.view->drawView();
+    composeWindow(*instrument.window, screen.data(), 320, 480);
+    benchmark::DoNotOptimize(screen.data());
+  }
+}
+BENCHMARK(playingFrame)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "Folders.h"
 #include "FuzzSupport.h"
 #include "Script.h"
 
@@ -62,15 +63,19 @@ void checkPerformance(const ScriptResult& r) {
         break;
       }
       case ScriptAction::Voice: {
-        require(c.voice.size() == kScriptVoiceBytes, "a voice that is not a settings file's size", c.line,
-                long(c.voice.size()));
-        const std::vector<unsigned char> again = parseScript("at 0 " + voiceScriptWords(c.voice) + "\nend 0\n")
-                                                     .script.commands.at(0).voice;
-        require(again == c.voice, "a voice that does not read back as it was written", c.line);
+        require(c.item < s.voices.size(), "a voice without its bytes", c.line);
+        const std::vector<unsigned char>& voice = s.voice(c);
+        require(voice.size() == kSettingsBytes, "a voice that is not a settings file's size", c.line,
+                long(voice.size()));
+        const Script again = parseScript("at 0 " + voiceScriptWords(voice) + "\nend 0\n").script;
+        require(again.voice(again.commands.at(0)) == voice, "a voice that does not read back as it was written",
+                c.line);
         break;
       }
       case ScriptAction::Screenshot:
-        require(c.file.size() > 4 && c.file.find_first_of(" \t\r\n") == std::string::npos, "a bad file name", c.line);
+        require(c.item < s.shots.size(), "a screenshot without its name", c.line);
+        require(s.file(c).size() > 4 && s.file(c).find_first_of(" \t\r\n") == std::string::npos, "a bad file name",
+                c.line);
         break;
       default:
         break;

@@ -4,6 +4,7 @@
 // real view on the headless display and the offline device; and the exit
 // statuses of the zindle binary itself.
 #include <fcntl.h>
+#include <limits.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -388,6 +389,38 @@ TEST(ZindleResources, EachFileThatFailsIsNamedWithWhy) {
                                   "zindle: cannot load the image " + app + "Title.png"})
     EXPECT_NE(run.errors.find(line), std::string::npos) << line << "\nin: " << run.errors;
   EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 3) << run.errors;
+}
+
+// A resources folder deep in the tree loads whole; one too deep for the
+// system to open its files is one line and a failed run, never a silent one.
+TEST(ZindleResources, ADeepFolderLoadsAndOneTooDeepIsRefused) {
+  TempDir dir;
+  writeFile(dir.file("end.txt"), {'e', 'n', 'd', ' ', '1', '0', '\n'});
+  // Folders of 200 bytes, down to about `length`, then a link to the resources.
+  auto deep = [&](size_t length) {
+    std::string path = dir.path;
+    while (path.size() + 201 + 2 < length) path += "/" + std::string(200, 'd');
+    path += "/" + std::string(length - path.size() - 3, 'e');
+    std::filesystem::create_directories(path);
+    std::filesystem::create_symlink(appResources(), path + "/r");
+    return path + "/r";
+  };
+  const std::string past1024 = deep(1100);
+  ZindleRun loads = runZindle({"--headless", dir.file("end.txt"), "--documents", dir.file("docs"), "--resources",
+                               past1024});
+  EXPECT_EQ(loads.status, 0) << loads.errors;
+  EXPECT_EQ(loads.errors, "") << "every wave and image loads";
+  std::filesystem::remove_all(dir.path + "/" + std::string(200, 'd'));
+
+  // Zindle.app itself can be opened, but not the files in it.
+  const std::string tooDeep = deep(PATH_MAX - 1 - std::string("/Zindle.app/x").size());
+  ZindleRun refused = runZindle({"--headless", dir.file("end.txt"), "--documents", dir.file("docs"), "--resources",
+                                 tooDeep});
+  EXPECT_EQ(refused.status, 1) << refused.errors;
+  EXPECT_NE(refused.errors.find("is too long for the system to open the files in it"), std::string::npos)
+      << refused.errors;
+  EXPECT_EQ(refused.errors.find('\n'), refused.errors.size() - 1) << "one line: " << refused.errors;
+  std::filesystem::remove_all(dir.path + "/" + std::string(200, 'd'));
 }
 
 // --default-settings starts from the defaults and keeps the voice it

@@ -145,4 +145,14 @@ TEST_F(AudioSDLDummyTest, WithNoOutputItPlaysSilentlyInRealTimeUntilAStartFindsO
   EXPECT_TRUE(tap.equals(reference)) << "first difference at frame " << tap.firstDifference(reference);
 }
 
+// A --device name that no output has is quoted in the one line as any bad
+// value is: cut short, with its unprintable bytes escaped.
+TEST_F(AudioSDLDummyTest, AnUnknownDeviceIsNamedCutShort) {
+  SDLAudioDevice named(std::string(300, 'x') + "\x1b[2J");
+  EXPECT_FALSE(named.open());
+  EXPECT_NE(named.reason().find("cannot open '" + std::string(40, 'x') + "'...: "), std::string::npos) << named.reason();
+  EXPECT_EQ(named.reason().find('\x1b'), std::string::npos);
+  EXPECT_LT(named.reason().size(), 200u) << named.reason();
+}
+
 }  // namespace

@@ -82,13 +82,20 @@ TEST(CommandLineTest, ReadsEveryOptionInBothSpellings) {
 }
 
 TEST(CommandLineTest, RefusesMistakesWithOneLine) {
+  const std::string kLongValue(200, '9');
   struct Case {
     std::vector<const char*> words;
     const char* says;
   };
   const Case cases[] = {
       {{"--loud"}, "unknown option '--loud'"},
-      {{"-s", "2"}, "unexpected argument '-s'"},
+      {{"-s", "2"}, "unknown option '-s'"},
+      {{"-xh"}, "unknown option '-x'"},
+      {{"-hx"}, "unknown option '-x'"},
+      {{"--re", "x"}, "option '--re' is ambiguous: --resources, --record or --record-script"},
+      {{"--s=2"}, "option '--s' is ambiguous: --scale, --settings or --shots"},
+      {{"--de", "x"}, "--default-settings or --device"},
+      {{"--scale", kLongValue.c_str()}, "not '9999999999999999999999999999999999999999'..."},
       {{"play.txt"}, "unexpected argument 'play.txt'"},
       {{"--scale"}, "--scale needs a value"},
       {{"--scale="}, "--scale needs a value"},

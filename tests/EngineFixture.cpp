@@ -51,6 +51,8 @@ std::vector<unsigned char> readFile(const std::string& path) {
   return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
 }
 
+void writeText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
 void writeFile(const std::string& path, const std::vector<unsigned char>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));

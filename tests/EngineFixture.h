@@ -48,6 +48,7 @@ std::vector<unsigned char> readFile(const std::string& path);
 // difference of two calls.
 uint64_t bytesRead();
 void writeFile(const std::string& path, const std::vector<unsigned char>& bytes);
+void writeText(const std::string& path, const std::string& text);
 // What `run` writes to the standard error, kept in a scratch file (GoogleTest's
 // own capture ignores TMPDIR).
 std::string stderrOf(const std::function<void()>& run);

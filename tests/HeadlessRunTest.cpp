@@ -50,7 +50,6 @@ bool silentBetween(const std::vector<int16_t>& stereo, size_t fromFrame, size_t 
   return true;
 }
 
-void writeText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
 struct Shot {
   PNGPixels png;
@@ -320,13 +319,13 @@ TEST_F(HeadlessRunnerTest, ResigningWritesTheDraggedValuesAtOnce) {
   for (const ScriptCommand& c : parsed.script.commands) {
     if (c.action == ScriptAction::Resign) {
       EXPECT_EQ(floatAt(readFile(settingsFile()), 92), 0.0f) << "not written before resigning";
-      steps.deliver(c);
+      steps.deliver(parsed.script, c);
       std::vector<unsigned char> file = readFile(settingsFile());
       EXPECT_EQ(floatAt(file, 92), 0.5f);
       EXPECT_EQ(floatAt(file, 96), 1.0f);
       break;
     }
-    steps.deliver(c);
+    steps.deliver(parsed.script, c);
   }
   steps.finish(parsed.script.commands.back().timeNs);
 }
@@ -510,6 +509,26 @@ TEST(HeadlessRun, ACutShortRenderSaysSoAndItsRecordingPlaysToTheCut) {
     EXPECT_NE(r.errors.find("stopped by a signal at"), std::string::npos) << r.errors;
     EXPECT_EQ(r.errors.find('\n'), r.errors.size() - 1) << "one line: " << r.errors;
   }
+}
+
+// Under nohup (SIGHUP ignored from the start) a hang-up does not stop the run.
+TEST(HeadlessRun, ASignalIgnoredAtTheStartStaysIgnored) {
+  TempDir dir;
+  writeText(dir.file("long.txt"), "at 100 down 160 240\nend 600000\n");
+  const std::string take = dir.file("take.wav");
+  auto grown = [&] {
+    std::error_code none;
+    return std::filesystem::file_size(take, none) > 4u << 20 && !none;
+  };
+  struct sigaction ignore {}, before {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGHUP, &ignore, &before);  // the child inherits it, as from nohup
+  ZindleRun r = runZindle({"--headless", dir.file("long.txt"), "--record", take, "--documents", dir.file("docs"),
+                           "--resources", appResources()},
+                          {}, "", {SIGHUP, grown});
+  sigaction(SIGHUP, &before, nullptr);
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(readRecording(take).size(), size_t(600000 * 44.1) / 512 * 512 * 2) << "played to its end";
 }
 
 // A script read from standard input that never ends (a pipe nobody closes):

@@ -95,6 +95,7 @@ TEST_F(TextureTest, DrawsUprightCentredAndPremultiplied) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   texture->drawAtPoint(CGPointMake(5.5f, 8));  // covers x 4..7, y 7..9
+  ImageTexture::finishDrawing();
   using P = std::array<uint8_t, 4>;
   EXPECT_EQ(pixel(4, 8), (P{255, 0, 0, 255}));  // the top row lies above
   EXPECT_EQ(pixel(5, 8), (P{0, 255, 0, 255}));
@@ -140,6 +141,7 @@ TEST_F(TextureTest, DrawingChangesNoOtherState) {
   glShadeModel(GL_FLAT);
   State before = read();
   texture->drawAtPoint(CGPointMake(8, 8));
+  ImageTexture::finishDrawing();
   EXPECT_EQ(read(), before);
   GLint bound = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);

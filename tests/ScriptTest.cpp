@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "EngineFixture.h"
+#include "Folders.h"
 #include "RegularFile.h"
 #include "Script.h"
 
@@ -51,7 +52,7 @@ TEST(ScriptTest, ReadsEveryCommandWithItsTimePointAndLine) {
   const auto& c = r.script.commands;
   ASSERT_EQ(c.size(), 15u);
   EXPECT_EQ(c[0].action, ScriptAction::Screenshot);
-  EXPECT_EQ(c[0].file, "before.png");
+  EXPECT_EQ(r.script.file(c[0]), "before.png");
   EXPECT_EQ(c[0].line, 3);
   EXPECT_EQ(c[1].action, ScriptAction::Down);
   EXPECT_EQ(c[1].timeNs, 10 * kMs);
@@ -84,6 +85,13 @@ TEST(ScriptTest, CoordinatesAreReadAsTheNearestFloat) {
   EXPECT_EQ(r.script.commands[0].y, 31.9f);
   EXPECT_EQ(r.script.commands[1].x, 256.5f);
   EXPECT_EQ(r.script.commands[2].x, 0.1f);
+  // Below the smallest normal float (strtof says ERANGE), still a float.
+  ScriptResult tiny = parseScript("at 0 down 1e-40 2e-45\nat 1 up 1e-60 -1e-40\nend 3");
+  ASSERT_TRUE(tiny.ok()) << tiny.error;
+  EXPECT_EQ(tiny.script.commands[0].x, 1e-40f);
+  EXPECT_EQ(tiny.script.commands[0].y, 2e-45f);
+  EXPECT_EQ(tiny.script.commands[1].x, 0.0f);
+  EXPECT_EQ(tiny.script.commands[1].y, -1e-40f);
 }
 
 TEST(ScriptTest, AnEmptyPerformanceIsJustItsEnd) {
@@ -144,17 +152,17 @@ TEST(ScriptTest, AMIDIMessageIsWrittenAsWordsThatReadBackToIt) {
 // case they were written in.
 TEST(ScriptTest, AVoiceIsWrittenAsHexThatReadsBackToItsBytes) {
   std::vector<unsigned char> bytes;
-  for (size_t i = 0; i < kScriptVoiceBytes; ++i) bytes.push_back((unsigned char)(i * 37 + 250));
+  for (size_t i = 0; i < kSettingsBytes; ++i) bytes.push_back((unsigned char)(i * 37 + 250));
   const std::string words = voiceScriptWords(bytes);
   EXPECT_EQ(words.substr(0, 14), "voice fa1f4469");
-  EXPECT_EQ(words.size(), 6 + 2 * kScriptVoiceBytes);
+  EXPECT_EQ(words.size(), 6 + 2 * kSettingsBytes);
   std::string upper = words;
   for (size_t i = 6; i < upper.size(); ++i) upper[i] = char(std::toupper((unsigned char)upper[i]));
   for (const std::string& text : {words, upper}) {
     ScriptResult r = parseScript("at 3 " + text + "\nend 4");
     ASSERT_TRUE(r.ok()) << r.error;
     EXPECT_EQ(r.script.commands.at(0).action, ScriptAction::Voice);
-    EXPECT_EQ(r.script.commands.at(0).voice, bytes);
+    EXPECT_EQ(r.script.voice(r.script.commands.at(0)), bytes);
   }
 }
 
@@ -164,8 +172,8 @@ TEST(ScriptTest, AcceptsAByteOrderMarkCrlfAndShotsInSubfolders) {
   ScriptResult r = parseScript("\xEF\xBB\xBF" "at 0 screenshot shots/a.png\r\nat 1 screenshot ./b..c.png\r\nend 2\r\n");
   ASSERT_TRUE(r.ok()) << r.errorLine << ": " << r.error;
   ASSERT_EQ(r.script.commands.size(), 2u);
-  EXPECT_EQ(r.script.commands[0].file, "shots/a.png");
-  EXPECT_EQ(r.script.commands[1].file, "./b..c.png");
+  EXPECT_EQ(r.script.file(r.script.commands[0]), "shots/a.png");
+  EXPECT_EQ(r.script.file(r.script.commands[1]), "./b..c.png");
 }
 
 // A runaway token or binary junk is shown cut short and escaped: the
@@ -197,10 +205,41 @@ struct Refused {
   const char* reasonHas;
 };
 
+// A take cut short by a kill: no `end`, and perhaps half a line last.
+TEST(ScriptTest, ACutScriptPlaysToItsLastWholeLineAndOneSecondMore) {
+  struct Cut {
+    std::string_view text;
+    size_t commands;
+    int64_t endNs;
+    int afterLine;
+  };
+  const Cut cases[] = {
+      {"at 0 down 1 1\nat 1.5 up 1 1\n", 2, 1001500000, 2},
+      {"at 0 down 1 1\nat 1.5 up 1 1\nat 2 mo", 2, 1001500000, 2},
+      {"at 0 down 1 1\nat 7 move 2 2", 1, 1000000000, 1},  // whole words, but no line end: left out
+      {"# only the take's header\n", 0, 1000000000, 1},
+      {"at 5 resign\n# a comment half writ", 1, 1005000000, 1},
+      {"at 999999999.5 resign\n", 1, kMaxScriptNs, 1},
+  };
+  for (const Cut& c : cases) {
+    ScriptResult r = parseScript(c.text);
+    ASSERT_TRUE(r.ok()) << c.text << " -> " << r.errorLine << ": " << r.error;
+    EXPECT_TRUE(r.script.cut) << c.text;
+    EXPECT_EQ(r.script.commands.size(), c.commands) << c.text;
+    EXPECT_EQ(r.script.endNs, c.endNs) << c.text;
+    EXPECT_EQ(r.script.cutAfterLine, c.afterLine) << c.text;
+  }
+  ScriptResult whole = parseScript("at 1 resign\nend 3");
+  ASSERT_TRUE(whole.ok());
+  EXPECT_FALSE(whole.script.cut) << "an end with no line end after it is whole";
+  EXPECT_EQ(whole.script.commands.size(), 1u);
+  ScriptResult broken = parseScript("at 1 resign\nat 2 jump\n");
+  EXPECT_EQ(broken.errorLine, 2) << "a whole line is read as ever, cut script or not";
+}
+
 TEST(ScriptTest, RefusesMalformedLinesWithTheirLineAndReason) {
   const Refused cases[] = {
-      {"", 1, "without 'end T'"},
-      {"at 0 down 1 1\nat 1 up 1 1\n", 2, "without 'end T'"},
+      {"", 1, "the script is empty"},
       {"play 0\nend 1", 1, "expected 'at T ...' or 'end T'"},
       {"at\nend 1", 1, "needs a time"},
       {"at 5\nend 10", 1, "needs an event"},
@@ -220,6 +259,7 @@ TEST(ScriptTest, RefusesMalformedLinesWithTheirLineAndReason) {
       {"at 1 down x 20\nend 2", 1, "'x' is not a coordinate"},
       {"at 1 down 10 nan\nend 2", 1, "'nan' is not a coordinate"},
       {"at 1 down 10 inf\nend 2", 1, "'inf' is not a coordinate"},
+      {"at 1 down 10 1e39\nend 2", 1, "'1e39' is not a coordinate"},
       {"at 1 down 10 20,\nend 2", 1, "'20,' is not a coordinate"},
       {"at 1 down 1e39 10\nend 2", 1, "'1e39' is not a coordinate"},
       {"at 1 cancel\nend 2", 1, "'cancel' with no finger down"},
@@ -294,6 +334,17 @@ TEST(ScriptFile, AnEndlessInputIsRefusedAtItsLimit) {
   close(fd);
   EXPECT_EQ(reason, "it is longer than 1 MiB");
   EXPECT_TRUE(text.empty());
+  EXPECT_LT(text.capacity(), size_t(1) << 20) << "what it read is let go";
+
+  // Read to the limit exactly: the memory held stops there too, never
+  // doubling past it (a refused input would cost the same again).
+  TempDir dir;
+  writeFile(dir.file("full.txt"), std::vector<unsigned char>(size_t(1) << 20, '#'));
+  fd = open(dir.file("full.txt").c_str(), O_RDONLY | O_CLOEXEC);
+  EXPECT_TRUE(readAll(fd, size_t(1) << 20, text, reason)) << reason;
+  close(fd);
+  EXPECT_EQ(text.size(), size_t(1) << 20);
+  EXPECT_LE(text.capacity(), (size_t(1) << 20) + 1);
   EXPECT_GT(read, uint64_t(1) << 20);
   EXPECT_LE(read, (uint64_t(1) << 20) + 64 * 1024 + 4096);
 }

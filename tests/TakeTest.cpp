@@ -4,10 +4,13 @@
 // bytes, and the take of that replay is the same script again.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "AppFixture.h"
+#include "Script.h"
 
 namespace {
 
@@ -82,6 +85,51 @@ TEST(Take, ARunFromASettingsFileWritesNothingBack) {
                               "--documents", dir.file("docs")});
   EXPECT_EQ(both.status, 2);
   EXPECT_NE(both.errors.find("cannot go together"), std::string::npos) << both.errors;
+}
+
+// A kill in the middle of a take: the file ends at a line's end, holds all
+// but the last second or so, and replays as a cut script.
+TEST(Take, AKilledTakeKeepsWholeLinesAndReplaysToItsLastSecond) {
+  TempDir dir;
+  std::string glide = "at 0 down 160 240\n";
+  for (int ms = 1; ms <= 300000; ++ms) glide += "at " + std::to_string(ms) + " move 160 " + std::to_string(ms % 400) + "\n";
+  glide += "end 300001\n";
+  writeText(dir.file("glide.txt"), glide);
+  const std::string take = dir.file("take.txt");
+  auto grown = [&] {
+    std::error_code none;
+    return std::filesystem::file_size(take, none) > 256u << 10 && !none;
+  };
+  ZindleRun played = runZindle({"--headless", dir.file("glide.txt"), "--documents", dir.file("docs"),
+                                "--record-script", take},
+                               {}, "", {SIGKILL, grown});
+  ASSERT_EQ(played.status, 128 + SIGKILL) << played.errors;
+  const std::vector<unsigned char> bytes = readFile(take);
+  ASSERT_GT(bytes.size(), 256u << 10);
+  EXPECT_EQ(bytes.back(), '\n') << "the take ends at a line's end";
+  const ScriptResult cut = parseScript(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  ASSERT_TRUE(cut.ok()) << cut.errorLine << ": " << cut.error;
+  EXPECT_TRUE(cut.script.cut);
+  ASSERT_FALSE(cut.script.commands.empty());
+  EXPECT_EQ(cut.script.endNs, cut.script.commands.back().timeNs + kCutScriptTailNs);
+
+  ZindleRun replayed = runZindle({"--headless", take, "--settings", take + ".data", "--record", dir.file("again.wav")});
+  EXPECT_EQ(replayed.status, 0) << replayed.errors;
+  EXPECT_NE(replayed.errors.find(": cut after line "), std::string::npos) << replayed.errors;
+  EXPECT_EQ(replayed.errors.find('\n'), replayed.errors.size() - 1) << "one line: " << replayed.errors;
+  EXPECT_GT(readRecording(dir.file("again.wav")).size(), size_t(cut.script.commands.back().timeNs / 1000000 * 44 * 2));
+}
+
+// A take whose starting settings cannot be kept is a failed take.
+TEST(Take, ATakeWithoutItsStartingSettingsFails) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.file("take.txt.data"));  // nothing can be written there, even by root
+  ZindleRun r = runZindle({"--headless", golden("a-notes"), "--documents", dir.file("docs"), "--record-script",
+                           dir.file("take.txt")});
+  EXPECT_EQ(r.status, 1) << r.errors;
+  EXPECT_NE(r.errors.find("cannot keep the take's starting settings in " + dir.file("take.txt.data")), std::string::npos)
+      << r.errors;
+  EXPECT_EQ(r.errors.find('\n'), r.errors.size() - 1) << "one line: " << r.errors;
 }
 
 }  // namespace

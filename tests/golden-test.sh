@@ -4,7 +4,8 @@
 # Renders the scripts in tests/golden/ headless and compares every output
 # (recordings, screenshots, saved settings) with the checksums kept beside
 # them, so that a change meant to change nothing observable is seen to
-# change nothing. d-* replays a-notes from the settings b-overlay saved.
+# change nothing. d-* replays a-notes from the settings b-overlay saved. On
+# a difference it names the outputs that differ and keeps the renders.
 #   golden-test.sh ZINDLE            check
 #   golden-test.sh ZINDLE --update   write new checksums (after a change meant to change them)
 set -euo pipefail
@@ -28,8 +29,14 @@ if [ "${2:-}" = --update ]; then
   cp "$run/sums" "$golden/expected.sha256"
   exit 0
 fi
-if ! diff -u "$golden/expected.sha256" "$run/sums"; then
-  echo "FAIL: the outputs above differ from tests/golden/expected.sha256"
+if ! cmp -s "$golden/expected.sha256" "$run/sums"; then
+  # What was rendered stays, to be looked at.
+  trap - EXIT
+  echo "FAIL: outputs differ from tests/golden/expected.sha256; the renders are kept in $run:"
+  awk 'NR == FNR { expected[$2] = $1; next }
+       { rendered[$2] = 1; if (!($2 in expected)) print "  new:     " $2; else if (expected[$2] != $1) print "  differs: " $2 }
+       END { for (name in expected) if (!(name in rendered)) print "  missing: " name }' \
+    "$golden/expected.sha256" "$run/sums"
   exit 1
 fi
 echo "golden outputs identical"

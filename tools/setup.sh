@@ -17,6 +17,7 @@ test_packages=(
   clang-14 libclang-rt-14-dev
   pulseaudio pulseaudio-utils sox xvfb xdotool imagemagick x11-utils jackd2 libxdamage-dev weston
   appstream desktop-file-utils flatpak-builder lintian dpkg-dev man-db groff-base
+  strace  # which system calls a run makes (no fsync into its throwaway folder)
   # Keeps the machine busy for tools/take-stress.sh (run by hand).
   stress-ng
   # The aarch64 cross build, run under qemu-user (tools/ci/70-aarch64.sh):

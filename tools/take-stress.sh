@@ -13,14 +13,13 @@ cd "$(dirname "$0")/.."
 takes=${1:-10}
 command -v stress-ng >/dev/null || { echo "stress-ng is not installed (tools/setup.sh installs it)" >&2; exit 1; }
 export ZINDLE_JOBS=${ZINDLE_JOBS:-8}
-export ZINDLE_CI_OPTIONS=${ZINDLE_CI_OPTIONS:-"-DZINDLE_DEV_TOOLS=ON"}
 export ZINDLE_TAKE_TRIES=1
 logs=${TMPDIR:-/tmp}/zindle-take-stress
 mkdir -p "$logs"
 
 # Built before the load starts.
-cmake -S . -B "${ZINDLE_BUILD:-build}" -DCMAKE_BUILD_TYPE=RelWithDebInfo $ZINDLE_CI_OPTIONS >/dev/null
-cmake --build "${ZINDLE_BUILD:-build}" -j "$ZINDLE_JOBS" --target zindle zindle_xclose zindle_midiphrase >/dev/null
+cmake --preset plain >/dev/null
+cmake --build --preset plain -j "$ZINDLE_JOBS" --target zindle zindle_xclose zindle_midiphrase >/dev/null
 
 # shellcheck disable=SC2086
 stress-ng ${ZINDLE_STRESS:-"--cpu $(nproc) --io 2 --vm 2 --vm-bytes 256M"} --quiet &

@@ -5,7 +5,8 @@
 # Renders a headless script with the instrument compiled for the browser, in
 # headless Chromium, to the same files as
 #   zindle --headless SCRIPT --record OUT.wav --documents DOCUMENTS_DIR
-# (the recording, the screenshots, DOCUMENTS_DIR/data). Builds the web target
+# (the recording, the screenshots, DOCUMENTS_DIR/data; without DOCUMENTS_DIR,
+# a throwaway copy of the user's settings, written nowhere). Builds the web target
 # first when it is missing or stale (ZINDLE_WEB_BUILD: its folder, default
 # build-web in the source tree).
 set -euo pipefail

@@ -3,75 +3,52 @@
 # SPDX-License-Identifier: MIT
 # What the instrument costs in a real window, run by hand (not part of CI):
 # an X server of our own (Xvfb, so GL is Mesa's llvmpipe) and a PulseAudio
-# server of our own with a null sink, the window at --scale 2. For each state
-# it reports the share of one core the process uses (all its threads) and the
-# share the X server uses (utime + stime from /proc over --seconds, after
-# --settle, median of --repeats), and the frames the window shows a second
-# (counted by the X server's damage reports, in a pass of its own).
+# server of our own with a null sink, the window at --scale 2 with a device
+# buffer of --buffer frames. For each state it reports the share of one core
+# the process uses (all its threads), the share the X server uses and the
+# share the PulseAudio server uses (utime + stime from /proc over --seconds,
+# after --settle, median of --repeats), and the frames the window shows a
+# second (counted by the X server's damage reports, in a pass of its own).
 #
 # States: idle (focused, title showing), note (a finger held in the middle),
-# overlay (the settings open), other (another window focused: the instrument
-# saves its settings and plays on), unmapped (the window taken off the
-# screen: the instrument resigns).
+# glide (a finger held and moving up and down, 60 moves a second), overlay
+# (the settings open), other (another window focused: the instrument saves
+# its settings and plays on), unmapped (the window taken off the screen: the
+# instrument resigns).
 #
-#   tools/window-cost.sh [--build DIR] [--repeats N] [--seconds S] [--settle S] [--states "idle note ..."]
+#   tools/window-cost.sh [--build DIR] [--buffer FRAMES] [--repeats N] [--seconds S] [--settle S]
+#                        [--states "idle note ..."]
 set -euo pipefail
 
-build=build repeats=5 seconds=10 settle=3 states="idle note overlay other unmapped"
+build=build buffer=256 repeats=5 seconds=10 settle=3 states="idle note glide overlay other unmapped"
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build=$2; shift 2 ;;
+    --buffer) buffer=$2; shift 2 ;;
     --repeats) repeats=$2; shift 2 ;;
     --seconds) seconds=$2; shift 2 ;;
     --settle) settle=$2; shift 2 ;;
     --states) states=$2; shift 2 ;;
-    *) echo "usage: $0 [--build DIR] [--repeats N] [--seconds S] [--settle S] [--states LIST]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--build DIR] [--buffer FRAMES] [--repeats N] [--seconds S] [--settle S] [--states LIST]" >&2
+       exit 2 ;;
   esac
 done
 
-for tool in Xvfb xdotool xmessage pulseaudio pactl pacat; do
-  command -v "$tool" >/dev/null || { echo "$tool is not installed (tools/setup.sh installs it)" >&2; exit 1; }
-done
+build=$(realpath "$build")
+# The stages' harness: private servers, waits for readiness, everything ended at exit.
+source "$(dirname "$0")/ci/harness.sh"
+require xmessage
 for binary in zindle zindle_xframes; do
-  [ -x "$build/$binary" ] || { echo "$build/$binary is missing: configure with -DZINDLE_DEV_TOOLS=ON and build" >&2; exit 1; }
+  [ -x "$build/$binary" ] || fail "$build/$binary is missing: configure with -DZINDLE_DEV_TOOLS=ON and build"
 done
+show_logs app.log
+start_xvfb 1600x1200x24
+# Kept awake, as a sound card is.
+start_awake_sink
 
-run=$(mktemp -d /tmp/zindle-cost-XXXXXX)
-xvfb_pid="" pulse_pid="" keepalive_pid="" app_pid="" other_pid=""
-cleanup() {
-  for pid in $other_pid $app_pid $keepalive_pid $pulse_pid $xvfb_pid; do
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
-  rm -rf "$run"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$run/display" 2>"$run/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$run/display" ] && break
-  sleep 0.1
-done
-[ -s "$run/display" ] || { echo "Xvfb could not start" >&2; exit 1; }
-export DISPLAY=":$(cat "$run/display")"
-
-source "$(dirname "$0")/ci/pulse.sh"
-start_null_sink || exit 1
-# An idle null sink sleeps in long blocks; a stream of zeros keeps them short, as a sound card's are.
-pacat --latency-msec=10 --format=s16le --rate=44100 --channels=2 --raw /dev/zero &
-keepalive_pid=$!
-
-"$build/zindle" --scale 2 --documents "$run/docs" >"$run/app.log" 2>&1 &
-app_pid=$!
-window=""
-for _ in $(seq 100); do
-  window=$(xdotool search --name '^Zindle$' 2>/dev/null | head -n 1 || true)
-  [ -n "$window" ] && break
-  kill -0 "$app_pid" 2>/dev/null || { cat "$run/app.log"; exit 1; }
-  sleep 0.1
-done
-[ -n "$window" ] || { echo "no Zindle window appeared" >&2; exit 1; }
+start app.log "$build/zindle" --scale 2 --buffer "$buffer" --documents "$run/docs"
+app_pid=$pid
+wait_for_window "$app_pid" '^Zindle$'
 xdotool windowfocus --sync "$window"
 read -r width height < <(xdotool getwindowgeometry --shell "$window" | awk -F= '/^WIDTH=/{w=$2} /^HEIGHT=/{h=$2} END{print w, h}')
 [ "$width" = 640 ] && [ "$height" = 960 ] || { echo "the window is $width x $height, not 640 x 960" >&2; exit 1; }
@@ -86,18 +63,36 @@ measure() {  # state name
   sleep "$settle"
   : >"$run/app.samples"
   : >"$run/x.samples"
+  : >"$run/pulse.samples"
+  share() { awk -v d=$(($2 - $1)) -v hz="$hz" -v s="$seconds" 'BEGIN { print 100 * d / hz / s }'; }
   for _ in $(seq "$repeats"); do
-    a0=$(ticks "$app_pid") x0=$(ticks "$xvfb_pid")
+    a0=$(ticks "$app_pid") x0=$(ticks "$xvfb_pid") p0=$(ticks "$pulse_pid")
     sleep "$seconds"
-    a1=$(ticks "$app_pid") x1=$(ticks "$xvfb_pid")
-    awk -v d=$((a1 - a0)) -v hz="$hz" -v s="$seconds" 'BEGIN { print 100 * d / hz / s }' >>"$run/app.samples"
-    awk -v d=$((x1 - x0)) -v hz="$hz" -v s="$seconds" 'BEGIN { print 100 * d / hz / s }' >>"$run/x.samples"
+    a1=$(ticks "$app_pid") x1=$(ticks "$xvfb_pid") p1=$(ticks "$pulse_pid")
+    share "$a0" "$a1" >>"$run/app.samples"
+    share "$x0" "$x1" >>"$run/x.samples"
+    share "$p0" "$p1" >>"$run/pulse.samples"
   done
   fps=$("$build/zindle_xframes" "$window" "$seconds")
-  app=$(median <"$run/app.samples") x=$(median <"$run/x.samples")
-  printf '%-9s process %6.2f %%   X server %6.2f %%   together %6.2f %%   %6.1f frames/s   threads %s\n' \
-    "$1" "$app" "$x" "$(awk -v a="$app" -v b="$x" 'BEGIN { print a + b }')" "$fps" \
+  app=$(median <"$run/app.samples") x=$(median <"$run/x.samples") pulse=$(median <"$run/pulse.samples")
+  printf '%-9s process %6.2f %%   X server %6.2f %%   together %6.2f %%   PulseAudio %6.2f %%   %6.1f frames/s   threads %s\n' \
+    "$1" "$app" "$x" "$(awk -v a="$app" -v b="$x" 'BEGIN { print a + b }')" "$pulse" "$fps" \
     "$(ls "/proc/$app_pid/task" | wc -l)"
+}
+
+# The finger going up and down between heights 100 and 380 in steps of 4
+# points, a move each 1/60 s, for as long as a state's measuring takes: one
+# xdotool run, so that connecting to the X server is no part of the cost.
+glide() {
+  local moves=$(( (settle + repeats * seconds + seconds + 2) * 60 )) args=() y=100 step=4
+  for _ in $(seq "$moves"); do
+    args+=(mousemove --window "$window" 320 $((y * 2)) sleep 0.0167)
+    y=$((y + step))
+    if [ "$y" -ge 380 ] || [ "$y" -le 100 ]; then step=$((-step)); fi
+  done
+  xdotool "${args[@]}" &
+  glide_pid=$!
+  started "$glide_pid"
 }
 
 # Points on the 320 x 480 screen, as window pixels at scale 2.
@@ -105,7 +100,7 @@ at() { xdotool mousemove --sync --window "$window" $(($1 * 2)) $(($2 * 2)); }
 tap() { at "$1" "$2"; xdotool click 1; }
 saved() { stat -c %.9Y "$run/docs/data" 2>/dev/null || echo none; }
 
-echo "llvmpipe at --scale 2; $repeats x $seconds s after $settle s; % of one core"
+echo "llvmpipe at --scale 2, --buffer $buffer; $repeats x $seconds s after $settle s; % of one core"
 for state in $states; do
   case "$state" in
     idle) measure idle ;;
@@ -114,27 +109,31 @@ for state in $states; do
       xdotool mousedown 1
       measure note
       xdotool mouseup 1 ;;
+    glide)
+      at 160 100
+      xdotool mousedown 1
+      glide
+      measure glide
+      kill "$glide_pid" 2>/dev/null || true
+      wait "$glide_pid" 2>/dev/null || true
+      ended "$glide_pid"
+      xdotool mouseup 1 ;;
     overlay)
       tap 300 10
       measure overlay
       tap 300 10 ;;
     other)
       before=$(saved)
-      xmessage -geometry +0+0 "another window" 2>/dev/null &
-      other_pid=$!
-      other=""
-      for _ in $(seq 100); do
-        other=$(xdotool search --pid "$other_pid" 2>/dev/null | head -n 1 || true)
-        [ -n "$other" ] && break
-        sleep 0.1
-      done
+      start other.log xmessage -geometry +0+0 "another window"
+      other_pid=$pid
+      wait_until 10 "no other window" eval 'other=$(xdotool search --name "^xmessage$" | head -n 1)'
       xdotool windowfocus --sync "$other"
       sleep 0.5
       [ "$(saved)" != "$before" ] || echo "(the settings were not saved: did the instrument see the focus go?)"
       measure other
       kill "$other_pid"
       wait "$other_pid" 2>/dev/null || true
-      other_pid=""
+      ended "$other_pid"
       xdotool windowfocus --sync "$window" ;;
     unmapped)
       xdotool windowunmap --sync "$window"

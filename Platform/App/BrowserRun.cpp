@@ -22,6 +22,7 @@
 #include "Display.h"
 #include "EAGL.h"
 #include "Folders.h"
+#include "NSTimer.h"
 #include "UIApplication.h"
 #include "UIPress.h"
 #include "UIWindow.h"
@@ -67,18 +68,27 @@ EM_JS(void, showTitle, (const char* titleText, const char* voiceText), {
   if (line) line.textContent = UTF8ToString(voiceText) || 'next voice';
 });
 
-// The key window is shown once a pass, when something in it was presented;
-// the title follows the voice.
-void showWhatWasPresented() {
+// The key window is shown once a pass, when something in it was presented
+// or an event may have changed its views (the display leaves out a picture
+// it shows already); the title follows the voice.
+void showWhatMayHaveChanged(bool eventRan) {
   static uint64_t shown = 0;
   UIWindow* key = UIWindow::keyWindow();
   const uint64_t presented = EAGLContext::presentCount();
-  if (key && presented != shown) presentWindow(*key);
+  if (key && (presented != shown || eventRan)) presentWindow(*key);
   shown = presented;
   static std::string titled;
   const std::string voice = running ? running->voiceName() : "";
   if (voice != titled || titled.empty()) showTitle(windowTitle({voice}, false).c_str(), voice.c_str());
   titled = voice;
+}
+
+// The frame timer sleeps while its tick would draw just what is shown: only
+// the sound's pull and the events, all on the page's one thread, change that.
+const NSTimer* sleepingFrameTimer() {
+  const UIFrameSource* frames = running ? running->frames() : nullptr;
+  const NSTimer* timer = frames ? frames->frameTimer() : nullptr;
+  return timer && frames->tickDrawsNothingNew(*timer) ? timer : nullptr;
 }
 
 class BrowserRun : public ApplicationRun {
@@ -107,7 +117,11 @@ class BrowserRun : public ApplicationRun {
     listenForTouches(application.window());
     listenToPage();
     listenToKeys();
-    setRunLoopPassEnd(showWhatWasPresented);
+    setRunLoopPassEnd(showWhatMayHaveChanged);
+    const UIFrameSource* frames = application.frames();
+    NSRunLoop::mainRunLoop()->setSkipAction(
+        [frames](const NSTimer& timer) { return frames && frames->tickDrawsNothingNew(timer); });
+    setRunLoopSleeper(sleepingFrameTimer);
     if (pageIsShown()) {
       launchApplication(application, nullptr);
     } else {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "QuotedWord.h"
+
 #ifndef ZINDLE_VERSION
 #define ZINDLE_VERSION "unknown"
 #endif
@@ -22,8 +24,7 @@ bool takeScale(std::string_view value, CommandLine& out, std::string& error) {
   int v = 0;
   auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
   if (ec != std::errc() || end != value.data() + value.size() || v < 1 || v > kMaxScale) {
-    error = "--scale takes a whole number from 1 to " + std::to_string(kMaxScale) + ", not '" + std::string(value) +
-            "'";
+    error = "--scale takes a whole number from 1 to " + std::to_string(kMaxScale) + ", not " + quotedWord(value);
     return false;
   }
   out.scale = v;
@@ -35,7 +36,7 @@ bool takeBuffer(std::string_view value, CommandLine& out, std::string& error) {
   auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
   if (ec != std::errc() || end != value.data() + value.size() || v < kMinDeviceFrames || v > kMaxDeviceFrames) {
     error = "--buffer takes a number of frames from " + std::to_string(kMinDeviceFrames) + " to " +
-            std::to_string(kMaxDeviceFrames) + ", not '" + std::string(value) + "'";
+            std::to_string(kMaxDeviceFrames) + ", not " + quotedWord(value);
     return false;
   }
   out.buffer = v;
@@ -44,7 +45,7 @@ bool takeBuffer(std::string_view value, CommandLine& out, std::string& error) {
 
 bool takeRecording(std::string_view value, CommandLine& out, std::string& error) {
   if (!endsWith(value, ".wav") && !endsWith(value, ".WAV")) {
-    error = "--record writes a WAV file: give it a name ending in .wav, not '" + std::string(value) + "'";
+    error = "--record writes a WAV file: give it a name ending in .wav, not " + quotedWord(value);
     return false;
   }
   out.record = value;
@@ -55,7 +56,7 @@ bool takeRecording(std::string_view value, CommandLine& out, std::string& error)
 bool takeChoice(const char* option, std::string_view value, const char* one, const char* other, std::string& into,
                 std::string& error) {
   if (value != one && value != other) {
-    error = std::string(option) + " takes " + one + " or " + other + ", not '" + std::string(value) + "'";
+    error = std::string(option) + " takes " + one + " or " + other + ", not " + quotedWord(value);
     return false;
   }
   into = value;
@@ -114,6 +115,25 @@ bool take(const Option& o, std::string_view value, CommandLine& out, std::string
   return o.take(value, out, error);
 }
 
+// "--re": every option whose name begins with what was typed, when no name
+// is exactly that. getopt_long takes the first of several that differ in
+// nothing it looks at, so it never calls them ambiguous itself.
+std::vector<std::string> optionsBeginningWith(std::string_view typed) {
+  std::vector<std::string> found;
+  for (const Option& o : kOptions) {
+    if (o.name == typed) return {};
+    if (std::string_view(o.name).substr(0, typed.size()) == typed) found.push_back(std::string("--") + o.name);
+  }
+  return found;
+}
+
+std::string oneOf(const std::vector<std::string>& names) {
+  std::string text;
+  for (size_t i = 0; i < names.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+  return text;
+}
+
 }  // namespace
 
 bool parseCommandLine(int argc, const char* const argv[], CommandLine& out, std::string& error) {
@@ -124,6 +144,16 @@ bool parseCommandLine(int argc, const char* const argv[], CommandLine& out, std:
   opterr = 0;
   optind = 0;
   char* const* words = const_cast<char* const*>(argv);
+  for (int i = 1; i < argc && std::string_view(argv[i]) != "--"; ++i) {
+    const std::string_view word = argv[i];
+    if (word.substr(0, 2) != "--") continue;
+    const std::vector<std::string> matches = optionsBeginningWith(word.substr(2, word.find('=') - 2));
+    if (matches.size() > 1) {
+      error = "option '" + std::string(word.substr(0, word.find('='))) + "' is ambiguous: " + oneOf(matches) +
+              " (try --help)";
+      return false;
+    }
+  }
   for (;;) {
     int index = -1;
     const int c = getopt_long(argc, words, "+:h", table.data(), &index);
@@ -132,10 +162,11 @@ bool parseCommandLine(int argc, const char* const argv[], CommandLine& out, std:
       out.help = true;
       continue;
     }
-    const std::string word = argv[optind - 1];
+    // A short option's letter may sit inside a word ("-xh"), which optind has not passed yet.
+    const std::string word = optopt && c == '?' ? std::string("-") + char(optopt) : argv[optind - 1];
     const std::string name = word.substr(0, word.find('='));
     if (c == '?') {
-      error = (word.rfind("--", 0) == 0 ? "unknown option '" : "unexpected argument '") + name + "' (try --help)";
+      error = "unknown option " + quotedWord(name) + " (try --help)";
       return false;
     }
     if (c == ':') {
@@ -191,7 +222,7 @@ std::string usageText() {
          "                     sound card, faster than real time (use with --record);\n"
          "                     Ctrl-C stops it early, with exit status 130\n"
          "  --shots DIR        the folder a script's screenshots are written in\n"
-         "                     (default: the current folder)\n"
+         "                     (default: the current folder; never Zindle.app)\n"
          "  --record-script FILE.txt\n"
          "                     also write the performance itself to FILE.txt, as a\n"
          "                     script, with the starting settings in FILE.txt.data;\n"
@@ -229,6 +260,7 @@ std::string usageText() {
          "Ctrl+Q quits.\n"
          "The window's size is kept for the next start (unless --scale is given).\n"
          "A headless run writes no settings unless --documents DIR is given.\n"
+         "A long option may be shortened to any beginning no other option shares.\n"
          "\n"
          "A script has one command a line, times in milliseconds, '#' comments:\n"
          "  at T down X Y | at T move X Y | at T up X Y     (points, 320 x 480 screen;\n"
@@ -243,11 +275,15 @@ std::string usageText() {
          "  at T midi on NOTE VEL | at T midi off NOTE     (0-127; velocity 0: off)\n"
          "  at T midi bend VALUE                           (0-16383, 8192 at rest)\n"
          "  at T midi cc NUMBER VALUE                      (0-127 each)\n"
-         "  end T [FRAMES]             (FRAMES: the recording's length, as a take writes)\n"
+         "  end T [FRAMES]             (FRAMES: the recording's length, as a take writes;\n"
+         "                              without an end, as a take cut short leaves it:\n"
+         "                              the last whole line and a second more)\n"
          "\n"
          "Environment:\n"
          "  ZINDLE_RESOURCES   the folder for --resources when it is not given\n"
          "  ZINDLE_DOCUMENTS   the folder for --documents when it is not given\n"
+         "  TMPDIR             where a run that writes no settings back keeps its\n"
+         "                     copy of them (default /tmp)\n"
          "  SDL_AUDIODRIVER    the sound system to play through (pulseaudio, pipewire,\n"
          "                     alsa, ...)\n"
          "  JACK_DEFAULT_SERVER\n"

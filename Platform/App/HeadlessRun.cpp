@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "ApplicationRun.h"
 #include "AudioOffline.h"
 #include "Display.h"
+#include "Folders.h"
 #include "HeadlessRunner.h"
 #include "RegularFile.h"
 #include "Script.h"
@@ -37,6 +39,23 @@ bool takesScreenshots(const Script& script) {
                      [](const ScriptCommand& c) { return c.action == ScriptAction::Screenshot; });
 }
 
+// The first screenshot that would land among the instrument's own files
+// (Zindle.app or a folder in it), whatever links lead there; nullptr: none.
+const ScriptCommand* shotIntoResources(const Script& script, const std::string& shots) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path resources = fs::weakly_canonical(homeDirectory() + "/Zindle.app", error);
+  if (error) return nullptr;
+  for (const ScriptCommand& c : script.commands) {
+    if (c.action != ScriptAction::Screenshot) continue;
+    const fs::path folder = fs::weakly_canonical(fs::path(shots) / script.file(c), error).parent_path();
+    if (error) continue;
+    auto [inside, rest] = std::mismatch(resources.begin(), resources.end(), folder.begin(), folder.end());
+    if (inside == resources.end()) return &c;
+  }
+  return nullptr;
+}
+
 class HeadlessRun : public ApplicationRun {
  public:
   explicit HeadlessRun(const CommandLine& line) : line_(line) {}
@@ -57,9 +76,19 @@ class HeadlessRun : public ApplicationRun {
       return kExitBadInput;
     }
     script_ = std::move(parsed.script);
+    if (script_.cut)
+      say(scriptName() + ": cut after line " + std::to_string(script_.cutAfterLine) +
+          " (no 'end T', as a take a kill cut short leaves it): playing to " +
+          std::to_string(script_.endNs / 1000000) + " ms, a second past its last command");
     struct stat st;
     if (!line_.shots.empty() && (stat(line_.shots.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
       say("--shots " + line_.shots + ": it is not a folder");
+      return kExitBadInput;
+    }
+    if (const ScriptCommand* shot = shotIntoResources(script_, line_.shots.empty() ? "." : line_.shots)) {
+      say(scriptName() + ":" + std::to_string(shot->line) + ": the screenshot " + script_.file(*shot) +
+          " would go among the instrument's own files in " + homeDirectory() +
+          "/Zindle.app: give --shots another folder");
       return kExitBadInput;
     }
     if (writesNothing())

@@ -41,7 +41,7 @@ bool HeadlessRunner::run(const Script& script) {
   setRecordingLength(script.endFrames);
   launch();
   for (nextCommand_ = 0; nextCommand_ < script.commands.size() && !stopped_; ++nextCommand_)
-    deliver(script.commands[nextCommand_]);
+    deliver(script, script.commands[nextCommand_]);
   finish(script.endNs);
   lookingAhead_ = false;
   return !failed_;
@@ -75,7 +75,7 @@ void HeadlessRunner::launch() {
   NSRunLoop::mainRunLoop()->setSkipAction([this](const NSTimer& timer) { return leaveOut(timer); });
 }
 
-void HeadlessRunner::deliver(const ScriptCommand& c) {
+void HeadlessRunner::deliver(const Script& script, const ScriptCommand& c) {
   advanceTo(c.timeNs);
   if (stopped_) return;
   UIWindow& window = *application_.window();
@@ -104,12 +104,12 @@ void HeadlessRunner::deliver(const ScriptCommand& c) {
     case ScriptAction::KeyEscape:
       act("key escape", [&] { return window.sendPress(UIPress{UIKeyboardHIDUsage::KeyboardEscape}); });
       break;
-    case ScriptAction::Screenshot: screenshot(c); break;
+    case ScriptAction::Screenshot: screenshot(script.file(c), c.line); break;
     case ScriptAction::Midi:
       act(midiScriptWords(c.midi), [&] { return application_.didReceiveMIDI(c.midi), true; });
       break;
     case ScriptAction::Voice:
-      act(voiceScriptWords(c.voice), [&] { return application_.loadVoice(c.voice), true; });
+      act(voiceScriptWords(script.voice(c)), [&] { return application_.loadVoice(script.voice(c)), true; });
       break;
   }
 }
@@ -257,10 +257,10 @@ bool HeadlessRunner::screenshotAhead() const {
   return nextScreenshot_[k] != std::numeric_limits<double>::infinity();
 }
 
-void HeadlessRunner::screenshot(const ScriptCommand& c) {
+void HeadlessRunner::screenshot(const std::string& file, int line) {
   std::string reason;
-  if (!writeScreenshot(*application_.window(), shotsFolder_, c.file, reason)) {
-    std::fprintf(stderr, "zindle: %s:%d: %s\n", scriptName_.c_str(), c.line, reason.c_str());
+  if (!writeScreenshot(*application_.window(), shotsFolder_, file, reason)) {
+    std::fprintf(stderr, "zindle: %s:%d: %s\n", scriptName_.c_str(), line, reason.c_str());
     failed_ = true;
   }
 }

@@ -61,7 +61,7 @@ class HeadlessRunner {
 
   // The same in steps, for tests that look in between.
   void launch();
-  void deliver(const ScriptCommand& command);
+  void deliver(const Script& script, const ScriptCommand& command);
   void finish(int64_t endNs);
 
   // A set flag (SIGINT, SIGTERM) ends the run early, as if `end` came now;
@@ -94,7 +94,7 @@ class HeadlessRunner {
   bool screenshotAhead() const;
   void act(const std::string& event, const std::function<bool()>& apply);
   void lookAhead(const Script& script);
-  void screenshot(const ScriptCommand& command);
+  void screenshot(const std::string& file, int line);
   void record(const int16_t* frames, size_t count);
   void keep(uint64_t frames);
   void completeRecording();

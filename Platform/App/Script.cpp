@@ -5,17 +5,21 @@
 // through on a typing mistake.
 #include "Script.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 
+#include "Folders.h"
+#include "QuotedWord.h"
 
 namespace {
 
 constexpr int kMaxDecimals = 6;  // nanoseconds: the finest the virtual clock counts
+// The shortest line a command can be: "at 0 up 1 1", "at 0 memory" and its line end.
+constexpr size_t kShortestCommandBytes = 12;
 
 std::vector<std::string_view> words(std::string_view line) {
   std::vector<std::string_view> out;
@@ -73,15 +77,16 @@ std::optional<int64_t> parseTime(std::string_view text, std::string& error) {
 
 // Plain decimals only: a leading '-' but no '+', no hexadecimal, no spaces.
 // strtof rounds correctly like from_chars, which not every C++ library has
-// for floating point (the browser build's has not).
+// for floating point (the browser build's has not). Its ERANGE for a
+// subnormal or underflowing value is no reason to refuse: the result is the
+// nearest float all the same; only an overflow (infinite) is.
 std::optional<float> parseCoordinate(std::string_view text) {
   if (text.empty() || text[0] == '+' || text.find_first_not_of("0123456789.eE+-") != std::string_view::npos)
     return std::nullopt;
   const std::string digits(text);
   char* end = nullptr;
-  errno = 0;
   float v = std::strtof(digits.c_str(), &end);
-  if (errno == ERANGE || end != digits.c_str() + digits.size() || !std::isfinite(v)) return std::nullopt;
+  if (end != digits.c_str() + digits.size() || !std::isfinite(v)) return std::nullopt;
   return v;
 }
 
@@ -206,14 +211,16 @@ struct Parser {
   // at T voice HEX: exactly two hex digits a byte, either case.
   bool voice(int line, ScriptCommand& c, const std::vector<std::string_view>& w) {
     auto nibble = [](char h) { return h <= '9' ? h - '0' : (h | 0x20) - 'a' + 10; };
-    const bool good = w.size() == 4 && w[3].size() == 2 * kScriptVoiceBytes &&
+    const bool good = w.size() == 4 && w[3].size() == 2 * kSettingsBytes &&
                       w[3].find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
     if (!good)
-      return fail(line, "'voice' takes the voice's " + std::to_string(kScriptVoiceBytes) + " bytes as " +
-                            std::to_string(2 * kScriptVoiceBytes) + " hex digits: at T voice HEX");
+      return fail(line, "'voice' takes the voice's " + std::to_string(kSettingsBytes) + " bytes as " +
+                            std::to_string(2 * kSettingsBytes) + " hex digits: at T voice HEX");
     c.action = ScriptAction::Voice;
-    for (size_t i = 0; i < kScriptVoiceBytes; ++i)
-      c.voice.push_back((unsigned char)(nibble(w[3][2 * i]) << 4 | nibble(w[3][2 * i + 1])));
+    c.item = uint32_t(result.script.voices.size());
+    std::vector<unsigned char>& bytes = result.script.voices.emplace_back(kSettingsBytes);
+    for (size_t i = 0; i < kSettingsBytes; ++i)
+      bytes[i] = (unsigned char)(nibble(w[3][2 * i]) << 4 | nibble(w[3][2 * i + 1]));
     return true;
   }
 
@@ -256,7 +263,8 @@ struct Parser {
         return fail(line, "'screenshot' takes a name inside the shots folder (not absolute, no '..'), not " +
                               quotedWord(w[3]));
       c.action = ScriptAction::Screenshot;
-      c.file = std::string(w[3]);
+      c.item = uint32_t(result.script.shots.size());
+      result.script.shots.emplace_back(w[3]);
       good = true;
     } else if (verb == "midi") {
       good = midi(line, c, w);
@@ -303,22 +311,21 @@ bool endsLinesWithCrAlone(std::string_view text) {
   return cr != std::string_view::npos && text.find_first_not_of('\r', cr) != std::string_view::npos;
 }
 
-}  // namespace
-
-std::string quotedWord(std::string_view word) {
-  constexpr size_t kShown = 40;
-  std::string out = "'";
-  for (unsigned char c : word.substr(0, kShown)) {
-    if (c >= 0x20 && c < 0x7f) {
-      out += char(c);
-    } else {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02x", c);
-      out += hex;
-    }
-  }
-  return out + (word.size() > kShown ? "'..." : "'");
+// The most commands `text` can hold: no more than its lines, nor than its
+// bytes allow at the shortest command's length.
+size_t mostCommands(std::string_view text) {
+  size_t lines = 1;
+  for (char c : text) lines += c == '\n';
+  return std::min(lines, text.size() / kShortestCommandBytes + 1);
 }
+
+// A cut take's last line, written when the kill came, may be half a line.
+bool isEndLine(std::string_view line) {
+  std::vector<std::string_view> w = words(line.substr(0, line.find('#')));
+  return !w.empty() && w[0] == "end";
+}
+
+}  // namespace
 
 ScriptResult parseScript(std::string_view text) {
   Parser p;
@@ -329,12 +336,18 @@ ScriptResult parseScript(std::string_view text) {
     p.fail(1, "the lines end in a carriage return alone (CR, as on old Macs): save the script with LF line ends");
     return std::move(p.result);
   }
+  if (text.empty()) {
+    p.fail(1, "the script is empty (it needs at least 'end T')");
+    return std::move(p.result);
+  }
+  p.result.script.commands.reserve(mostCommands(text));
   int number = 0;
   size_t start = 0;
   while (start < text.size()) {
     size_t newline = text.find('\n', start);
     std::string_view one =
         text.substr(start, newline == std::string_view::npos ? text.size() - start : newline - start);
+    if (newline == std::string_view::npos && !p.ended && !isEndLine(one)) break;
     ++number;
     if (one.find('\0') != std::string_view::npos) {
       p.fail(number, "the script is not text (it holds a NUL byte)");
@@ -349,8 +362,10 @@ ScriptResult parseScript(std::string_view text) {
     start = newline + 1;
   }
   if (!p.ended) {
-    p.fail(number > 0 ? number : 1, "the script ends without 'end T'");
-    p.result.script = Script{};
+    Script& s = p.result.script;
+    s.cut = true;
+    s.cutAfterLine = number;
+    s.endNs = std::min(p.lastNs + kCutScriptTailNs, kMaxScriptNs);
   }
   return std::move(p.result);
 }

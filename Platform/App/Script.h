@@ -5,7 +5,10 @@
 // One command a line (LF or CRLF ends; a UTF-8 byte-order mark at the start
 // is skipped); '#' starts a comment; blank lines are skipped. Times
 // are milliseconds of the virtual clock (decimals allowed, at most six
-// places), never decreasing, and the script closes with exactly one `end`:
+// places), never decreasing, and the script closes with exactly one `end`
+// (one without it, a take cut short by a kill or a crash, plays to its last
+// whole line and one second more; a last line with no line end is then left
+// out, as a line the kill cut):
 //
 //   at T down X Y | move X Y | up X Y      the one finger, in screen points,
 //                                          anywhere (off the screen it reaches no view)
@@ -34,7 +37,7 @@
 
 #include "MIDIMessage.h"
 
-enum class ScriptAction {
+enum class ScriptAction : uint8_t {
   Down,
   Move,
   Up,
@@ -51,26 +54,34 @@ enum class ScriptAction {
   Voice,
 };
 
-// A voice is a settings file's 116 bytes.
-constexpr size_t kScriptVoiceBytes = 116;
-
+// Small, since a script holds one for every 12 bytes or so of its text
+// (a screenshot's file name lies in Script::shots, a voice in Script::voices).
 struct ScriptCommand {
   int64_t timeNs = 0;  // virtual time in nanoseconds: exact for six decimals of a millisecond
-  ScriptAction action = ScriptAction::Down;
   float x = 0;  // Down, Move, Up
   float y = 0;
-  std::string file;  // Screenshot
+  int32_t line = 0;  // where it was written, for messages
+  uint32_t item = 0;  // Screenshot: its index in Script::shots; Voice: in Script::voices
   MIDIMessage midi;  // Midi
-  std::vector<unsigned char> voice;  // Voice: kScriptVoiceBytes of them
-  int line = 0;      // where it was written, for messages
+  ScriptAction action = ScriptAction::Down;
 };
 
 struct Script {
   std::vector<ScriptCommand> commands;  // in time order, as written
+  std::vector<std::string> shots;       // the screenshots' file names
+  std::vector<std::vector<unsigned char>> voices;  // the voices' bytes, a settings file's each
   int64_t endNs = 0;
   // The frames the recording holds at the end (a take's live recording had
   // these); negative: all it played.
   int64_t endFrames = -1;
+  // No `end` line: the script was cut after line `cutAfterLine` (a line
+  // with no line end after it is left out), and ends a second after its
+  // last command.
+  bool cut = false;
+  int cutAfterLine = 0;
+
+  const std::string& file(const ScriptCommand& c) const { return shots[c.item]; }
+  const std::vector<unsigned char>& voice(const ScriptCommand& c) const { return voices[c.item]; }
 };
 
 struct ScriptResult {
@@ -84,16 +95,18 @@ struct ScriptResult {
 // move every millisecond is about 110 MB) fits with room to spare.
 constexpr size_t kMaxScriptBytes = size_t(256) << 20;
 
+// The time a cut script plays on after its last whole line.
+constexpr int64_t kCutScriptTailNs = 1000000000;
+
 // The longest a script may run: keeps every time and frame count far inside 64 bits.
 constexpr int64_t kMaxScriptNs = int64_t(1000000000) * 1000000;  // a billion milliseconds
 
+// Its memory beside the text: room for as many commands as the text can
+// hold (the shortest command, "at 0 up 1 1" and its line end, is 12 bytes),
+// reserved once and never grown by copying: at most 32 / 12 of the text's
+// size, and the screenshots' names and the voices' bytes (each shorter than
+// the line that wrote it).
 ScriptResult parseScript(std::string_view text);
-
-// A word from outside (a script's, an option's value) as a message shows it:
-// quoted, cut to a few dozen characters (a runaway token stays one readable
-// line), and with every byte that is not printable ASCII written as \xNN, so
-// junk never reaches the terminal raw.
-std::string quotedWord(std::string_view word);
 
 // A MIDI message as the words after "at T" that read back to it ("midi on 60
 // 100", "midi off 60", "midi bend 8192", "midi cc 74 127"): for writing a

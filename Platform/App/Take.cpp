@@ -2,10 +2,13 @@
 // SPDX-License-Identifier: MIT
 #include "Take.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 
@@ -22,6 +25,15 @@ constexpr size_t kMaxSettingsCopy = 64 * 1024;
 // A callback renders in tens of microseconds; one still running after this
 // long has been preempted, and the event goes in without waiting further.
 constexpr int64_t kMaxWaitNs = 5000000;
+// How long a taken line may wait in memory: what a kill can lose.
+constexpr int64_t kFlushEveryNs = 1000000000;
+// Lines are written sooner when this many bytes wait (a dense headless take).
+constexpr size_t kFlushBytes = 64 * 1024;
+
+int64_t realNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 std::string milliseconds(int64_t ns) {
   char text[32];
@@ -33,17 +45,17 @@ std::string milliseconds(int64_t ns) {
 }  // namespace
 
 TakeRecorder::~TakeRecorder() {
-  if (file_) std::fclose(file_);
+  if (fd_ >= 0) ::close(fd_);
 }
 
 bool TakeRecorder::open(const std::string& path, std::string& reason) {
-  file_ = std::fopen(path.c_str(), "w");
-  if (!file_) {
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd_ < 0) {
     reason = "cannot write the take to " + path + ": " + std::strerror(errno);
     return false;
   }
   path_ = path;
-  write("# A take: replay it with zindle --headless TAKE --settings TAKE.data --record OUT.wav", false);
+  write("# A take: replay it with zindle --headless TAKE --settings TAKE.data --record OUT.wav", true);
   return true;
 }
 
@@ -57,6 +69,9 @@ bool TakeRecorder::keepStartingSettings(const std::string& settingsFile, std::st
   if (read && out) out.write(text.data(), std::streamsize(text.size()));
   if (!read || !out || !out.flush()) {
     reason = "cannot keep the take's starting settings in " + path_ + ".data" + (read ? "" : ": " + why);
+    // A file the launch could not open either gave the run no values of its
+    // own: the empty copy starts a replay from the defaults it played with.
+    failed_ = fd >= 0;
     return false;
   }
   return true;
@@ -73,7 +88,7 @@ void TakeRecorder::apply(const std::function<std::string()>& words, const std::f
   AudioQueueRef queue = AudioOutputQueue();
   bool taken = false;
   CallbackGap gap = AudioQueueApplyBetweenCallbacks(queue, [&] { taken = act(); }, kMaxWaitNs);
-  if (!file_ || !taken) return;
+  if (fd_ < 0 || !taken) return;
   const std::string event = words();
   if (event.empty()) return;
   // Where the runner's clock stands: past the completion the callbacks so
@@ -98,7 +113,7 @@ void TakeRecorder::apply(const std::function<std::string()>& words, const std::f
 }
 
 bool TakeRecorder::finish(bool coverPlaying, int64_t recordedFrames) {
-  if (!file_) return true;
+  if (fd_ < 0) return true;
   AudioQueueRef queue = AudioOutputQueue();
   const uint64_t callbacks = AudioQueueCallbackMarks(queue) / 2 + (coverPlaying ? 1 : 0);
   if (paused_) {
@@ -109,16 +124,35 @@ bool TakeRecorder::finish(bool coverPlaying, int64_t recordedFrames) {
   }
   const std::string frames = recordedFrames >= 0 ? " " + std::to_string(recordedFrames) : "";
   write("end " + milliseconds(runNs_ + pausedNs_) + frames, true);
-  const bool closed = std::fclose(file_) == 0;
-  file_ = nullptr;
-  if (writeFailed_ || !closed) {
-    error_ = "cannot write the take to " + path_ + ": " + std::strerror(errno);
+  if (::close(fd_) != 0 && writeError_ == 0) writeError_ = errno;
+  fd_ = -1;
+  if (writeError_ != 0) {
+    error_ = "cannot write the take to " + path_ + ": " + std::strerror(writeError_);
+    failed_ = true;
     return false;
   }
   return true;
 }
 
-void TakeRecorder::write(const std::string& line, bool flush) {
-  if (std::fprintf(file_, "%s\n", line.c_str()) < 0) writeFailed_ = true;
-  if (flush && std::fflush(file_) != 0) writeFailed_ = true;
+void TakeRecorder::write(const std::string& line, bool now) {
+  pending_ += line;
+  pending_ += '\n';
+  if (now || pending_.size() >= kFlushBytes || realNs() - flushedAt_ >= kFlushEveryNs) flush();
+}
+
+void TakeRecorder::flushDue() {
+  if (fd_ >= 0 && !pending_.empty() && realNs() - flushedAt_ >= kFlushEveryNs) flush();
+}
+
+// One write of whole lines: a kill leaves the file at a line's end.
+void TakeRecorder::flush() {
+  flushedAt_ = realNs();
+  size_t done = 0;
+  while (done < pending_.size() && writeError_ == 0) {
+    ssize_t n = ::write(fd_, pending_.data() + done, pending_.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) writeError_ = n < 0 ? errno : ENOSPC;
+    else done += size_t(n);
+  }
+  pending_.clear();
 }

@@ -11,14 +11,15 @@
 // a millisecond, plus the time spent paused), so the runner delivers it to
 // the same callback. An event the audio thread kept from being applied
 // between callbacks is marked with a comment as approximate. The file is
-// written as it goes, flushed at every lifecycle event and closed with
-// `end T`; the settings the instrument started from lie beside it, in
+// written as it goes, in whole lines only, at every lifecycle event and at
+// least once a second, and closed with `end T`: a take cut short by a kill
+// or a crash holds everything up to its last second, and plays as a cut
+// script. The settings the instrument started from lie beside it, in
 // FILE.data.
 // Leaves out: screenshots (they change nothing that is heard).
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -33,10 +34,12 @@ class TakeRecorder {
 
   // false, with `reason`, when FILE cannot be written.
   bool open(const std::string& path, std::string& reason);
-  bool isOpen() const { return file_ != nullptr; }
+  bool isOpen() const { return fd_ >= 0; }
 
   // Right after the launch: the settings file the launch read (or made), as
-  // the take's starting settings.
+  // the take's starting settings. One that cannot be read (the launch left
+  // it alone) is said, but fails nothing; a copy that cannot be written fails
+  // the take.
   bool keepStartingSettings(const std::string& settingsFile, std::string& reason);
 
   // Applies one event; `act` returns whether the instrument took it, and a
@@ -54,17 +57,27 @@ class TakeRecorder {
   // completed one. false on a write error.
   bool finish(bool coverPlaying, int64_t recordedFrames);
 
+  // Writes the lines taken a second or more ago, for a loop that may wait
+  // that long between events.
+  void flushDue();
+
   const std::string& error() const { return error_; }
+  // A write failed: the take, or its starting settings (said at the time).
+  bool failed() const { return failed_; }
   uint64_t approximateEvents() const { return approximate_; }
 
  private:
   int64_t nowNs();
   void write(const std::string& line, bool flush);
+  void flush();
 
-  std::FILE* file_ = nullptr;
+  int fd_ = -1;
   std::string path_;
   std::string error_;
-  bool writeFailed_ = false;
+  std::string pending_;  // whole lines not yet written
+  int64_t flushedAt_ = 0;  // real time of the last write, in ns
+  int writeError_ = 0;     // the errno of the first failed write
+  bool failed_ = false;
   // The headless runner's clock as it will stand at each event.
   int64_t runNs_ = 0;     // time the queue has run
   int64_t pausedNs_ = 0;  // time it has stood paused

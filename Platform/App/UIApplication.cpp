@@ -2,7 +2,10 @@
 // SPDX-License-Identifier: MIT
 #include "UIApplication.h"
 
+#include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -18,6 +21,9 @@
 #include "AudioRecorder.h"
 #include "CommandLine.h"
 #include "Folders.h"
+#include "QuotedWord.h"
+#include "RegularFile.h"
+#include "RunFolder.h"
 #include "Script.h"
 #include "Take.h"
 
@@ -98,13 +104,18 @@ constexpr size_t kMaxDocumentsPath = 250;
 
 void onQuitSignal(int signal) { quitSignal = signal; }
 
+// A signal ignored at the start stays ignored: nohup ignores SIGHUP, a
+// shell's background job SIGINT, so that the run outlives them.
 void installQuitSignals() {
   struct sigaction action {};
   action.sa_handler = onQuitSignal;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGHUP, &action, nullptr);  // the terminal it ran in went away
+  // SIGHUP: the terminal it ran in went away.
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction before {};
+    if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    sigaction(signal, &action, nullptr);
+  }
 }
 
 bool isDirectory(const std::string& path) {
@@ -120,11 +131,27 @@ std::string placesLooked() {
   return all;
 }
 
+// The longest path to a file of the resources, where each must be opened
+// by its path (PATH_MAX bytes with the ending NUL): longer, and the system
+// refuses it, and a voice or a picture would be missing without a word.
+bool resourcePathsFit() {
+  const std::string app = homeDirectory() + "/Zindle.app";
+  std::error_code error;
+  size_t longest = app.size();
+  for (const auto& entry : std::filesystem::directory_iterator(app, error))
+    longest = std::max(longest, app.size() + 1 + entry.path().filename().string().size());
+  return longest < PATH_MAX && error != std::errc::filename_too_long;
+}
+
 // Folders given on the command line must be usable, and the resources must
 // be somewhere. 0, or the exit status (having said why).
 int chooseFolders(const CommandLine& line) {
   if (!line.resources.empty()) {
     if (!isDirectory(line.resources + "/Zindle.app")) {
+      if (errno == ENAMETOOLONG) {
+        say("--resources: the folder's path is too long for the system to open the files in it");
+        return kExitFailed;
+      }
       say("--resources " + line.resources + ": there is no Zindle.app folder in it");
       return kExitBadInput;
     }
@@ -132,6 +159,11 @@ int chooseFolders(const CommandLine& line) {
   } else if (!isDirectory(homeDirectory() + "/Zindle.app")) {
     say("no Zindle.app folder with the sounds and pictures (looked in " + placesLooked() +
         "): use --resources DIR");
+    return kExitFailed;
+  }
+  if (!resourcePathsFit()) {
+    say("the resources folder's path (" + std::to_string(homeDirectory().size()) +
+        " bytes) is too long for the system to open the files in it");
     return kExitFailed;
   }
   if (!line.documents.empty()) {
@@ -164,14 +196,6 @@ int chooseFolders(const CommandLine& line) {
 // nothing is written back.
 class ScratchSettings {
  public:
-  ScratchSettings() = default;
-  ScratchSettings(const ScratchSettings&) = delete;
-  ScratchSettings& operator=(const ScratchSettings&) = delete;
-  ~ScratchSettings() {
-    std::error_code ignored;
-    if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
-  }
-
   // 0, or the exit status (having said why).
   int make(const CommandLine& line) {
     std::string from = line.settings;
@@ -194,27 +218,43 @@ class ScratchSettings {
     } else if (!line.defaultSettings && stat(settingsFilePath().c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
       from = settingsFilePath();  // read, never written
     }
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string base = tmp && *tmp ? tmp : "/tmp";
-    std::string pattern = base + "/zindle-settings-XXXXXX";
-    if (!mkdtemp(pattern.data())) {
-      say("cannot make a folder for the run's settings in " + base + ": " + std::strerror(errno) +
+    std::string bytes, reason;
+    if (!from.empty() && !readSettings(from, bytes, reason)) {
+      say("cannot read the settings " + from + ": " + reason);
+      return from == line.settings ? kExitBadInput : kExitFailed;
+    }
+    if (!folder_.make("settings", reason) || !(from.empty() || writeSettings(bytes, reason))) {
+      say("cannot keep the run's settings in the temporary folder " + temporaryFolder() + ": " + reason +
           " (set TMPDIR, or keep them with --documents DIR)");
       return kExitFailed;
     }
-    dir_ = pattern;
-    std::error_code error;
-    if (!from.empty()) std::filesystem::copy_file(from, dir_ + "/" + kSettingsFileName, error);
-    if (error) {
-      say("cannot read the settings " + from + ": " + error.message());
-      return from == line.settings ? kExitBadInput : kExitFailed;
-    }
-    setDocumentsDirectory(dir_);
+    setDocumentsDirectory(folder_.path());
+    setReplaceDurably(false);
     return 0;
   }
 
  private:
-  std::string dir_;
+  // The first kSettingsBytes of the file (a longer one's rest is never read).
+  static bool readSettings(const std::string& path, std::string& bytes, std::string& reason) {
+    int fd = openRegularFile(path, reason);
+    if (fd < 0) return false;
+    bytes.resize(kSettingsBytes);
+    bytes.resize(readUpTo(fd, bytes.data(), bytes.size(), reason));
+    close(fd);
+    return reason.empty();
+  }
+
+  bool writeSettings(const std::string& bytes, std::string& reason) const {
+    const std::string path = folder_.path() + "/" + kSettingsFileName;
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const ssize_t n = fd < 0 ? -1 : write(fd, bytes.data(), bytes.size());
+    int error = n < 0 ? errno : size_t(n) < bytes.size() ? ENOSPC : 0;
+    if (fd >= 0 && close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) reason = std::strerror(error);
+    return error == 0;
+  }
+
+  RunFolder folder_;
 };
 
 // --list-voices prints the voices' names; --voice NAME must name one. 0, or
@@ -231,7 +271,7 @@ int lookAtVoices(const CommandLine& line, bool& listed) {
   if (std::find(names.begin(), names.end(), line.voice) != names.end()) return 0;
   std::string all;
   for (const std::string& name : names) all += (all.empty() ? "'" : ", '") + name + "'";
-  say("--voice '" + line.voice + "': there is no such voice; the voices are " + (all.empty() ? "none" : all));
+  say("--voice " + quotedWord(line.voice) + ": there is no such voice; the voices are " + (all.empty() ? "none" : all));
   return kExitBadInput;
 }
 
@@ -312,13 +352,15 @@ std::string refusedOutput(const CommandLine& line, const KeptFiles& kept) {
   return "";
 }
 
-bool openRecording(const CommandLine& line, AudioRecorder& recorder) {
-  if (line.record.empty()) return true;
+// 0, or the exit status: a file that cannot be made is a refused value, one
+// made that takes not even its header (a full disk) a failure.
+int openRecording(const CommandLine& line, AudioRecorder& recorder) {
+  if (line.record.empty()) return 0;
   if (!recorder.open(line.record)) {
     say(recorder.error());
-    return false;
+    return recorder.writeFailed() ? kExitFailed : kExitBadInput;
   }
-  return true;
+  return 0;
 }
 
 bool openTake(const CommandLine& line, TakeRecorder& take) {
@@ -356,7 +398,9 @@ int runApplication(const CommandLine& line, const KeptFiles& kept, ApplicationRu
     if (!application.loadMainInterface(reason)) {
       say(reason);
       status = kExitFailed;
-    } else if (!openRecording(line, recorder) || !openTake(line, take)) {
+    } else if (int opened = openRecording(line, recorder)) {
+      status = opened;
+    } else if (!openTake(line, take)) {
       status = kExitBadInput;
     } else if (line.defaultSettings && !setAsideSettings()) {
       status = kExitFailed;
@@ -367,6 +411,9 @@ int runApplication(const CommandLine& line, const KeptFiles& kept, ApplicationRu
         say("the take " + line.recordScript + " has " + std::to_string(approximate) +
             (approximate == 1 ? " event" : " events") +
             " marked approximate (applied while the audio thread rendered): its replay may differ from the live run");
+      if (take.failed() && status == 0) status = kExitFailed;
+      // The last save of the settings failed (said when it did): the run's changes are lost.
+      if (lastReplaceFailed() && status == 0) status = kExitFailed;
       if (!closeRecording(recorder)) status = kExitFailed;
     }
   }

@@ -75,6 +75,11 @@ class UIFrameSource {
   // the main thread; what the views show besides the frames changes only
   // there, through touches.
   virtual bool frameWouldChange() const = 0;
+
+  // Whether a tick of `timer` now would draw a frame just like the last one.
+  bool tickDrawsNothingNew(const NSTimer& timer) const {
+    return frameTimer() == &timer && framesAreWhole() && !frameWouldChange();
+  }
 };
 
 // The main interface: the delegate, which owns the window; the window,

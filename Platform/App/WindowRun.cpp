@@ -24,6 +24,7 @@
 #include "Folders.h"
 #include "MIDIInput.h"
 #include "NSTimer.h"
+#include "QuotedWord.h"
 #include "SDLInput.h"
 #include "Script.h"
 #include "Take.h"
@@ -60,7 +61,7 @@ const ViewKey kViewKeys[] = {
 
 // Whether a tick of `timer` would draw a frame just like the one shown.
 bool drawsNothingNew(const UIFrameSource* frames, const NSTimer& timer) {
-  return frames && frames->frameTimer() == &timer && frames->framesAreWhole() && !frames->frameWouldChange();
+  return frames && frames->tickDrawsNothingNew(timer);
 }
 
 // While the application is not active its sound is paused, so nothing but an
@@ -360,6 +361,7 @@ class WindowRun : public ApplicationRun {
       if (UIWindow* window = application.window())
         if (std::optional<InputTouch> press = lostRelease_.droppedPress(displayFit())) deliver(*press, *window);
       loop.fireDueTimers();
+      if (take_) take_->flushDue();
       showTitle(application);
       UIWindow* key = UIWindow::keyWindow();
       const uint64_t presented = EAGLContext::presentCount();

@@ -69,7 +69,9 @@ bool AudioRecorder::open(const std::string& path) {
   // Ours: the C library would keep its own size for a buffer it allocates.
   if (!fileBuffer_) fileBuffer_.reset(new char[kFileBufferBytes]);
   std::setvbuf(file_, fileBuffer_.get(), _IOFBF, kFileBufferBytes);
+  // On the disk at once: a recording that fails later still has its header.
   writeHeader(0);  // sizes of 0 until there is sound
+  if (!writeFailed_ && std::fflush(file_) != 0) fail("writing the header of");
   if (writeFailed_) {
     std::fclose(file_);
     file_ = nullptr;

@@ -64,6 +64,8 @@ class AudioRecorder {
   // Every frame the ring has taken: what the file holds once closed, unless
   // it ended early (any thread).
   uint64_t framesTaken() const { return writeAt_.load(std::memory_order_acquire); }
+  // A write to the file failed (at open: it was made, but took not even the header).
+  bool writeFailed() const { return writeFailed_; }
   uint64_t droppedFrames() const { return dropped_.load(std::memory_order_relaxed); }
   const std::string& error() const { return error_; }
 

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "AudioSession.h"
+#include "QuotedWord.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ bool SDLAudioDevice::openDevice() {
   if (id == 0) {
     const char* why = SDL_GetError();
     reason_ = why && *why ? why : "SDL found no audio output device";
-    if (!name_.empty()) reason_ = "cannot open '" + name_ + "': " + reason_ + "; --list-devices lists them";
+    if (!name_.empty()) reason_ = "cannot open " + quotedWord(name_) + ": " + reason_ + "; --list-devices lists them";
     return false;
   }
   device_ = id;

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+#include "BrowserRunLoop.h"
+
 namespace {
 
 WebAudioDevice* playing = nullptr;  // the device the node pulls from
@@ -136,5 +138,10 @@ const int16_t* WebAudioDevice::pull(int frames) {
   return block_.data();
 }
 
-// Called by the node for each block.
-extern "C" EMSCRIPTEN_KEEPALIVE const int16_t* zindleSoundPull(int frames) { return playing->pull(frames); }
+// Called by the node for each block. The block may change what a frame
+// shows (the trace), so a frame timer left sleeping may be due again.
+extern "C" EMSCRIPTEN_KEEPALIVE const int16_t* zindleSoundPull(int frames) {
+  const int16_t* block = playing->pull(frames);
+  rearmRunLoopTimeout();
+  return block;
+}

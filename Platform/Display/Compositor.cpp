@@ -173,8 +173,9 @@ std::vector<uint8_t> composeWindow(const UIWindow& window) {
 bool writeScreenshot(const UIWindow& window, const std::string& folder, const std::string& name,
                      std::string& reason) {
   std::vector<uint8_t> rgba = composeWindow(window);
-  int fd = openForReplacing(folder, name, reason);
-  if (fd < 0) return false;
-  return writePNG(fd, name, rgba.data(), toPixel(window.bounds().size.width),
-                  toPixel(window.bounds().size.height), reason);
+  Replacement file;
+  if (!beginReplacing(folder, name, file, reason)) return false;
+  const bool written = writePNG(file.fd, name, rgba.data(), toPixel(window.bounds().size.width),
+                                toPixel(window.bounds().size.height), reason);
+  return finishReplacing(file, written, reason);
 }

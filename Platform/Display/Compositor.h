@@ -22,7 +22,8 @@ class UIView;
 void composeWindow(const UIView& root, uint8_t* rgba, int width, int height);
 // The window's own size (320 x 480 points).
 std::vector<uint8_t> composeWindow(const UIWindow& window);
-// A PNG file `name` beneath `folder` (see openForReplacing for which names
-// and files it takes).
+// A PNG file `name` beneath `folder`, written beside it and renamed over it
+// (see beginReplacing for which names and files it takes): a failed write
+// leaves the old file as it was.
 bool writeScreenshot(const UIWindow& window, const std::string& folder, const std::string& name,
                      std::string& reason);

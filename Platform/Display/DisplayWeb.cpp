@@ -49,7 +49,9 @@ EM_JS(void, putPicture, (const uint8_t* rgba, int width, int height), {
 class WebDisplay : public DisplayBackend {
  public:
   explicit WebDisplay(bool onPage) : onPage_(onPage) {
-    if (onPage_) frame_.resize(size_t(kPointsWide) * kPointsHigh * 4);
+    if (!onPage_) return;
+    frame_.resize(size_t(kPointsWide) * kPointsHigh * 4);
+    shown_.resize(frame_.size());
   }
 
   // A new handle each time, all of them the one WebGL context.
@@ -60,17 +62,22 @@ class WebDisplay : public DisplayBackend {
   // The page's style scales the canvas: input arrives in screen points.
   PictureFit fit() const override { return fitPicture(UIScreen::kWidth, UIScreen::kHeight); }
 
-  // The whole picture every time: the page keeps none of its own.
+  // The whole picture, when it differs from the one the canvas shows.
   void show(const UIWindow& window, bool) override {
     if (!onPage_) return;
     composeWindow(window, frame_.data(), kPointsWide, kPointsHigh);
+    if (showing_ && frame_ == shown_) return;
     putPicture(frame_.data(), kPointsWide, kPointsHigh);
+    showing_ = true;
+    frame_.swap(shown_);  // composing writes every pixel, so the old one may be written over
   }
 
  private:
   bool onPage_;
   intptr_t contexts_ = 0;
   std::vector<uint8_t> frame_;
+  std::vector<uint8_t> shown_;  // what the canvas shows, once showing_
+  bool showing_ = false;
 };
 
 std::unique_ptr<DisplayBackend> makeWebDisplay(bool onPage, std::string& reason) {

@@ -8,7 +8,7 @@
 // composed window. At a whole scale on X11 the compositor's picture is
 // repeated pixel by pixel into the window's own surface, which SDL hands to
 // the X server through shared memory, and only what changed since the last
-// show is sent; at any other scale, or elsewhere, it goes into a texture of
+// show is sent, as a few rectangles covering it; at any other scale, or elsewhere, it goes into a texture of
 // our own context and is drawn over the picture's rectangle. The views'
 // contexts never draw to the window itself.
 // Leaves out: several windows, high-DPI drawables.
@@ -27,14 +27,19 @@
 #include "Compositor.h"
 #include "GLES.h"
 #include "NSLog.h"
+#include "RowSpans.h"
 #include "UIImage.h"
 #include "UIWindow.h"
+#include "XErrorTrap.h"
 
 namespace {
 
 constexpr int kPointsWide = 320;
 constexpr int kPointsHigh = 480;
 constexpr int kTextureSide = 512;  // the smallest power of two holding 320 x 480
+// What sending one more rectangle to the X server costs, in points of the
+// picture: each is a request of its own, with its own copy.
+constexpr long kSendRectCost = 512;
 
 class WindowDisplay : public DisplayBackend {
  public:
@@ -118,24 +123,35 @@ class WindowDisplay : public DisplayBackend {
  private:
   // The picture repeated into the window's surface at the fit's whole scale:
   // all of it with the bars when `whole`, the window's size or the fit
-  // changed, or the last show went through GL; else only the rectangle that
-  // changed. false if there is no surface to draw on.
+  // changed, or the last show went through GL; else only the rectangles
+  // covering what changed. false if there is no surface to draw on.
   bool showOnSurface(const PictureFit& fit, bool whole) {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface || surface->w < fit.x + fit.width || surface->h < fit.y + fit.height) return false;
     const SurfaceState state{surface, surface->w, surface->h, fit.x, fit.y, fit.width};
     whole = whole || !onSurface_ || !(state == surfaceState_);
-    const SDL_Rect changed = whole ? SDL_Rect{0, 0, kPointsWide, kPointsHigh} : changedRect();
-    if (changed.w > 0) {
+    changed_.reset(kPointsWide, kPointsHigh);
+    if (whole) {
+      changed_.addAll();
+    } else {
+      findChanges();
+    }
+    if (!changed_.empty()) {
       if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
       if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));  // the bars
-      putScaled(*surface, fit, changed);
+      const std::vector<PixelRect> areas = changed_.cover(kSendRectCost);
+      convertFor(*surface);
+      for (const PixelRect& area : areas) putScaled(*surface, fit, area);
       if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
       const int scale = fit.width / kPointsWide;
-      const SDL_Rect pixels = whole ? SDL_Rect{0, 0, surface->w, surface->h}
-                                    : SDL_Rect{fit.x + changed.x * scale, fit.y + changed.y * scale,
-                                               changed.w * scale, changed.h * scale};
-      SDL_UpdateWindowSurfaceRects(window_, &pixels, 1);
+      sent_.clear();
+      if (whole) {
+        sent_.push_back(SDL_Rect{0, 0, surface->w, surface->h});
+      } else {
+        for (const PixelRect& a : areas)
+          sent_.push_back(SDL_Rect{fit.x + a.x * scale, fit.y + a.y * scale, a.width * scale, a.height * scale});
+      }
+      SDL_UpdateWindowSurfaceRects(window_, sent_.data(), int(sent_.size()));
     }
     surfaceState_ = state;
     return true;
@@ -180,51 +196,60 @@ class WindowDisplay : public DisplayBackend {
     SDL_GL_SwapWindow(window_);
   }
 
-  // The smallest rectangle holding every pixel of frame_ that differs from
-  // shown_, in points; empty (w = 0) when they are the same.
-  SDL_Rect changedRect() const {
+  // Each row's span from the first to the last pixel of frame_ that differs
+  // from shown_, in points: found a block of pixels at a time, then the
+  // pixel within the block.
+  void findChanges() {
+    constexpr int kBlock = 16;  // pixels; 320 is a whole number of them
     const size_t rowBytes = size_t(kPointsWide) * 4;
-    int top = kPointsHigh, bottom = -1, left = kPointsWide, right = -1;
+    auto differ = [](const uint8_t* a, const uint8_t* b, int pixels) { return std::memcmp(a, b, size_t(pixels) * 4) != 0; };
     for (int y = 0; y < kPointsHigh; ++y) {
       const uint8_t* now = &frame_[size_t(y) * rowBytes];
       const uint8_t* was = &shown_[size_t(y) * rowBytes];
-      if (std::memcmp(now, was, rowBytes) == 0) continue;
-      top = std::min(top, y);
-      bottom = y;
-      for (int x = 0; x < left; ++x)
-        if (std::memcmp(now + x * 4, was + x * 4, 4) != 0) left = x;
-      for (int x = kPointsWide - 1; x > right; --x)
-        if (std::memcmp(now + x * 4, was + x * 4, 4) != 0) right = x;
+      if (!differ(now, was, kPointsWide)) continue;
+      int left = 0, right = kPointsWide;
+      while (!differ(now + left * 4, was + left * 4, kBlock)) left += kBlock;
+      while (!differ(now + left * 4, was + left * 4, 1)) ++left;
+      while (!differ(now + (right - kBlock) * 4, was + (right - kBlock) * 4, kBlock)) right -= kBlock;
+      while (!differ(now + (right - 1) * 4, was + (right - 1) * 4, 1)) --right;
+      changed_.add(left, y, right, y + 1);
     }
-    if (bottom < 0) return SDL_Rect{0, 0, 0, 0};
-    return SDL_Rect{left, top, right - left + 1, bottom - top + 1};
+  }
+
+  // A surface of 32-bit pixels with 8-bit channels (what X offers at depth
+  // 24) takes the words straight from the picture.
+  static bool takesWords(const SDL_PixelFormat& f) {
+    return f.BytesPerPixel == 4 && f.Rloss == 0 && f.Gloss == 0 && f.Bloss == 0;
+  }
+
+  // Any other surface takes the picture converted by SDL first.
+  void convertFor(const SDL_Surface& surface) {
+    const SDL_PixelFormat& f = *surface.format;
+    if (takesWords(f)) return;
+    converted_.resize(size_t(kPointsWide) * kPointsHigh * f.BytesPerPixel);
+    SDL_ConvertPixels(kPointsWide, kPointsHigh, SDL_PIXELFORMAT_RGBA32, frame_.data(), kPointsWide * 4, f.format,
+                      converted_.data(), kPointsWide * int(f.BytesPerPixel));
   }
 
   // Each pixel of `area` (points) repeated scale x scale times where the fit
-  // puts it: nearest neighbour at a whole factor, exactly. A surface of
-  // 32-bit pixels with 8-bit channels (what X offers at depth 24) takes the
-  // words straight from the picture; any other is converted by SDL first.
-  void putScaled(SDL_Surface& surface, const PictureFit& fit, const SDL_Rect& area) {
+  // puts it: nearest neighbour at a whole factor, exactly. The picture has
+  // been converted for the surface if it needs it.
+  void putScaled(SDL_Surface& surface, const PictureFit& fit, const PixelRect& area) {
     const SDL_PixelFormat& f = *surface.format;
-    const bool words = f.BytesPerPixel == 4 && f.Rloss == 0 && f.Gloss == 0 && f.Bloss == 0;
+    const bool words = takesWords(f);
     const size_t bytes = f.BytesPerPixel;
-    if (!words) {
-      converted_.resize(size_t(kPointsWide) * kPointsHigh * bytes);
-      SDL_ConvertPixels(kPointsWide, kPointsHigh, SDL_PIXELFORMAT_RGBA32, frame_.data(), kPointsWide * 4, f.format,
-                        converted_.data(), kPointsWide * int(bytes));
-    }
     const size_t scale = size_t(fit.width / kPointsWide), pitch = size_t(surface.pitch);
-    const size_t rowBytes = size_t(area.w) * scale * bytes;
+    const size_t rowBytes = size_t(area.width) * scale * bytes;
     uint8_t* origin = static_cast<uint8_t*>(surface.pixels) + size_t(fit.y) * pitch + size_t(fit.x) * bytes;
-    for (int y = area.y; y < area.y + area.h; ++y) {
+    for (int y = area.y; y < area.y + area.height; ++y) {
       uint8_t* first = origin + size_t(y) * scale * pitch + size_t(area.x) * scale * bytes;
       const size_t at = size_t(y) * kPointsWide + size_t(area.x);
       if (words) {
-        putWords(&frame_[at * 4], first, area.w, int(scale), f);
+        putWords(&frame_[at * 4], first, area.width, int(scale), f);
       } else {
         const uint8_t* s = &converted_[at * bytes];
         uint8_t* d = first;
-        for (int x = 0; x < area.w; ++x, s += bytes)
+        for (int x = 0; x < area.width; ++x, s += bytes)
           for (size_t k = 0; k < scale; ++k, d += bytes) std::memcpy(d, s, bytes);
       }
       for (size_t k = 1; k < scale; ++k) std::memcpy(first + k * pitch, first, rowBytes);
@@ -287,6 +312,8 @@ class WindowDisplay : public DisplayBackend {
   std::vector<uint8_t> frame_;      // the composed window, RGBA
   std::vector<uint8_t> shown_;      // the last one shown
   std::vector<uint8_t> converted_;  // frame_ in the surface's format
+  RowSpans changed_;                // what differs from shown_, in points
+  std::vector<SDL_Rect> sent_;      // the window pixels to send
 };
 
 std::string sdlReason(const char* what) { return std::string(what) + ": " + SDL_GetError(); }
@@ -376,18 +403,24 @@ std::unique_ptr<DisplayBackend> makeWindowDisplay(const WindowRequest& request, 
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  // An X error here (no GL driver, a context refused) is a reason like any other.
+  XErrorTrap trap;
   SDL_Window* window = SDL_CreateWindow("Zindle", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
                                         size.height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
-  if (!window) {
-    reason = sdlReason("cannot open a window");
+  if (!window || trap.caught(window, reason)) {
+    if (!window) reason = sdlReason("cannot open a window");
+    if (window) SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
   SDL_GLContext own = SDL_GL_CreateContext(window);
-  const char* version = own ? reinterpret_cast<const char*>(glGetString(GL_VERSION)) : nullptr;
-  if (!own || !version || std::strncmp(version, "OpenGL ES-CM 1.", 15) != 0) {
-    reason = own ? std::string("the window's GL is not OpenGL ES 1.1 (") + (version ? version : "none") + ")"
-                 : sdlReason("no OpenGL ES 1.1 context for the window");
+  std::string refused;
+  const bool trapped = trap.caught(window, refused);
+  const char* version = own && !trapped ? reinterpret_cast<const char*>(glGetString(GL_VERSION)) : nullptr;
+  if (trapped || !own || !version || std::strncmp(version, "OpenGL ES-CM 1.", 15) != 0) {
+    reason = !refused.empty() ? "no OpenGL ES 1.1 context for the window (" + refused + ")"
+             : own ? std::string("the window's GL is not OpenGL ES 1.1 (") + (version ? version : "none") + ")"
+                   : sdlReason("no OpenGL ES 1.1 context for the window");
     if (own) SDL_GL_DeleteContext(own);
     SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);

@@ -10,6 +10,15 @@
 static EAGLContext* current = nullptr;
 static uint64_t nextSerial = 1;
 static uint64_t presents = 0;
+static uint64_t nextStorage = 1;
+
+// Reading back is done in rectangles covering what a frame drew. In a browser
+// each read waits for the GPU process: there it is one rectangle.
+#ifdef __EMSCRIPTEN__
+constexpr long kReadRectCost = 1L << 30;
+#else
+constexpr long kReadRectCost = 8192;  // pixels, about what one more read costs
+#endif
 
 static DisplayBackend* loaderDisplay = nullptr;
 static void* displayProcAddress(const char* name) { return loaderDisplay->procAddress(name); }
@@ -78,18 +87,27 @@ bool EAGLContext::renderbufferStorage(GLenum target, CAEAGLLayer* drawable) {
   storageLayer_ = drawable;
   storageWidth_ = width;
   storageHeight_ = height;
+  storageSerial_ = nextStorage++;
   return true;
+}
+
+void EAGLContext::finishDraws() {
+  if (current == this) draws_.finish(0, storageWidth_, storageHeight_, drawn_);
 }
 
 // Every binding and pixel-store setting that reading back touches is put back.
 bool EAGLContext::presentRenderbuffer(GLenum target) {
-  if (current != this || target != GL_RENDERBUFFER_OES || !storageLayer_) return false;
-  ZINDLE_GL_BEGIN();
+  if (current != this || target != GL_RENDERBUFFER_OES) return false;
   GLint renderbuffer = 0;
   glGetIntegerv(GL_RENDERBUFFER_BINDING_OES, &renderbuffer);
-  if (renderbuffer == 0 || GLuint(renderbuffer) != storageRenderbuffer_) return false;
+  const bool stored = storageLayer_ && renderbuffer != 0 && GLuint(renderbuffer) == storageRenderbuffer_;
+  draws_.finish(stored ? storageSerial_ : 0, storageWidth_, storageHeight_, drawn_);
+  if (!stored) return false;
+  ZINDLE_GL_BEGIN();
   // Its size as its storage was made (asking GL each frame waits for a browser's GPU process).
   const GLint width = storageWidth_, height = storageHeight_;
+  CAEAGLLayer& layer = *storageLayer_;
+  const size_t stride = size_t(std::max(width, 0)) * 4;
 
   GLint framebuffer = 0, packAlignment = 4;
   glGetIntegerv(GL_FRAMEBUFFER_BINDING_OES, &framebuffer);
@@ -97,27 +115,31 @@ bool EAGLContext::presentRenderbuffer(GLenum target) {
   if (!readFramebuffer_) glGenFramebuffersOES(1, &readFramebuffer_);
   glBindFramebufferOES(GL_FRAMEBUFFER_OES, readFramebuffer_);
   glFramebufferRenderbufferOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES, storageRenderbuffer_);
-  bool complete = glCheckFramebufferStatusOES(GL_FRAMEBUFFER_OES) == GL_FRAMEBUFFER_COMPLETE_OES;
-  std::vector<uint8_t>& rows = readback_;
-  const size_t bytes = complete && width > 0 && height > 0 ? size_t(width) * size_t(height) * 4 : 0;
-  if (rows.size() != bytes) rows.resize(bytes);
-  if (bytes) {
+  const bool complete = glCheckFramebufferStatusOES(GL_FRAMEBUFFER_OES) == GL_FRAMEBUFFER_COMPLETE_OES;
+  const bool readable = complete && width > 0 && height > 0;
+  if (readable) {
+    if (layer.pictureWidth_ != width || layer.pictureHeight_ != height) {
+      layer.picture_.assign(stride * size_t(height), 0);
+      drawn_.reset(width, height);
+      drawn_.addAll();
+    }
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    // GL's rows run bottom to top; the picture's run top to bottom.
+    for (const PixelRect& r : drawn_.cover(kReadRectCost)) {
+      const size_t rowBytes = size_t(r.width) * 4;
+      readback_.resize(rowBytes * size_t(r.height));
+      glReadPixels(r.x, r.y, r.width, r.height, GL_RGBA, GL_UNSIGNED_BYTE, readback_.data());
+      for (int y = 0; y < r.height; ++y)
+        std::copy_n(&readback_[size_t(y) * rowBytes], rowBytes,
+                    &layer.picture_[size_t(height - 1 - (r.y + y)) * stride + size_t(r.x) * 4]);
+    }
     glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
   }
   // Detached again, so that deleting the renderbuffer frees it.
   glFramebufferRenderbufferOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES, 0);
   glBindFramebufferOES(GL_FRAMEBUFFER_OES, GLuint(framebuffer));
   ZINDLE_GL_CHECK();
-  if (rows.empty()) return false;
-
-  // GL's rows run bottom to top; the picture's run top to bottom.
-  CAEAGLLayer& layer = *storageLayer_;
-  size_t stride = size_t(width) * 4;
-  layer.picture_.resize(rows.size());
-  for (GLint y = 0; y < height; ++y)
-    std::copy_n(&rows[size_t(height - 1 - y) * stride], stride, &layer.picture_[size_t(y) * stride]);
+  if (!readable) return false;
   layer.pictureWidth_ = width;
   layer.pictureHeight_ = height;
   layer.presentCount_ += 1;

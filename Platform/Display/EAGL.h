@@ -5,8 +5,8 @@
 // Implements: EAGLContext for OpenGL ES 1 (made through the display backend
 // chosen at start-up), the current context, renderbuffer storage from a
 // CAEAGLLayer sized to the layer in pixels (one pixel a point) with the
-// layer's colour format, and presentRenderbuffer, which copies the picture
-// into the layer; the run loop shows the window (once a pass, if anything was
+// layer's colour format, and presentRenderbuffer, which makes the frame's
+// image draws and copies what they drew of the picture into the layer; the run loop shows the window (once a pass, if anything was
 // presented). Presenting saves and restores every GL binding it touches.
 // Leaves out: OpenGL ES 2, sharegroups, retained backing (the picture is kept
 // after presenting anyway; nothing may rely on it), multisampling.
@@ -19,7 +19,9 @@
 #include <variant>
 #include <vector>
 
+#include "FrameDraws.h"
 #include "GLES.h"
+#include "RowSpans.h"
 #include "UIView.h"
 
 inline const std::string kEAGLDrawablePropertyRetainedBacking = "kEAGLDrawablePropertyRetainedBacking";
@@ -77,7 +79,13 @@ class EAGLContext {
   bool renderbufferStorage(GLenum target, CAEAGLLayer* drawable);
   // Shows the renderbuffer bound to `target`, which must have its storage
   // from a layer. Must be the current context.
+  // It first makes the frame's image draws, then reads back what they drew.
   bool presentRenderbuffer(GLenum target);
+
+  // The image draws of the frame being drawn.
+  FrameDraws& frameDraws() { return draws_; }
+  // Makes them now, onto no surface reused.
+  void finishDraws();
 
  private:
   explicit EAGLContext(void* native) : native_(native) {}
@@ -87,6 +95,9 @@ class EAGLContext {
   CAEAGLLayer* storageLayer_ = nullptr;
   GLsizei storageWidth_ = 0;
   GLsizei storageHeight_ = 0;
+  uint64_t storageSerial_ = 0;   // tells the storage apart from every one before
   GLuint readFramebuffer_ = 0;  // our own, for reading the picture back
   std::vector<uint8_t> readback_;
+  FrameDraws draws_;
+  RowSpans drawn_;  // what the frame's draws drew
 };

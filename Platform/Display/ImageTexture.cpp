@@ -51,12 +51,8 @@ std::unique_ptr<ImageTexture> ImageTexture::initWithImage(const UIImage* image) 
   glBindTexture(GL_TEXTURE_2D, GLuint(previous));
   ZINDLE_GL_CHECK();
 
-  const GLfloat maxS = GLfloat(texture->width_) / GLfloat(tw);
-  const GLfloat maxT = GLfloat(texture->height_) / GLfloat(texture->textureHeight_);
-  // Strip order: bottom left, bottom right, top left, top right; t = 0 is the
-  // image's top row, so the picture stands upright in GL's y-up space.
-  const GLfloat coordinates[8] = {0, maxT, maxS, maxT, 0, 0, maxS, 0};
-  std::copy_n(coordinates, 8, texture->coordinates_);
+  texture->maxS_ = GLfloat(texture->width_) / GLfloat(tw);
+  texture->maxT_ = GLfloat(texture->height_) / GLfloat(texture->textureHeight_);
   return texture;
 }
 
@@ -65,15 +61,16 @@ ImageTexture::~ImageTexture() {
   if (name_ && EAGLContext::currentSerial() == context_) glDeleteTextures(1, &name_);
 }
 
+// t = 0 is the image's top row, so the picture stands upright in GL's y-up space.
 void ImageTexture::drawAtPoint(CGPoint point) {
+  EAGLContext* context = EAGLContext::currentContext();
+  if (!context) return;
   const GLfloat halfWidth = GLfloat(width_) / 2;
   const GLfloat halfHeight = GLfloat(height_) / 2;
-  const GLfloat left = point.x - halfWidth, right = point.x + halfWidth;
-  const GLfloat bottom = point.y - halfHeight, top = point.y + halfHeight;
-  const GLfloat vertices[12] = {left, bottom, 0, right, bottom, 0, left, top, 0, right, top, 0};
-  std::copy_n(vertices, 12, vertices_);
-  glBindTexture(GL_TEXTURE_2D, name_);
-  glVertexPointer(3, GL_FLOAT, 0, vertices_);
-  glTexCoordPointer(2, GL_FLOAT, 0, coordinates_);
-  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  context->frameDraws().add(ImageDraw{name_, point.x - halfWidth, point.y - halfHeight, point.x + halfWidth,
+                                      point.y + halfHeight, 0, maxT_, maxS_, 0, opaque_});
+}
+
+void ImageTexture::finishDrawing() {
+  if (EAGLContext* context = EAGLContext::currentContext()) context->finishDraws();
 }

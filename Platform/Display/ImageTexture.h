@@ -4,9 +4,11 @@
 //
 // Implements: a texture of power-of-two sides holding the image in its
 // top-left part (premultiplied alpha, minification GL_LINEAR, magnification
-// left at GL's default); its GL name; drawing it centred on a point as one
-// 4-vertex triangle strip from client arrays, binding its texture and
-// pointing the two arrays at its own data and changing nothing else.
+// left at GL's default); its GL name; drawing it centred on a point as a quad
+// of two triangles from client arrays, binding its texture and pointing the
+// two arrays at data of the context's and changing nothing else. The draws
+// are made when the context presents its frame, or when drawing is finished
+// before (FrameDraws: together, and where the frame changed).
 // Leaves out: mipmaps, compressed formats, text.
 #pragma once
 
@@ -34,8 +36,11 @@ class ImageTexture {
   // Whether every pixel of its image is fully opaque.
   bool isOpaque() const { return opaque_; }
 
-  // The caller has enabled texturing, blending and both client arrays.
+  // The caller has enabled texturing, blending and both client arrays, and
+  // keeps them so until the frame is presented or drawing finished.
   void drawAtPoint(CGPoint point);
+  // Makes the current context's draws now, before GL is read or its state changed.
+  static void finishDrawing();
 
  private:
   ImageTexture() = default;
@@ -46,6 +51,5 @@ class ImageTexture {
   int textureWidth_ = 0;
   int textureHeight_ = 0;
   bool opaque_ = false;
-  GLfloat coordinates_[8] = {};
-  GLfloat vertices_[12] = {};
+  GLfloat maxS_ = 0, maxT_ = 0;  // the image's right and bottom edges in texture coordinates
 };

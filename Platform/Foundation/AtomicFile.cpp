@@ -1,8 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Zindle developers
 // SPDX-License-Identifier: MIT
 // AtomicFile on POSIX: a new file of one's own, write, fsync, rename, fsync
-// of the folder. Everything happens relative to the folder's descriptor, so
-// a folder renamed half-way cannot send a step somewhere else.
+// of the folder; where durability is off, a plain write over the file.
+// Everything happens relative to the folder's descriptor, so a folder
+// renamed half-way cannot send a step somewhere else.
 #include "AtomicFile.h"
 
 #include <dirent.h>
@@ -28,6 +29,9 @@ constexpr time_t kAbandonedAfterSeconds = 60 * 60;
 // a fresh random one; this many collisions in a row mean something else is
 // wrong.
 constexpr int kNameTries = 100;
+
+std::atomic<bool> durably{true};
+std::atomic<bool> lastFailed{false};
 
 // "data" -> "data.new.<pid>-<16 hex digits>": other processes, even with the
 // same pid in another pid namespace, pick another name.
@@ -103,13 +107,8 @@ int renameWithoutReplacing(int dir, const char* from, const char* to) {
 // `mode`: the permission bits of the file replaced, or -1 for a new file.
 int placeIn(int dir, const std::string& name, const void* bytes, size_t size, int mode, bool replace) {
   std::string temporary;
-  int fd = -1;
-  for (int i = 0; i < kNameTries && fd < 0; ++i) {
-    temporary = freshName(name);
-    fd = openat(dir, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return errno;
-  }
-  if (fd < 0) return EEXIST;
+  int fd = createBeside(dir, name, temporary);
+  if (fd < 0) return -fd;
 
   int error = mode >= 0 && fchmod(fd, mode_t(mode)) != 0 ? errno : 0;
   if (error == 0) error = writeAll(fd, static_cast<const unsigned char*>(bytes), size);
@@ -124,6 +123,26 @@ int placeIn(int dir, const std::string& name, const void* bytes, size_t size, in
   // The rename itself lives in the folder: make it last through a power cut too.
   fsync(dir);
   return 0;
+}
+
+// Without durability nothing else reads the file: it is written over in
+// place. (A rename, or an emptying, would make ext4 write it out at once,
+// as it does for a file replaced whole, and cost what the fsyncs did.)
+int overwriteIn(int dir, const std::string& name, const void* bytes, size_t size) {
+  int fd = openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return errno;
+  int error = 0;
+  const auto* p = static_cast<const unsigned char*>(bytes);
+  for (size_t done = 0; done < size && error == 0;) {
+    ssize_t n = pwrite(fd, p + done, size - done, off_t(done));
+    if (n < 0 && errno == EINTR) continue;
+    error = n < 0 ? errno : n == 0 ? ENOSPC : 0;
+    if (n > 0) done += size_t(n);
+  }
+  struct stat st;
+  if (error == 0 && fstat(fd, &st) == 0 && uint64_t(st.st_size) > size && ftruncate(fd, off_t(size)) != 0) error = errno;
+  if (close(fd) != 0 && error == 0) error = errno;
+  return error;
 }
 
 // The file a save replaces: `path` itself, or where a symbolic link there
@@ -147,15 +166,18 @@ int place(const std::string& file, const void* bytes, size_t size, int mode, boo
   const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
   int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return errno;
-  removeAbandoned(dir, name);  // first: on a full disk their room may be what this save needs
-  int error = placeIn(dir, name, bytes, size, mode, replace);
+  int error = 0;
+  if (replace && !durably) {
+    error = overwriteIn(dir, name, bytes, size);
+  } else {
+    removeAbandoned(dir, name);  // first: on a full disk their room may be what this save needs
+    error = placeIn(dir, name, bytes, size, mode, replace);
+  }
   close(dir);
   return error;
 }
 
-}  // namespace
-
-int replaceFile(const char* path, const void* bytes, size_t size) {
+int replaceTarget(const char* path, const void* bytes, size_t size) {
   int error = 0;
   const std::string file = fileToReplace(path, error);
   if (file.empty()) return error;
@@ -166,6 +188,28 @@ int replaceFile(const char* path, const void* bytes, size_t size) {
   return place(file, bytes, size, replacing ? int(st.st_mode & 07777) : -1, true);
 }
 
+}  // namespace
+
+int createBeside(int dir, const std::string& name, std::string& temporary) {
+  for (int i = 0; i < kNameTries; ++i) {
+    temporary = freshName(name);
+    int fd = openat(dir, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) return -errno;
+  }
+  return -EEXIST;
+}
+
+int replaceFile(const char* path, const void* bytes, size_t size) {
+  const int error = replaceTarget(path, bytes, size);
+  lastFailed = error != 0;
+  return error;
+}
+
 int createFile(const char* path, const void* bytes, size_t size) { return place(path, bytes, size, -1, false); }
 
 int renameWithoutReplacing(const char* from, const char* to) { return renameWithoutReplacing(AT_FDCWD, from, to); }
+
+void setReplaceDurably(bool durable) { durably = durable; }
+
+bool lastReplaceFailed() { return lastFailed; }

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 // Writes `size` bytes to a new file in the folder of `path`, named
 // "<name>.new.<unique>", checks every write, flushes it to the disk and
@@ -36,3 +37,18 @@ int createFile(const char* path, const void* bytes, size_t size);
 // instances moving the same file at once cannot lose a newer one. 0, or the
 // errno.
 int renameWithoutReplacing(const char* from, const char* to);
+
+// The first step of a replacement, for a writer that makes the contents as
+// it goes: a new file "<name>.new.<unique>" in the folder open as `dir`,
+// created exclusively (never through a link). Its descriptor with its name
+// in `temporary`, or -errno.
+int createBeside(int dir, const std::string& name, std::string& temporary);
+
+// Off: replaceFile (not createFile) writes over the file in place, with no
+// new file, rename or flush to the disk (a folder of one run's own, gone at
+// its end, needs no safety against kills and power cuts, and those steps
+// would make a long script's saves cost seconds). On by default.
+void setReplaceDurably(bool durable);
+
+// Whether the latest replaceFile failed: what it meant to keep is lost.
+bool lastReplaceFailed();

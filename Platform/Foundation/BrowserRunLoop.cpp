@@ -11,20 +11,25 @@
 
 namespace {
 
-std::function<void()> endOfPass;
+std::function<void(bool)> endOfPass;
+std::function<const NSTimer*()> sleeping;
 long pendingTimeout = 0;  // 0: none set
 double pendingDate = 0;   // run-loop seconds it was set for
+
+void setTimeoutForNextTimer();
 
 void wake(void*) {
   pendingTimeout = 0;
   NSRunLoop::mainRunLoop()->fireDueTimers();
-  finishRunLoopPass();
+  if (endOfPass) endOfPass(false);
+  setTimeoutForNextTimer();
 }
 
-// One already set for an earlier date asks again when it comes.
+// For the earliest timer not sleeping; one already set for an earlier date
+// asks again when it comes.
 void setTimeoutForNextTimer() {
   NSRunLoop& loop = *NSRunLoop::mainRunLoop();
-  std::optional<double> next = loop.nextFireDate();
+  std::optional<double> next = loop.nextFireDate(sleeping ? sleeping() : nullptr);
   if (!next || (pendingTimeout && pendingDate <= *next)) return;
   if (pendingTimeout) emscripten_clear_timeout(pendingTimeout);
   const double ms = std::max(0.0, (*next - loop.now()) * 1000.0);
@@ -34,9 +39,13 @@ void setTimeoutForNextTimer() {
 
 }  // namespace
 
-void setRunLoopPassEnd(std::function<void()> passEnd) { endOfPass = std::move(passEnd); }
+void setRunLoopPassEnd(std::function<void(bool)> passEnd) { endOfPass = std::move(passEnd); }
+
+void setRunLoopSleeper(std::function<const NSTimer*()> sleeper) { sleeping = std::move(sleeper); }
 
 void finishRunLoopPass() {
-  if (endOfPass) endOfPass();
+  if (endOfPass) endOfPass(true);
   setTimeoutForNextTimer();
 }
+
+void rearmRunLoopTimeout() { setTimeoutForNextTimer(); }

@@ -8,6 +8,7 @@
 // Leaves out: every other standard folder.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,8 @@ void setVoicesParent(const std::string& dir);
 // there is no Documents directory (no home at all), so that no file is ever
 // read or written at a root-level "/data".
 constexpr const char* kSettingsFileName = "data";
+// Its size, which is also a voice's: every byte beyond is never read.
+constexpr size_t kSettingsBytes = 116;
 std::string settingsFilePath();
 
 // Moves a settings file left in the older folder to the new one, never

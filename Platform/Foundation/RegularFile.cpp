@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "AtomicFile.h"
+
 namespace {
 
 const char* kindOf(mode_t mode) {
@@ -18,6 +20,19 @@ const char* kindOf(mode_t mode) {
   if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device, not a regular file";
   if (S_ISSOCK(mode)) return "it is a socket, not a regular file";
   return "it is not a regular file";
+}
+
+// Room for `needed` bytes: doubled, but to the limit `most` once doubling
+// would reach it, so that an input refused at the limit costs no more
+// memory than the largest one accepted. (A fresh string, since reserve
+// itself may double past what it is asked for.)
+void grow(std::string& text, size_t needed, size_t most) {
+  size_t room = std::max(text.capacity() * 2, needed);
+  if (room >= most - 1) room = most;
+  std::string grown;
+  grown.reserve(room);
+  grown = text;
+  text.swap(grown);
 }
 
 }  // namespace
@@ -63,6 +78,10 @@ bool readAll(int fd, size_t maxBytes, std::string& text, std::string& reason,
              const volatile std::sig_atomic_t* stop) {
   constexpr size_t kChunk = 64 * 1024;
   text.clear();
+  // A file's own size is known: room for it (and the byte that tells a
+  // longer one) at once, never copied as it grows.
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) grow(text, std::min(size_t(st.st_size), maxBytes) + 1, maxBytes + 1);
   for (;;) {
     if (stop && *stop) {
       reason = "stopped by a signal";
@@ -71,6 +90,7 @@ bool readAll(int fd, size_t maxBytes, std::string& text, std::string& reason,
     // One byte beyond the limit tells a file of exactly maxBytes from a longer one.
     const size_t want = std::min(kChunk, maxBytes + 1 - text.size());
     const size_t had = text.size();
+    if (had + want > text.capacity()) grow(text, had + want, maxBytes + 1);
     text.resize(had + want);
     ssize_t got = read(fd, text.data() + had, want);
     text.resize(had + size_t(got > 0 ? got : 0));
@@ -82,17 +102,30 @@ bool readAll(int fd, size_t maxBytes, std::string& text, std::string& reason,
     }
     if (text.size() > maxBytes) {
       reason = "it is longer than " + sizeInWords(maxBytes);
-      text.clear();
+      std::string().swap(text);
       return false;
     }
   }
 }
 
-int openForReplacing(const std::string& folder, const std::string& name, std::string& reason) {
+size_t readUpTo(int fd, void* bytes, size_t size, std::string& reason) {
+  auto* p = static_cast<unsigned char*>(bytes);
+  size_t got = 0;
+  while (got < size) {
+    ssize_t n = read(fd, p + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) reason = std::strerror(errno);
+    if (n <= 0) break;
+    got += size_t(n);
+  }
+  return got;
+}
+
+bool beginReplacing(const std::string& folder, const std::string& name, Replacement& r, std::string& reason) {
   int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) {
     reason = folder + ": " + std::strerror(errno);
-    return -1;
+    return false;
   }
   // Each folder on the way, opened from the one before, never through a link.
   size_t start = 0;
@@ -106,34 +139,36 @@ int openForReplacing(const std::string& folder, const std::string& name, std::st
       reason = name + ": " + (part == ".."        ? "it leads out of " + folder
                               : error == ENOTDIR ? "a folder on its way is a link or a file"
                                                  : std::strerror(error));
-      return -1;
+      return false;
     }
     dir = next;
   }
-  const std::string last = name.substr(start);
-  int fd = openat(dir, last.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
-  const int error = errno;
-  close(dir);
-  if (fd < 0) {
-    // A FIFO with no reader gives ENXIO; a link, ELOOP.
-    reason = name + ": " + (error == ELOOP ? "it is a symbolic link, not a regular file"
-                            : error == ENXIO ? "it is a FIFO, not a regular file"
-                                             : std::strerror(error));
-    return -1;
-  }
+  r.name = name.substr(start);
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    reason = name + ": " + (fstat(fd, &st) != 0 ? std::strerror(errno) : kindOf(st.st_mode));
-    close(fd);
-    return -1;
+  if (fstatat(dir, r.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) {
+    reason = name + ": " + (S_ISLNK(st.st_mode) ? "it is a symbolic link, not a regular file" : kindOf(st.st_mode));
+    close(dir);
+    return false;
   }
-  int flags = fcntl(fd, F_GETFL);
-  if (ftruncate(fd, 0) != 0 || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    reason = name + ": " + std::strerror(errno);
-    close(fd);
-    return -1;
+  r.fd = createBeside(dir, r.name, r.temporary);
+  if (r.fd < 0) {
+    reason = name + ": " + std::strerror(-r.fd);
+    close(dir);
+    return false;
   }
-  return fd;
+  r.folder = dir;
+  return true;
+}
+
+bool finishReplacing(Replacement& r, bool written, std::string& reason) {
+  if (written && renameat(r.folder, r.temporary.c_str(), r.folder, r.name.c_str()) != 0) {
+    reason = r.name + ": " + std::strerror(errno);
+    written = false;
+  }
+  if (!written) unlinkat(r.folder, r.temporary.c_str(), 0);
+  close(r.folder);
+  r = Replacement{};
+  return written;
 }
 
 std::string sizeInWords(size_t bytes) {

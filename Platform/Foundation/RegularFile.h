@@ -26,12 +26,26 @@ std::FILE* fopenRegularFile(const char* path, std::string& reason);
 bool readAll(int fd, size_t maxBytes, std::string& text, std::string& reason,
              const volatile std::sig_atomic_t* stop = nullptr);
 
+// Up to `size` bytes from where `fd` stands (fewer at its end): how many.
+// A read error stops it with `reason` set.
+size_t readUpTo(int fd, void* bytes, size_t size, std::string& reason);
+
 // "256 MiB", "64 KiB", "100 bytes": a limit as messages give it.
 std::string sizeInWords(size_t bytes);
 
-// Opens `name`, a relative path with no "..", beneath `folder` for writing
-// from its start: created when missing, emptied when it is a regular file.
-// Nothing on the way is followed if it is a symbolic link, and anything but
-// a regular file (a link, a FIFO, a device) is refused untouched: an outside
-// list of names can then neither write elsewhere nor block. -1 with `reason`.
-int openForReplacing(const std::string& folder, const std::string& name, std::string& reason);
+// Replacing `name`, a relative path with no "..", beneath `folder`: a new
+// file beside it (see createBeside), renamed over it once written whole, so
+// that a failed write leaves the old file as it was. Nothing on the way is
+// followed if it is a symbolic link, and anything at `name` but a regular
+// file (a link, a FIFO, a device) is refused untouched: an outside list of
+// names can then neither write elsewhere nor block.
+struct Replacement {
+  int folder = -1;  // the folder `name` lies in
+  int fd = -1;      // the new file, for writing; the writer closes it
+  std::string name, temporary;
+};
+// false with `reason` (nothing made).
+bool beginReplacing(const std::string& folder, const std::string& name, Replacement& r, std::string& reason);
+// `written`: the new file is whole and closed; it is renamed over `name`.
+// Otherwise (or if the rename fails, false with `reason`) it is removed.
+bool finishReplacing(Replacement& r, bool written, std::string& reason);

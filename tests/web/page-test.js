@@ -3,7 +3,10 @@
 // node tests/web/page-test.js SITE_DIR TITLE.rgba [SHOTS_DIR]
 // The instrument's page in headless Chromium, played through the DevTools
 // protocol's touch events as a phone would be: the first picture (title over
-// grid, as the native build draws it: TITLE.rgba, 320 x 480 RGBA), the start
+// grid, as the native build draws it: TITLE.rgba, 320 x 480 RGBA, and byte
+// for byte so), the picture in silence after playing (byte for byte the
+// native grid alone, grid.rgba beside TITLE.rgba: a frame drawn over the one
+// before leaves nothing of it behind), the start
 // tap, a press, a glide and a lift (the sound handed to Web Audio holds the
 // pitch each height gives, and dies away), the trace on screen, a corner tap
 // and a slider drag that change the voice, hiding (the sound suspended, the
@@ -134,6 +137,7 @@ async function openPage(page, url) {
 async function main() {
   const [site, titleRaw, shots] = process.argv.slice(2);
   const title = fs.readFileSync(titleRaw);
+  const grid = fs.readFileSync(path.join(path.dirname(titleRaw), 'grid.rgba'));
   const server = await serve(path.resolve(site));
   const browser = new Browser(['--autoplay-policy=user-gesture-required']);
   const page = await browser.newPage();
@@ -156,6 +160,7 @@ async function main() {
     const first = await page.evaluate('picture()');
     const off = differingPixels(first, title);
     check(off <= 0.001 * kWidth * kHeight, `the first picture is the title over the grid as the native build draws it (${off} pixels differ)`);
+    check(Buffer.from(first).equals(title), 'the first picture is byte for byte the native one');
 
     // The veil's label lies below the title art (its lowest row is 287 of
     // 480) at every viewport: a phone upright and sideways, a laptop.
@@ -206,16 +211,18 @@ async function main() {
     check(Math.abs(low.pitch - p240) < 0.015 * p240 && low.rms > 1000,
           `glided to height 240 it is at ${p240.toFixed(1)} Hz (${low.pitch.toFixed(1)} Hz, rms ${low.rms.toFixed(0)})`);
     check(tail.frames > 0 && tail.peak === 0, `after the lift the sound dies away (peak ${tail.peak} over ${tail.frames} frames)`);
-    const trace = brightPixels(shot), quiet = brightPixels(await page.evaluate('picture()'));
+    const silence = await page.evaluate('picture()');
+    const trace = brightPixels(shot), quiet = brightPixels(silence);
     check(trace > 300 && quiet === 0, `the trace is on screen while it sounds (${trace} bright pixels, ${quiet} in silence)`);
+    check(Buffer.from(silence).equals(grid), 'in silence the picture is byte for byte the native grid');
 
     // A corner tap opens the overlay; dragging the stable thumb to the end of
     // its track widens the pitch spread; a corner tap closes it again.
-    const grid = await page.evaluate('picture()');
+    const closed = await page.evaluate('picture()');
     await player.tap(300, 10);
     await sleep(100);
     const overlay = await page.evaluate('picture()');
-    check(differingPixels(grid, overlay) > 0.05 * kWidth * kHeight, 'a corner tap opens the overlay');
+    check(differingPixels(closed, overlay) > 0.05 * kWidth * kHeight, 'a corner tap opens the overlay');
     await player.drag(160, 186, 260, 186);
     await sleep(100);
     const moved = await page.evaluate('picture()');

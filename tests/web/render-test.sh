@@ -91,4 +91,25 @@ else
   echo "ok   a bad script: the same message and exit status $web_status"
 fi
 
+# Without DOCUMENTS_DIR both start from the user's own voice and write
+# nothing back: the same sound, and the user's folders as they were.
+home=$run/home
+mkdir -p "$home/.config/zindle"
+node "$here/settings.js" full "$home/.config/zindle/data"
+cp "$home/.config/zindle/data" "$run/voice"
+mkdir -p "$run/native/own" "$run/web/own"
+(cd "$run/native/own" && env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u ZINDLE_DOCUMENTS HOME="$home" \
+  "$zindle" --headless "$root/tests/golden/b-overlay.txt" --record take.wav --resources "$root/Resources" 2>/dev/null) ||
+  fail "own voice: the native run failed"
+(cd "$run/web/own" && env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u ZINDLE_DOCUMENTS HOME="$home" \
+  "$root/tools/web-render.sh" "$root/tests/golden/b-overlay.txt" take.wav 2>"$run/web/own.log") ||
+  { cat "$run/web/own.log"; fail "own voice: the web run failed"; }
+if ! cmp -s "$run/native/own/take.wav" "$run/web/own/take.wav"; then
+  fail "own voice: the recordings differ"
+elif ! cmp -s "$home/.config/zindle/data" "$run/voice" || [ -e "$home/.local/share/zindle" ]; then
+  fail "own voice: the web run wrote into the user's folders"
+else
+  echo "ok   own voice: the same recording from the user's settings, and nothing written back"
+fi
+
 [ "$failures" -eq 0 ]

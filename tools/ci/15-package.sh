@@ -10,19 +10,11 @@
 # must report no tag but the placeholder's own. The Flatpak manifest parses
 # with no warning (flatpak-builder --show-manifest: building it needs the
 # freedesktop runtime from Flathub, which this machine cannot fetch).
-set -euo pipefail
-for tool in desktop-file-validate appstreamcli groff man lintian dpkg-deb dpkg-shlibdeps flatpak-builder; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (tools/setup.sh installs it)"; exit 1; }
-done
-build=build-package
-run=$(mktemp -d "${TMPDIR:-/tmp}/zindle-package-XXXXXX")
-trap 'rm -rf "$run"' EXIT
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
-
-cmake -S . -B "$build" -DBUILD_TESTING=OFF >/dev/null
+source "$(dirname "$0")/harness.sh"
+require desktop-file-validate appstreamcli groff man lintian dpkg-deb dpkg-shlibdeps flatpak-builder
+# The files as a packager's configuration makes them.
+build=build-packager
+cmake --preset packager >/dev/null
 entry=$(ls "$build"/*.desktop)
 metainfo=$(ls "$build"/*.metainfo.xml)
 

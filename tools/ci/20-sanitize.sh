@@ -6,23 +6,17 @@
 # checks float-to-integer conversions that overflow (GCC's does not): a NaN
 # or huge value on its way to a pixel or a sample must go through a
 # saturating conversion, and this build stops at any that does not.
-set -euo pipefail
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DZINDLE_SANITIZE=address,undefined -DZINDLE_BENCHMARKS=OFF >/dev/null
-cmake --build build-asan -j "$ZINDLE_JOBS"
+source "$(dirname "$0")/harness.sh"
+require clang++-14
+build_preset sanitize
 # Mesa's rasteriser draws on the calling thread (LP_NUM_THREADS=0), as the
-# instrument asks of it anyway: LeakSanitizer stops every thread at exit, and
-# its tracer has crashed on the driver's own drawing threads.
-LP_NUM_THREADS=0 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+# instrument asks of it anyway, and keeps no shader cache, whose writing
+# thread a newly compiled shader starts: LeakSanitizer stops every thread at
+# exit, and its tracer has crashed on the driver's own threads.
+LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   LSAN_OPTIONS=suppressions=$PWD/tools/ci/lsan.supp:print_suppressions=0 \
-  ctest --test-dir build-asan --output-on-failure -j "$ZINDLE_JOBS" -LE 'device|stress|bench'
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE 'device|stress|bench'
 
-compiler=${ZINDLE_CLANG_CXX:-clang++-14}
-if ! command -v "$compiler" >/dev/null; then
-  echo "20-sanitize: $compiler not found (tools/setup.sh installs clang-14)"
-  exit 1
-fi
-cmake -S . -B build-ubsan-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$compiler" \
-  -DCMAKE_C_COMPILER="${compiler/++/}" -DZINDLE_SANITIZE=undefined,float-cast-overflow -DZINDLE_BENCHMARKS=OFF >/dev/null
-cmake --build build-ubsan-clang -j "$ZINDLE_JOBS"
-UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-ubsan-clang --output-on-failure -j "$ZINDLE_JOBS" \
+build_preset float-cast
+UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-ubsan-clang --output-on-failure -j "$jobs" \
   -LE 'device|stress|bench'

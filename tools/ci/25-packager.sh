@@ -11,15 +11,12 @@
 # GoogleTest alone may not honour it (it captures an output in a file it
 # always makes in /tmp): a test that failed only for that runs again with a
 # writable /tmp. Every test must pass, or skip saying why.
-set -euo pipefail
+source "$(dirname "$0")/harness.sh"
+require unshare runuser
 build=build-packager
 user=zindle-packager
-jobs=${ZINDLE_JOBS:-$(nproc)}
-log=$(mktemp "${TMPDIR:-/tmp}/zindle-packager-XXXXXX")
-trap 'rm -f "$log"' EXIT
-
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=None >/dev/null
-cmake --build "$build" -j "$jobs" >"$log" 2>&1 || { cat "$log"; exit 1; }
+show_logs build.log
+build_preset packager >"$run/build.log" 2>&1
 rm -rf "$build/tmp" "$build/Testing"
 mkdir -p "$build/tmp"
 
@@ -57,10 +54,10 @@ else
   id "$user" >/dev/null 2>&1 ||
     useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$user"
   runuser -u "$user" -- test -r "$PWD/CMakeLists.txt" ||
-    { echo "FAIL: $user cannot read $PWD (a parent folder is private): clone where others can read"; exit 1; }
+    fail "$user cannot read $PWD (a parent folder is private): clone where others can read"
   owner="$(id -u):$(id -g)"
   chown -R "$user:" "$build"
-  trap 'chown -R "$owner" "$build"; rm -f "$log"' EXIT
+  at_exit "chown -R $owner $build"
   if ! unshare --mount --net true 2>/dev/null; then
     echo "NOTE: no mount or network namespace here: ctest runs with the network and the usual /tmp"
     runuser -u "$user" -- "${ctest[@]}" --output-junit junit.xml
@@ -76,7 +73,7 @@ else
     esac
     if ! as_packager "$no_devices && $readonly_tmp" --output-junit junit.xml; then
       left=$(failed_not_for_capture "$build/junit.xml")
-      [ -z "$left" ] || { sed 's/^/FAIL: /' <<<"$left"; exit 1; }
+      [ -z "$left" ] || fail "failed: $(tr '\n' ' ' <<<"$left")"
       echo "NOTE: again with a writable /tmp, the tests above that failed as GoogleTest could not capture there"
       as_packager "$no_devices && $writable_tmp" --rerun-failed
     fi

@@ -17,47 +17,12 @@
 # sound server: the title says so, the trace moves, and its --record holds the
 # whole run with the note in it. A sixth finds settings only where an older
 # version kept them and moves them, saying so.
-# Skips (with a message) only where Xvfb or PulseAudio cannot start.
-set -euo pipefail
-
-build=${ZINDLE_BUILD:-build}
-
-for tool in Xvfb xdotool import convert pulseaudio pactl parec pacat sox; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is not installed (tools/setup.sh installs it)"
-    exit 0
-  fi
-done
-
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${ZINDLE_CI_OPTIONS:-} >/dev/null
-cmake --build "$build" -j "$ZINDLE_JOBS" --target zindle zindle_xclose zindle_wavpitch
-
-run=$(mktemp -d "${TMPDIR:-/tmp}/zindle-window-XXXXXX")
-xvfb_pid="" pulse_pid="" keepalive_pid="" parec_pid="" app_pid=""
-cleanup() {
-  for pid in $app_pid $parec_pid $keepalive_pid $pulse_pid $xvfb_pid; do
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
-  rm -rf "$run"
-}
-trap cleanup EXIT
-# A command that fails on its own (an X error, say) shows the logs too.
-trap 'for log in "$run"/app*.log; do [ -s "$log" ] && { echo "--- ${log##*/}"; cat "$log"; }; done' ERR
-
-fail() {
-  echo "FAIL: $*"
-  for log in app.log app2.log app3.log app4.log app5.log app6.log app7.log; do [ -s "$run/$log" ] && { echo "--- $log"; cat "$run/$log"; }; done
-  exit 1
-}
-
-# ---- An X server.
-source "$(dirname "$0")/xvfb.sh"
-start_xvfb 800x1100x24 || exit 0
-
-# ---- A sound server with a null sink.
-source "$(dirname "$0")/pulse.sh"
-start_awake_sink 2.5 || exit 0
+source "$(dirname "$0")/harness.sh"
+require import convert xwininfo xprop parec sox soxi
+build_preset plain zindle zindle_xclose zindle_wavpitch
+show_logs 'app*.log'
+start_xvfb 800x1100x24
+start_awake_sink
 
 # ---- The instrument, shown one pixel a point (unless other options are given).
 start_app() {  # log file [scale: 1 unless given; "kept" for none, the size kept] [options]
@@ -67,19 +32,19 @@ start_app() {  # log file [scale: 1 unless given; "kept" for none, the size kept
   # Options: the test's settings folder and recording unless others are given.
   [ $# -gt 0 ] || set -- --documents "$run/docs" --record "$run/played.wav"
   # No MIDI port: where there is no MIDI system it would add its own line.
-  "$build/zindle" "${scale[@]}" --no-midi "$@" >"$run/$log" 2>&1 &
-  app_pid=$!
+  start "$log" "build/zindle" "${scale[@]}" --no-midi "$@"
+  app_pid=$pid
   wait_for_window "$app_pid"  # this run's own: a window of the run before may not be gone yet
 }
 start_app app.log
-eval "$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {print "wx=" $4} /Absolute upper-left Y/ {print "wy=" $4}')"
+wait_for_stream "$app_pid"
 echo "window $window at ($wx, $wy)"
 
 # ---- What the desktop and the sound server are told: the window's class is
 # the desktop entry's StartupWMClass; the instrument's stream carries a name,
 # the entry's icon and a media role.
-wm_class=$(sed -n 's/^StartupWMClass=//p' "$build"/*.desktop)
-icon=$(sed -n 's/^Icon=//p' "$build"/*.desktop)
+wm_class=$(sed -n 's/^StartupWMClass=//p' build/*.desktop)
+icon=$(sed -n 's/^Icon=//p' build/*.desktop)
 xprop -id "$window" WM_CLASS | grep -qxF "WM_CLASS(STRING) = \"$wm_class\", \"$wm_class\"" ||
   fail "the window's class is not the desktop entry's $wm_class: $(xprop -id "$window" WM_CLASS)"
 stream=$(pactl list sink-inputs | awk -v pid="application.process.id = \"$app_pid\"" '
@@ -93,16 +58,20 @@ echo "window class $wm_class; stream named, with icon and role"
 icon_property=$(xprop -id "$window" _NET_WM_ICON | awk 'NR == 1')  # reads it all: no SIGPIPE
 grep -qF 'Icon (64 x 64):' <<<"$icon_property" || fail "the window shows no icon: $icon_property"
 
-parec --latency-msec=20 -d zindle_null.monitor --format=s16le --rate=44100 --channels=2 \
-  --file-format=wav "$run/heard.wav" &
-parec_pid=$!
-sleep 0.3
+start parec.log parec --latency-msec=20 -d zindle_null.monitor --format=s16le --rate=44100 --channels=2 \
+  --file-format=wav "$run/heard.wav"
+parec_pid=$pid
+wait_for_recording "$parec_pid"
 
 # Press in the middle (y 240), drag up to y 120, hold each for 1.5 s, release.
+# The dragged note is heard from a third of a second after the drag ended,
+# as timed here: a loaded machine may start xdotool late.
+pressed=$(date +%s.%N)
 xdotool mousemove --window "$window" 160 240 mousedown 1
 sleep 1.5
 xdotool mousemove --window "$window" 160 200 sleep 0.05 mousemove --window "$window" 160 160 \
   sleep 0.05 mousemove --window "$window" 160 120
+dragged=$(awk -v a="$pressed" -v b="$(date +%s.%N)" 'BEGIN { printf "%.3f", b - a + 0.3 }')
 sleep 1.0
 import -window root "$run/screen.png"
 sleep 0.5
@@ -110,19 +79,11 @@ xdotool mouseup 1
 sleep 1.0
 kill -INT "$parec_pid"
 wait "$parec_pid" || true
-parec_pid=""
+ended "$parec_pid"
 
 # ---- Close the window; the instrument must save and end cleanly.
-"$build/zindle_xclose" "$window"
-status=0
-for _ in $(seq 100); do
-  kill -0 "$app_pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$app_pid" 2>/dev/null && fail "zindle still runs 10 s after its window was closed"
-wait "$app_pid" || status=$?
-app_pid=""
-[ "$status" -eq 0 ] || fail "zindle ended with status $status after its window was closed"
+"build/zindle_xclose" "$window"
+wait_exit "$app_pid" 0 "its window was closed"
 size=$(stat -c %s "$run/docs/data" 2>/dev/null || echo 0)
 [ "$size" -eq 116 ] || fail "the settings file holds $size bytes, not 116"
 echo "closed: status 0, settings file of 116 bytes"
@@ -132,13 +93,13 @@ echo "closed: status 0, settings file of 116 bytes"
 hz() { awk -v y="$1" 'BEGIN { printf "%.2f", 44100 * ((480 - y) / 20 * 0.6) * 33 / 32768 }'; }
 # Leading silence off, then the middle of each held note.
 sox "$run/heard.wav" "$run/first.wav" silence 1 0.01 1% trim 0.3 0.9
-sox "$run/heard.wav" "$run/second.wav" silence 1 0.01 1% trim 1.9 0.6
+sox "$run/heard.wav" "$run/second.wav" silence 1 0.01 1% trim "$dragged" 0.6
 echo "the sink heard:"
-"$build/zindle_wavpitch" "$run/first.wav" --expect "$(hz 240)" --tolerance 3 || fail "the first note is off"
-"$build/zindle_wavpitch" "$run/second.wav" --expect "$(hz 120)" --tolerance 3 || fail "the dragged note is off"
+"build/zindle_wavpitch" "$run/first.wav" --expect "$(hz 240)" --tolerance 3 || fail "the first note is off"
+"build/zindle_wavpitch" "$run/second.wav" --expect "$(hz 120)" --tolerance 3 || fail "the dragged note is off"
 echo "the recording (--record):"
 sox "$run/played.wav" "$run/played-first.wav" silence 1 0.01 1% trim 0.3 0.9
-"$build/zindle_wavpitch" "$run/played-first.wav" --expect "$(hz 240)" --tolerance 1 || fail "the recording is off"
+"build/zindle_wavpitch" "$run/played-first.wav" --expect "$(hz 240)" --tolerance 1 || fail "the recording is off"
 
 # ---- The picture: the trace runs up the screen, above and below where the
 # title was (bright green-blue dots over the dark grid).
@@ -155,24 +116,18 @@ echo "trace pixels: $low in rows 30-129, $high in rows 350-449"
 # ---- SIGTERM: the same termination, the settings written again.
 rm -f "$run/docs/data"
 start_app app2.log
-sleep 0.5
-rm -f "$run/docs/data"  # written at launch; termination must write it again
+wait_until 10 "no settings file written at launch" test -s "$run/docs/data"
+rm -f "$run/docs/data"  # termination must write it again
 kill -TERM "$app_pid"
-status=0
-wait "$app_pid" || status=$?
-app_pid=""
-[ "$status" -eq 0 ] || fail "zindle ended with status $status on SIGTERM"
+wait_exit "$app_pid" 0 "SIGTERM"
 size=$(stat -c %s "$run/docs/data" 2>/dev/null || echo 0)
 [ "$size" -eq 116 ] || fail "after SIGTERM the settings file holds $size bytes, not 116"
 echo "SIGTERM: status 0, settings file of 116 bytes"
 
 # ---- No sound output: one line, and the instrument runs silent.
 SDL_AUDIODRIVER=none-such start_app app3.log
-"$build/zindle_xclose" "$window"
-status=0
-wait "$app_pid" || status=$?
-app_pid=""
-[ "$status" -eq 0 ] || fail "zindle ended with status $status when it had no sound output"
+"build/zindle_xclose" "$window"
+wait_exit "$app_pid" 0 "its window was closed without sound output"
 grep -q '^zindle: no sound output (.*); running silent$' "$run/app3.log" || fail "no line saying it runs silent"
 [ "$(wc -l <"$run/app3.log")" -eq 1 ] || fail "more than one line without sound: $(cat "$run/app3.log")"
 echo "no sound output: one line, status 0"
@@ -184,75 +139,62 @@ quit_by_key() {  # Ctrl+Q: the key goes down in the window, which is gone before
   xdotool keydown --window "$window" ctrl+q
   xdotool keyup ctrl+q 2>/dev/null || true
 }
-ends_with_status_0() {  # what: waits up to 10 s for the instrument to end
-  for _ in $(seq 100); do
-    kill -0 "$app_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$app_pid" 2>/dev/null && fail "zindle still runs 10 s after $1"
-  status=0
-  wait "$app_pid" || status=$?
-  app_pid=""
-  [ "$status" -eq 0 ] || fail "zindle ended with status $status after $1"
-}
+window_size() { xwininfo -id "$window" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w " " h}'; }
 shot() {  # file: the picture's rectangle in the resized window
   import -window root "$run/root.png"
-  eval "$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {print "wx=" $4} /Absolute upper-left Y/ {print "wy=" $4}')"
+  window_origin "$window"
   convert "$run/root.png" -crop "640x960+$((wx + 30))+$((wy + 20))" +repage "$run/$1"
 }
 light() {  # file: pixels of the overlay's light art (the grid and the trace have no red)
   convert "$run/$1" -channel R -separate +channel -threshold 60% -format "%[fx:round(mean*w*h)]" info:
 }
+overlay_shown() { shot "$1" && [ "$(light "$1")" -gt 5000 ]; }
+overlay_gone() { shot "$1" && [ "$(light "$1")" -lt 500 ]; }
 start_app app4.log
 xdotool windowmove "$window" 0 0 windowsize "$window" 700 1000  # all of it on the 800 x 1100 screen
-sleep 0.5
-[ "$(xwininfo -id "$window" | awk '/Width:/ {print $2}')" -eq 700 ] || fail "the window would not be resized"
+wait_until 5 "the window would not be resized" eval '[ "$(window_size)" = "700 1000" ]'
+wait_for_picture "$window" 320x480+350+500  # the lower right of the picture at 2x
 xdotool mousemove --window "$window" 160 480 click 1  # clears the title
-sleep 0.3
-xdotool mousemove --window "$window" 690 30 click 1   # in the bar: a point right of the screen
+# In the bar, a point right of the screen: nothing may open there within a
+# third of a second (twenty frames).
+xdotool mousemove --window "$window" 690 30 click 1
 sleep 0.3
 shot bar.png
 xdotool mousemove --window "$window" 650 40 click 1   # the corner: point (310, 10)
-sleep 0.3
-shot opened.png
+wait_until 5 "a tap on the visible top-right corner did not open the overlay" overlay_shown opened.png
 xdotool key --window "$window" Escape
-sleep 0.3
-shot closed.png
+wait_until 5 "Escape did not close the overlay" overlay_gone closed.png
 bar=$(light bar.png) opened=$(light opened.png) closed=$(light closed.png)
 echo "light pixels: $bar after a tap in the bar, $opened after the corner, $closed after Escape"
-[ "$opened" -gt 5000 ] || fail "a tap on the visible top-right corner did not open the overlay"
 [ "$bar" -lt 500 ] || fail "a tap in the bar opened the overlay"
-[ "$closed" -lt 500 ] || fail "Escape did not close the overlay"
 quit_by_key
-ends_with_status_0 "Ctrl+Q"
+wait_exit "$app_pid" 0 "Ctrl+Q"
 [ "$(cat "$XDG_STATE_HOME/zindle/window")" = "700 1000" ] || fail "the window's size was not kept"
 start_app app5.log kept
-[ "$(xwininfo -id "$window" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w " " h}')" = "700 1000" ] ||
-  fail "the next start did not take the size kept"
+[ "$(window_size)" = "700 1000" ] || fail "the next start did not take the size kept: $(window_size)"
 quit_by_key
-ends_with_status_0 "Ctrl+Q"
+wait_exit "$app_pid" 0 "Ctrl+Q"
 echo "resized: bars take no taps, the corner opens, Escape closes, Ctrl+Q quits, the size is kept"
 
 # ---- No sound server at all: the silent device runs in real time.
 started=$(date +%s.%N)
 PULSE_SERVER="unix:$run/no-server" start_app app6.log
-eval "$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {print "wx=" $4} /Absolute upper-left Y/ {print "wy=" $4}')"
-[ "$(xdotool getwindowname "$window")" = "Zindle (no sound output)" ] ||
-  fail "the title does not say there is no sound: $(xdotool getwindowname "$window")"
+silent_title() { [ "$(xdotool getwindowname "$window")" = "Zindle (no sound output)" ]; }
+wait_until 5 "the title does not say there is no sound: $(xdotool getwindowname "$window")" silent_title
 xdotool mousemove --window "$window" 160 240 mousedown 1
 sleep 1.5
 import -window root "$run/screen.png"
 xdotool mouseup 1
 sleep 0.5
 quit_by_key
-ends_with_status_0 "Ctrl+Q without sound"
+wait_exit "$app_pid" 0 "Ctrl+Q without sound"
 elapsed=$(awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN { printf "%.3f", b - a }')
 recorded=$(soxi -D "$run/played.wav")
 echo "silent: ran $elapsed s, recorded $recorded s"
 awk -v e="$elapsed" -v r="$recorded" 'BEGIN { exit !(r > e - 1.0 && r < e + 0.05) }' ||
   fail "the recording ($recorded s) is not as long as the run ($elapsed s)"
 sox "$run/played.wav" "$run/silent-note.wav" silence 1 0.01 1% trim 0.3 0.9
-"$build/zindle_wavpitch" "$run/silent-note.wav" --expect "$(hz 240)" --tolerance 1 || fail "the silent run recorded no note"
+"build/zindle_wavpitch" "$run/silent-note.wav" --expect "$(hz 240)" --tolerance 1 || fail "the silent run recorded no note"
 convert "$run/screen.png" -crop "320x480+$wx+$wy" +repage "$run/window.png"
 [ "$(bright 30 100)" -gt 50 ] || fail "the screenshot of the silent run shows no trace"
 echo "no sound server: the title says so, the trace moves, the recording holds the whole run"
@@ -263,10 +205,7 @@ mkdir -p "$home/.local/share/zindle"
 cp "$run/docs/data" "$home/.local/share/zindle/data"
 HOME=$home XDG_CONFIG_HOME= XDG_DATA_HOME= ZINDLE_DOCUMENTS= SDL_AUDIODRIVER=none-such start_app app7.log 1 --record "$run/moved.wav"
 kill -TERM "$app_pid"
-status=0
-wait "$app_pid" || status=$?
-app_pid=""
-[ "$status" -eq 0 ] || fail "zindle ended with status $status after moving the settings"
+wait_exit "$app_pid" 0 "moving the settings"
 grep -qx "zindle: moved the settings from $home/.local/share/zindle/data to $home/.config/zindle/data" \
   "$run/app7.log" || fail "no line saying the settings moved"
 [ ! -e "$home/.local/share/zindle/data" ] || fail "the old settings file is still there"

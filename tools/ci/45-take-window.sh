@@ -10,40 +10,22 @@
 # replayed headless from its starting settings must be the live recording,
 # byte for byte (cmp, lengths included). A take that marks events
 # approximate is recorded again, up to ZINDLE_TAKE_TRIES times (3); a
-# mismatch in a take with none marked always fails.
-# Skips (with a message) only where Xvfb or PulseAudio cannot start; without
-# jackd the take goes on without its MIDI notes.
-set -euo pipefail
-
-build=${ZINDLE_BUILD:-build}
+# mismatch in a take with none marked always fails. Without jackd the take
+# goes on without its MIDI notes.
+source "$(dirname "$0")/harness.sh"
+require sox
 tries=${ZINDLE_TAKE_TRIES:-3}
-for tool in Xvfb xdotool pulseaudio pactl pacat sox; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (tools/setup.sh installs it)"; exit 0; }
-done
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${ZINDLE_CI_OPTIONS:-} >/dev/null
-cmake --build "$build" -j "$ZINDLE_JOBS" --target zindle zindle_xclose zindle_midiphrase
-
-source "$(dirname "$0")/stage.sh"
-logs="app.log replay.log take.txt"
-
-source "$(dirname "$0")/xvfb.sh"
-start_xvfb 800x1000x24 || exit 0
-started "$xvfb_pid"
-source "$(dirname "$0")/pulse.sh"
-start_awake_sink 1 || exit 0
-started "$pulse_pid"
-started "$keepalive_pid"
+build_preset plain zindle zindle_xclose zindle_midiphrase
+show_logs app.log replay.log take.txt
+start_xvfb 800x1000x24
+start_awake_sink
 
 midi=(--no-midi)
 if command -v jackd >/dev/null && command -v jack_lsp >/dev/null; then
-  export JACK_DEFAULT_SERVER="zindle-take-$$"
-  jackd --no-realtime --name "$JACK_DEFAULT_SERVER" -d dummy -r 44100 -p 256 >"$run/jackd.log" 2>&1 &
-  jack_pid=$!
-  started "$jack_pid"
-  for _ in $(seq 100); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
-  if jack_lsp >/dev/null 2>&1; then midi=(--midi-api jack); else echo "no JACK server here: a take without MIDI"; fi
+  start_jack
+  midi=(--midi-api jack)
 else
-  echo "jackd is not installed: a take without MIDI"
+  skip_part "MIDI notes" "jackd is not installed (tools/setup.sh installs it)"
 fi
 
 at() { xdotool mousemove --window "$window" "$1" "$2"; }
@@ -88,7 +70,7 @@ perform() {
   at 260 120; xdotool mousedown 1; sleep 0.6; xdotool mouseup 1; sleep 0.3
   # Keys, where there is MIDI.
   if [ "${midi[0]}" != --no-midi ]; then
-    "$build/zindle_midiphrase" jack Zindle 300 100 57 64 69 || fail "the MIDI notes could not be played"
+    "build/zindle_midiphrase" jack Zindle 300 100 57 64 69 || fail "the MIDI notes could not be played"
   fi
   sleep 0.8
 }
@@ -96,18 +78,14 @@ perform() {
 # One take, live and replayed; sets `approximate` and `same`.
 take_once() {
   rm -rf "$run/docs" "$run/state" "$run"/*.wav "$run"/take.txt*
-  "$build/zindle" --scale 1 "${midi[@]}" --documents "$run/docs" --record "$run/live.wav" \
-    --record-script "$run/take.txt" >"$run/app.log" 2>&1 &
-  app_pid=$!
-  started "$app_pid"
+  start app.log "build/zindle" --scale 1 "${midi[@]}" --documents "$run/docs" --record "$run/live.wav" \
+    --record-script "$run/take.txt"
+  app_pid=$pid
   wait_for_window "$app_pid"
+  wait_for_stream "$app_pid"
   perform
-  "$build/zindle_xclose" "$window"
-  local status=0
-  for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-  wait "$app_pid" || status=$?
-  ended "$app_pid"
-  [ "$status" -eq 0 ] || fail "zindle ended with status $status"
+  "build/zindle_xclose" "$window"
+  wait_exit "$app_pid" 0 "its window was closed"
   approximate=$(grep -c '^# approximate' "$run/take.txt" || true)
   # One line at the end of the run tells of approximate events; nothing else may be said.
   if [ "$approximate" -gt 0 ]; then
@@ -127,7 +105,7 @@ take_once() {
   fi
   grep -qE '^end [0-9.]+ [0-9]+$' "$run/take.txt" || fail "the take's end gives no length in frames"
 
-  "$build/zindle" --headless "$run/take.txt" --settings "$run/take.txt.data" --record "$run/replay.wav" \
+  "build/zindle" --headless "$run/take.txt" --settings "$run/take.txt.data" --record "$run/replay.wav" \
     >"$run/replay.log" 2>&1 || fail "the take does not replay"
   local live replay
   live=$(( $(stat -c %s "$run/live.wav") - 44 ))

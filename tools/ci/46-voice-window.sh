@@ -10,27 +10,12 @@
 # replays to the live recording's bytes (cmp, lengths included). A take that
 # marks events approximate is played again, up to ZINDLE_TAKE_TRIES times
 # (3); a mismatch in a take with none marked always fails.
-# Skips (with a message) only where Xvfb or PulseAudio cannot start.
-set -euo pipefail
-
-build=${ZINDLE_BUILD:-build}
+source "$(dirname "$0")/harness.sh"
 tries=${ZINDLE_TAKE_TRIES:-3}
-for tool in Xvfb xdotool pulseaudio pactl pacat; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (tools/setup.sh installs it)"; exit 0; }
-done
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${ZINDLE_CI_OPTIONS:-} >/dev/null
-cmake --build "$build" -j "$ZINDLE_JOBS" --target zindle zindle_xclose
-
-source "$(dirname "$0")/stage.sh"
-logs="app.log replay.log take.txt"
-
-source "$(dirname "$0")/xvfb.sh"
-start_xvfb 800x1000x24 || exit 0
-started "$xvfb_pid"
-source "$(dirname "$0")/pulse.sh"
-start_awake_sink 1 || exit 0
-started "$pulse_pid"
-started "$keepalive_pid"
+build_preset plain zindle zindle_xclose
+show_logs app.log replay.log take.txt
+start_xvfb 800x1000x24
+start_awake_sink
 
 voices="$run/docs/voices"
 factory=Resources/Zindle.app/voices
@@ -45,11 +30,11 @@ title_is() {  # expected title, when
 # One take, played live and replayed; sets `approximate` and `same`.
 take_once() {
   rm -rf "$run/docs" "$run/config" "$run"/*.wav "$run"/take.txt*
-  XDG_CONFIG_HOME="$run/config" "$build/zindle" --scale 1 --no-midi --documents "$run/docs" \
-    --record "$run/live.wav" --record-script "$run/take.txt" >"$run/app.log" 2>&1 &
-  app_pid=$!
-  started "$app_pid"
+  start app.log env XDG_CONFIG_HOME="$run/config" "build/zindle" --scale 1 --no-midi --documents "$run/docs" \
+    --record "$run/live.wav" --record-script "$run/take.txt"
+  app_pid=$pid
   wait_for_window "$app_pid"
+  wait_for_stream "$app_pid"
   title_is "Zindle" "at the start, on the settings file's voice"
   at 160 240; xdotool mousedown 1; sleep 0.4
   key bracketright; title_is "Zindle — buzz" "after ]"
@@ -79,18 +64,14 @@ take_once() {
   [ -f "$voices/voice 2" ] || fail "Ctrl+S kept nothing"
   at 200 300; xdotool mousedown 1; sleep 0.4; xdotool mouseup 1; sleep 0.5
 
-  "$build/zindle_xclose" "$window"
-  status=0
-  for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-  wait "$app_pid" || status=$?
-  ended "$app_pid"
-  [ "$status" -eq 0 ] || fail "zindle ended with status $status"
+  "build/zindle_xclose" "$window"
+  wait_exit "$app_pid" 0 "its window was closed"
   cmp "$run/docs/data" "$voices/voice 2" || fail "the settings saved at the end are not the last voice"
   cmp -s "$voices/voice 1" "$factory/buzz" && fail "voice 1 is buzz itself, not the changed voice"
   changes=$(grep -c ' voice [0-9a-f]\{232\}$' "$run/take.txt" || true)
   [ "$changes" -eq 5 ] || fail "the take holds $changes voice changes, not the 5 the keys made"
   approximate=$(grep -c '^# approximate' "$run/take.txt" || true)
-  "$build/zindle" --headless "$run/take.txt" --settings "$run/take.txt.data" --record "$run/replay.wav" \
+  "build/zindle" --headless "$run/take.txt" --settings "$run/take.txt.data" --record "$run/replay.wav" \
     >"$run/replay.log" 2>&1 || fail "the take does not replay"
   [ "$(( $(stat -c %s "$run/live.wav") - 44 ))" -gt 88200 ] || fail "the live recording is too short to be the take"
   same=1

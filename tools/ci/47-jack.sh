@@ -16,26 +16,12 @@
 # must allocate and lock nothing; the touch-to-sound benchmark runs through
 # the server at a 128-frame period.
 # Skips (with a message) only where jackd or Xvfb cannot start.
-set -euo pipefail
-
-build=${ZINDLE_BUILD:-build}
-
-for tool in jackd jack_lsp jack_rec Xvfb xdotool sox; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is not installed (tools/setup.sh installs it)"
-    exit 0
-  fi
-done
-
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZINDLE_DEV_TOOLS=ON ${ZINDLE_CI_OPTIONS:-} >/dev/null
-cmake --build "$build" -j "$ZINDLE_JOBS" --target zindle zindle_xclose zindle_wavpitch zindle_midiphrase audio_latency_bench \
-  real_time_safety_test
-
-source "$(dirname "$0")/stage.sh"
-logs="jackd.log app.log"
-source "$(dirname "$0")/xvfb.sh"
-start_xvfb 800x1000x24 || exit 0
-started "$xvfb_pid"
+source "$(dirname "$0")/harness.sh"
+require jackd jack_lsp jack_rec xdotool sox
+build=build
+build_preset plain zindle zindle_xclose zindle_wavpitch zindle_midiphrase audio_latency_bench real_time_safety_test
+show_logs jackd.log app.log
+start_xvfb 800x1000x24
 
 # ---- A JACK server under a name of our own, so that it meets no other.
 export JACK_DEFAULT_SERVER="zindle-ci-jack-$$"
@@ -48,9 +34,8 @@ start_jack() {  # rate
     kill -0 "$jack_pid" 2>/dev/null || break
     sleep 0.1
   done
-  echo "SKIP: no JACK server could be started here:"
   tail -n 5 "$run/jackd.log" || true
-  exit 0
+  skip_stage "no JACK server could be started here"
 }
 stop_jack() {  # [signal]
   kill "-${1:-TERM}" "$jack_pid"

@@ -5,17 +5,10 @@
 # all three at once, each from a copy of its committed seed corpus. A crash,
 # a leak, undefined behaviour or a hang fails the stage and prints the input
 # that did it, with the command that replays it.
-set -euo pipefail
+source "$(dirname "$0")/harness.sh"
+require clang++-14
 seconds=${ZINDLE_FUZZ_SECONDS:-60}
-compiler=${ZINDLE_FUZZ_CXX:-clang++-14}
-if ! command -v "$compiler" >/dev/null; then
-  echo "60-fuzz: $compiler not found (tools/setup.sh installs clang-14 and libclang-rt-14-dev)"
-  exit 1
-fi
-
-cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$compiler" \
-  -DCMAKE_C_COMPILER="${compiler/++/}" -DZINDLE_FUZZ=ON -DBUILD_TESTING=OFF -DZINDLE_BENCHMARKS=OFF >/dev/null
-cmake --build build-fuzz -j "$ZINDLE_JOBS" --target WavLoadFuzz SettingsFuzz ScriptFuzz
+build_preset fuzz WavLoadFuzz SettingsFuzz ScriptFuzz
 
 declare -A maxLength=([WavLoadFuzz]=70000 [SettingsFuzz]=256 [ScriptFuzz]=4096)
 # wavLoad says a line for each file it refuses: kept out of the log (the
@@ -23,7 +16,7 @@ declare -A maxLength=([WavLoadFuzz]=70000 [SettingsFuzz]=256 [ScriptFuzz]=4096)
 declare -A extra=([ScriptFuzz]="-dict=fuzz/ScriptFuzz.dict" [WavLoadFuzz]="-close_fd_mask=2")
 work=build-fuzz/run
 rm -rf "$work"
-pids=()
+fuzzer_pids=()
 for target in WavLoadFuzz SettingsFuzz ScriptFuzz; do
   mkdir -p "$work/$target/corpus" "$work/$target/artifacts"
   cp fuzz/corpus/$target/* "$work/$target/corpus/"
@@ -31,14 +24,16 @@ for target in WavLoadFuzz SettingsFuzz ScriptFuzz; do
     build-fuzz/$target -max_total_time="$seconds" -max_len="${maxLength[$target]}" -timeout=10 \
       -rss_limit_mb=4096 -print_final_stats=1 ${extra[$target]:-} \
       -artifact_prefix="$work/$target/artifacts/" "$work/$target/corpus" >"$work/$target/log" 2>&1 &
-  pids+=($!)
+  fuzzer_pids+=($!)
+  started "$!"
 done
 
 failed=0
 i=0
 for target in WavLoadFuzz SettingsFuzz ScriptFuzz; do
   status=0
-  wait "${pids[$i]}" || status=$?
+  wait "${fuzzer_pids[$i]}" || status=$?
+  ended "${fuzzer_pids[$i]}"
   i=$((i + 1))
   grep -E '^#[0-9]+[[:space:]]+DONE|stat::number_of_executed_units' "$work/$target/log" | sed "s/^/$target: /" || true
   if [ "$status" -ne 0 ]; then

@@ -7,7 +7,9 @@
 // folder, every folder the run reads or writes that exists on disk, the
 // script and DIR/data when there are), and what the run wrote there (the
 // recording, the screenshots, the saved settings) is written back to disk.
-// Without DOCUMENTS_DIR, the settings folder the desktop run would use.
+// Without DOCUMENTS_DIR, as `zindle --headless` without --documents: the run
+// starts from the desktop's settings file (its first 116 bytes, copied into
+// a throwaway folder) and writes none back.
 // The run's messages go to stderr; its exit status is this program's. A page
 // that fails or hangs ends the run with one line and status 1: the render
 // may take kBaseLimitMs plus the script's own length (a render runs many
@@ -15,14 +17,37 @@
 'use strict';
 
 const fs = require('fs');
+const os = require('os');
 const path = require('path');
 const {Browser, serve} = require('./browser.js');
 
-function defaultDocuments() {
+const kSettingsBytes = 116;
+
+// The desktop's settings file, where there is one: $ZINDLE_DOCUMENTS, else
+// the settings folder ($XDG_CONFIG_HOME/zindle, ~/.config/zindle), else the
+// older one ($XDG_DATA_HOME/zindle, ~/.local/share/zindle).
+function desktopSettings() {
   const env = process.env;
-  if (env.ZINDLE_DOCUMENTS) return env.ZINDLE_DOCUMENTS;
-  if (env.XDG_DATA_HOME) return path.join(env.XDG_DATA_HOME, 'zindle');
-  return path.join(env.HOME || '/', '.local/share/zindle');
+  const base = (name, fallback) =>
+    env[name] && path.isAbsolute(env[name]) ? env[name] : env.HOME ? path.join(env.HOME, fallback) : null;
+  const folders = env.ZINDLE_DOCUMENTS ? [env.ZINDLE_DOCUMENTS]
+                                       : [base('XDG_CONFIG_HOME', '.config'), base('XDG_DATA_HOME', '.local/share')]
+                                             .filter((f) => f).map((f) => path.join(f, 'zindle'));
+  return folders.map((f) => path.join(f, 'data')).find(isFile);
+}
+
+// A folder of the run's own holding a copy of the desktop's settings.
+function throwawayDocuments() {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'zindle-web-settings-'));
+  const settings = desktopSettings();
+  if (settings) {
+    const bytes = Buffer.alloc(kSettingsBytes);
+    const fd = fs.openSync(settings, 'r');
+    const got = fs.readSync(fd, bytes, 0, kSettingsBytes, 0);
+    fs.closeSync(fd);
+    fs.writeFileSync(path.join(folder, 'data'), bytes.subarray(0, got));
+  }
+  return folder;
 }
 
 function isDirectory(p) {
@@ -70,7 +95,15 @@ async function main() {
     console.error('usage: web-render.sh SCRIPT OUT.wav [DOCUMENTS_DIR]');
     return 2;
   }
-  const documents = documentsArg || defaultDocuments();
+  const documents = documentsArg || throwawayDocuments();
+  try {
+    return await render(buildDir, script, out, documents);
+  } finally {
+    if (!documentsArg) fs.rmSync(documents, {recursive: true, force: true});
+  }
+}
+
+async function render(buildDir, script, out, documents) {
   const cwd = process.cwd();
   const absolute = (p) => path.resolve(cwd, p);
   const text = isFile(script) ? fs.readFileSync(script) : null;

@@ -1,0 +1,165 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
+#include "FrameDraws.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "ExactMath.h"
+
+namespace {
+
+// What drawing in one more rectangle costs, in pixels drawn: each is a GL
+// draw of its own, set up afresh.
+constexpr long kRectCost = 4096;
+
+// Every pixel whose centre a quad may cover, and a few it does not.
+PixelRect pixelsOf(const ImageDraw& d) {
+  const int x0 = truncSat(std::floor(d.left)), y0 = truncSat(std::floor(d.bottom));
+  const int x1 = truncSat(std::ceil(d.right)), y1 = truncSat(std::ceil(d.top));
+  return PixelRect{x0, y0, x1 - x0, y1 - y0};
+}
+
+bool overlap(const PixelRect& a, const PixelRect& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+// Opaque and exactly over the whole surface, on whole pixels.
+bool coversAll(const ImageDraw& d, int width, int height) {
+  return d.opaque && d.left == 0 && d.bottom == 0 && d.right == GLfloat(width) && d.top == GLfloat(height);
+}
+
+// A draw as words, for finding the same one again: the same words draw the same pixels.
+using DrawKey = std::array<uint32_t, 10>;
+DrawKey keyOf(const ImageDraw& d) {
+  return DrawKey{d.texture, bitCast<uint32_t>(d.bottom), bitCast<uint32_t>(d.left),
+                 bitCast<uint32_t>(d.right), bitCast<uint32_t>(d.top), bitCast<uint32_t>(d.sLeft),
+                 bitCast<uint32_t>(d.tBottom), bitCast<uint32_t>(d.sRight),
+                 bitCast<uint32_t>(d.tTop), uint32_t(d.opaque)};
+}
+
+}  // namespace
+
+void FrameDraws::finish(uint64_t surface, int width, int height, RowSpans& drawn) {
+  drawn.reset(width, height);
+  if (frame_.empty()) {
+    // Drawn some other way: all of it may have changed, and the next frame is drawn whole.
+    drawn.addAll();
+    lastSurface_ = 0;
+    return;
+  }
+  // The draws are the caller's own: an error they meet (an incomplete
+  // framebuffer may be drawn to) is the caller's, as if it had made them.
+  bool whole = !reusable(surface, width, height);
+  if (!whole) {
+    findChanges(drawn);
+    // Past half the surface, parts cost more than drawing it all.
+    whole = drawn.area() * 2 > long(width) * long(height);
+  }
+  if (whole) {
+    drawn.reset(width, height);
+    drawn.addAll();
+    drawRuns(nullptr);
+  } else if (!drawn.empty()) {
+    drawChanges(drawn.exactRects());
+  }
+  last_.swap(frame_);
+  frame_.clear();
+  lastSurface_ = surface;
+  lastWidth_ = width;
+  lastHeight_ = height;
+}
+
+bool FrameDraws::reusable(uint64_t surface, int width, int height) const {
+  return surface != 0 && surface == lastSurface_ && width == lastWidth_ && height == lastHeight_ && !last_.empty() &&
+         last_.front() == frame_.front() && coversAll(frame_.front(), width, height);
+}
+
+// A draw is kept when the last frame made it too, after every draw kept
+// before it: what is kept then lies in the same order in both. Every other
+// draw of either frame changed what its pixels show.
+void FrameDraws::findChanges(RowSpans& drawn) {
+  std::vector<std::pair<DrawKey, size_t>> before;
+  before.reserve(last_.size());
+  for (size_t j = 1; j < last_.size(); ++j) before.emplace_back(keyOf(last_[j]), j);
+  std::sort(before.begin(), before.end());
+  std::vector<char> kept(last_.size(), 0);
+  size_t after = 0;  // the last frame's draws up to here are passed
+  for (size_t k = 1; k < frame_.size(); ++k) {
+    const DrawKey key = keyOf(frame_[k]);
+    auto same = std::lower_bound(before.begin(), before.end(), std::make_pair(key, after + 1));
+    if (same != before.end() && same->first == key) {
+      kept[same->second] = 1;
+      after = same->second;
+      continue;
+    }
+    const PixelRect r = pixelsOf(frame_[k]);
+    drawn.add(r.x, r.y, r.x + r.width, r.y + r.height);
+  }
+  for (size_t j = 1; j < last_.size(); ++j) {
+    if (kept[j]) continue;
+    const PixelRect r = pixelsOf(last_[j]);
+    drawn.add(r.x, r.y, r.x + r.width, r.y + r.height);
+  }
+  // The region as the few rectangles it is drawn in.
+  const std::vector<PixelRect> rects = drawn.cover(kRectCost);
+  drawn.reset(drawn.width(), drawn.height());
+  for (const PixelRect& r : rects) drawn.add(r.x, r.y, r.x + r.width, r.y + r.height);
+}
+
+// The bottom image in each part of the region, with the texture coordinates
+// its whole quad gives there; then, scissored to each part, every other draw
+// that meets it, in order: each pixel of the region gets what drawing the
+// frame whole gives it, and no pixel outside is touched.
+void FrameDraws::drawChanges(const std::vector<PixelRect>& parts) {
+  const ImageDraw& image = frame_.front();
+  auto s = [&](GLfloat x) { return image.sLeft + (x - image.left) / (image.right - image.left) * (image.sRight - image.sLeft); };
+  auto t = [&](GLfloat y) { return image.tBottom + (y - image.bottom) / (image.top - image.bottom) * (image.tTop - image.tBottom); };
+  for (const PixelRect& p : parts) {
+    const GLfloat l = GLfloat(p.x), b = GLfloat(p.y), r = GLfloat(p.x + p.width), u = GLfloat(p.y + p.height);
+    queueQuad(l, b, r, u, s(l), t(b), s(r), t(u));
+  }
+  drawQueued(image.texture);
+  std::vector<char> meets(frame_.size(), 0);
+  glEnable(GL_SCISSOR_TEST);
+  for (const PixelRect& p : parts) {
+    bool any = false;
+    for (size_t k = 1; k < frame_.size(); ++k) any = (meets[k] = overlap(pixelsOf(frame_[k]), p)) || any;
+    if (!any) continue;
+    glScissor(p.x, p.y, p.width, p.height);
+    drawRuns(&meets);
+  }
+  glDisable(GL_SCISSOR_TEST);
+}
+
+// In order, one GL draw for each run of the same texture; `only`: just the flagged draws.
+void FrameDraws::drawRuns(const std::vector<char>* only) {
+  GLuint texture = 0;
+  for (size_t k = 0; k < frame_.size(); ++k) {
+    if (only && !(*only)[k]) continue;
+    const ImageDraw& d = frame_[k];
+    if (!vertices_.empty() && d.texture != texture) drawQueued(texture);
+    texture = d.texture;
+    queueQuad(d.left, d.bottom, d.right, d.top, d.sLeft, d.tBottom, d.sRight, d.tTop);
+  }
+  if (!vertices_.empty()) drawQueued(texture);
+}
+
+// The two triangles a strip of bottom left, bottom right, top left, top right makes, in its order.
+void FrameDraws::queueQuad(GLfloat l, GLfloat b, GLfloat r, GLfloat t, GLfloat s0, GLfloat t0, GLfloat s1,
+                           GLfloat t1) {
+  const GLfloat corners[12] = {l, b, r, b, l, t, l, t, r, b, r, t};
+  const GLfloat at[12] = {s0, t0, s1, t0, s0, t1, s0, t1, s1, t0, s1, t1};
+  vertices_.insert(vertices_.end(), corners, corners + 12);
+  coordinates_.insert(coordinates_.end(), at, at + 12);
+}
+
+void FrameDraws::drawQueued(GLuint texture) {
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glVertexPointer(2, GL_FLOAT, 0, vertices_.data());
+  glTexCoordPointer(2, GL_FLOAT, 0, coordinates_.data());
+  glDrawArrays(GL_TRIANGLES, 0, GLsizei(vertices_.size() / 2));
+  vertices_.clear();
+  coordinates_.clear();
+}

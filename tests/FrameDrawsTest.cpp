@@ -1,0 +1,141 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
+// A frame's image draws: a frame that reuses the one before shows exactly
+// what drawing it whole shows, whatever moved, went or came, and tells what
+// it drew; a frame onto no known surface, or over another bottom image, is
+// drawn whole.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "EAGL.h"
+#include "FrameDraws.h"
+#include "ImageTexture.h"
+#include "UIImage.h"
+
+namespace {
+
+constexpr int kWidth = 256, kHeight = 192;
+
+std::shared_ptr<UIImage> patterned(int width, int height, bool opaque, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::vector<uint8_t> rgba(size_t(width) * size_t(height) * 4);
+  for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = uint8_t(random());
+  if (opaque)
+    for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+  return UIImage::imageWithRGBA(width, height, std::move(rgba), !opaque);
+}
+
+ImageDraw drawOf(const ImageTexture& t, GLfloat x, GLfloat y) {
+  const GLfloat w = GLfloat(t.width()) / 2, h = GLfloat(t.height()) / 2;
+  return ImageDraw{t.name(), x - w, y - h, x + w, y + h, 0, GLfloat(t.height()) / GLfloat(t.textureHeight()),
+                   GLfloat(t.width()) / GLfloat(t.textureWidth()), 0, t.isOpaque()};
+}
+
+// Two surfaces of one context: one drawn reusing its last frame, one always whole.
+class FrameDrawsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous = EAGLContext::currentContext();
+    context = EAGLContext::initWithAPI(kEAGLRenderingAPIOpenGLES1);
+    ASSERT_TRUE(context && EAGLContext::setCurrentContext(context.get()));
+    for (int k = 0; k < 2; ++k) {
+      glGenFramebuffersOES(1, &framebuffers[k]);
+      glGenRenderbuffersOES(1, &renderbuffers[k]);
+      glBindFramebufferOES(GL_FRAMEBUFFER_OES, framebuffers[k]);
+      glBindRenderbufferOES(GL_RENDERBUFFER_OES, renderbuffers[k]);
+      glRenderbufferStorageOES(GL_RENDERBUFFER_OES, GL_RGBA8_OES, kWidth, kHeight);
+      glFramebufferRenderbufferOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES, renderbuffers[k]);
+      ASSERT_EQ(glCheckFramebufferStatusOES(GL_FRAMEBUFFER_OES), GLenum(GL_FRAMEBUFFER_COMPLETE_OES));
+    }
+    glViewport(0, 0, kWidth, kHeight);
+    glMatrixMode(GL_PROJECTION);
+    glOrthof(0, kWidth, 0, kHeight, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    // As the instrument's: a grid and a title sharp at their own size, a smooth dot.
+    grid = ImageTexture::initWithImage(patterned(kWidth, kHeight, true, 1).get());
+    title = ImageTexture::initWithImage(patterned(kWidth, kHeight, false, 2).get());
+    for (const auto& t : {grid.get(), title.get()}) {
+      glBindTexture(GL_TEXTURE_2D, t->name());
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
+    dot = ImageTexture::initWithImage(patterned(7, 5, false, 3).get());
+    ASSERT_TRUE(grid && title && dot);
+  }
+  void TearDown() override {
+    context.reset();
+    EAGLContext::setCurrentContext(previous);
+  }
+
+  // Draws `frame` onto surface k, reusing or not; the picture it then holds.
+  std::vector<uint8_t> draw(int k, const std::vector<ImageDraw>& frame, uint64_t surface, RowSpans& drawn) {
+    glBindFramebufferOES(GL_FRAMEBUFFER_OES, framebuffers[k]);
+    for (const ImageDraw& d : frame) draws[k].add(d);
+    draws[k].finish(surface, kWidth, kHeight, drawn);
+    std::vector<uint8_t> rgba(size_t(kWidth) * kHeight * 4);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    return rgba;
+  }
+
+  EAGLContext* previous = nullptr;
+  std::unique_ptr<EAGLContext> context;
+  GLuint framebuffers[2] = {}, renderbuffers[2] = {};
+  std::unique_ptr<ImageTexture> grid, title, dot;
+  FrameDraws draws[2];
+};
+
+TEST_F(FrameDrawsTest, AReusingFrameShowsWhatDrawingItWholeShows) {
+  std::mt19937 random(7);
+  auto coordinate = [&](int range) { return GLfloat(int(random() % uint32_t(range * 2))) / 2; };  // half pixels too
+  std::vector<ImageDraw> dots;
+  for (int i = 0; i < 30; ++i) dots.push_back(drawOf(*dot, coordinate(kWidth), coordinate(kHeight)));
+  RowSpans drawn, whole;
+  long reused = 0;
+  for (int f = 0; f < 60; ++f) {
+    // Some dots move, some go, some come; now and then the title is over them.
+    for (ImageDraw& d : dots)
+      if (random() % 5 == 0) d = drawOf(*dot, coordinate(kWidth), coordinate(kHeight));
+    if (f % 7 == 3) dots.erase(dots.begin() + int(random() % dots.size()));
+    if (f % 5 == 1) dots.insert(dots.begin() + int(random() % dots.size()), drawOf(*dot, coordinate(kWidth), 40));
+    std::vector<ImageDraw> frame{drawOf(*grid, kWidth / 2, kHeight / 2)};
+    frame.insert(frame.end(), dots.begin(), dots.end());
+    if (f % 11 == 5) frame.push_back(drawOf(*title, kWidth / 2, kHeight / 2));
+    const std::vector<uint8_t> reusing = draw(0, frame, 1, drawn);
+    ASSERT_EQ(reusing, draw(1, frame, 0, whole)) << "frame " << f;
+    EXPECT_EQ(whole.area(), long(kWidth) * kHeight);
+    if (drawn.area() < whole.area()) reused += 1;
+  }
+  EXPECT_GT(reused, 30);  // most frames drew only a part
+
+  // The same frame again draws nothing.
+  std::vector<ImageDraw> frame{drawOf(*grid, kWidth / 2, kHeight / 2), drawOf(*dot, 10, 10)};
+  draw(0, frame, 1, drawn);
+  draw(0, frame, 1, drawn);
+  EXPECT_TRUE(drawn.empty());
+}
+
+TEST_F(FrameDrawsTest, ANewSurfaceOrBottomImageIsDrawnWhole) {
+  RowSpans drawn;
+  const std::vector<ImageDraw> frame{drawOf(*grid, kWidth / 2, kHeight / 2), drawOf(*dot, 10, 10)};
+  draw(0, frame, 1, drawn);
+  draw(0, frame, 2, drawn);
+  EXPECT_EQ(drawn.area(), long(kWidth) * kHeight);
+  // A bottom image that is not opaque, or not over all of it, is no layer to reuse.
+  for (const ImageDraw& bottom : {drawOf(*title, kWidth / 2, kHeight / 2), drawOf(*grid, kWidth / 2 + 0.5f, kHeight / 2)}) {
+    const std::vector<ImageDraw> over{bottom, drawOf(*dot, 10, 10)};
+    draw(0, over, 1, drawn);
+    draw(0, over, 1, drawn);
+    EXPECT_EQ(drawn.area(), long(kWidth) * kHeight);
+  }
+}
+
+}  // namespace
