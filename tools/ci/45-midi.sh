@@ -14,7 +14,7 @@
 source "$(dirname "$0")/harness.sh"
 require jack_midiseq sox
 build_preset plain zindle zindle_xclose zindle_wavpitch zindle_midiphrase
-show_logs jackd.log app.log
+show_logs jackd.log app.log replay.log
 start_xvfb 800x1000x24
 start_awake_sink
 start_jack
@@ -66,19 +66,9 @@ close_app
 [ ! -s "$run/app.log" ] || fail "zindle said something with MIDI available: $(cat "$run/app.log")"
 check_phrase "JACK"
 
-# The take holds the keys as script lines and replays to the live bytes (the
-# replay may run on past the end of the live recording's last buffer).
+# The take holds the keys as script lines and replays to the live bytes.
 [ "$(grep -c ' midi on ' "$run/take.txt")" -eq "${#notes[@]}" ] || fail "the take lacks the phrase's notes"
-"build/zindle" --headless "$run/take.txt" --settings "$run/take.txt.data" --record "$run/replay.wav" ||
-  fail "the take does not replay"
-live=$(($(stat -c %s "$run/played.wav") - 44))
-if grep -q '^# approximate' "$run/take.txt"; then
-  echo "the take has events marked approximate (a preempted audio thread): bytes not compared"
-else
-  cmp -n "$live" <(tail -c +45 "$run/played.wav") <(tail -c +45 "$run/replay.wav") ||
-    fail "the take's replay differs from the live recording"
-  echo "the take replays to the live recording's $live bytes"
-fi
+compare_take "$run/take.txt" "$run/played.wav" "JACK"
 
 # ---- --midi-port: a source named at start is connected (jack_midiseq loops
 # A4 for half of every second).

@@ -19,15 +19,6 @@ app_pid=$pid
 wait_for_window "$app_pid"
 wait_for_stream "$app_pid"
 
-at() { xdotool mousemove --window "$window" "$1" "$2"; }
-glide() {  # from-x from-y to-x to-y: ten steps 20 ms apart
-  for i in $(seq 1 10); do
-    at $(( $1 + ($3 - $1) * i / 10 )) $(( $2 + ($4 - $2) * i / 10 ))
-    sleep 0.02
-  done
-}
-tap() { at "$1" "$2"; xdotool mousedown 1; sleep 0.05; xdotool mouseup 1; sleep 0.1; }
-
 # A note, a glide up, a second note.
 at 160 240; xdotool mousedown 1; sleep 0.6
 glide 160 240 160 120; sleep 0.4
@@ -53,15 +44,12 @@ grep -q ' resign$' "$run/take.txt" || fail "hiding the window is not in the take
 grep -q ' down 300 10$' "$run/take.txt" || fail "the corner tap is not in the take"
 grep -q ' key escape$' "$run/take.txt" || fail "Escape is not in the take"
 
-"build/zindle" --headless "$run/take.txt" --settings "$run/take.txt.data" --record "$run/replay.wav" \
-  >"$run/replay.log" 2>&1 || fail "the take does not replay"
-
-live=$(( $(stat -c %s "$run/live.wav") - 44 ))
+replay_take "$run/take.txt" "$run/live.wav"
 replay=$(( $(stat -c %s "$run/replay.wav") - 44 ))
 echo "live recording $((live / 4)) frames, replay $((replay / 4)) frames"
 [ "$live" -gt 441000 ] || fail "the live recording is too short to be the take"
 [ "$replay" -ge "$live" ] || fail "the replay is shorter than the live recording"
-cmp -n "$live" -i 44 "$run/live.wav" "$run/replay.wav" || fail "the replay differs from the live recording"
+replays_live "$run/live.wav" || fail "the replay differs from the live recording"
 events=$(grep -c '^at ' "$run/take.txt")
 approximate=$(grep -c '^# approximate' "$run/take.txt" || true)
 echo "the replay holds the live recording exactly: $events events, $approximate marked approximate"
