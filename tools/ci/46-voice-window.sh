@@ -71,7 +71,7 @@ cmp -s "$voices/voice 1" "$factory/buzz" && fail "voice 1 is buzz itself, not th
 changes=$(grep -c ' voice [0-9a-f]\{232\}$' "$run/take.txt" || true)
 [ "$changes" -eq 5 ] || fail "the take holds $changes voice changes, not the 5 the keys made"
 
-replay_take "$run/take.txt" "$run/live.wav"
-[ "$live" -gt 88200 ] || fail "the live recording is too short to be the take"
-replays_live "$run/live.wav" || fail "the replay differs from the live recording"
-echo "voice keys: stepped, kept on stepping away, kept by Ctrl+S once; $changes voice lines replay exactly"
+# Half a second past the header, at the least.
+[ "$(stat -c %s "$run/live.wav")" -gt $((44 + 88200)) ] || fail "the live recording is too short to be the take"
+compare_take "$run/take.txt" "$run/live.wav" "the voice keys"
+echo "voice keys: stepped, kept on stepping away, kept by Ctrl+S once; $changes voice lines in the take"

@@ -49,7 +49,7 @@
 # Takes (--record-script beside --record), replayed headless:
 #   replay_take TAKE LIVE           into $run/replay.wav; sets live (LIVE's sound bytes)
 #   replays_live LIVE               the replay holds those bytes
-#   compare_take TAKE LIVE LABEL    both, unless the take marks an event approximate
+#   compare_take TAKE LIVE LABEL    both, up to the first event the take marks approximate
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 stage=$(basename "$0" .sh)
@@ -326,13 +326,17 @@ replay_take() {  # take live-recording
 # The replay may run on past the live recording's last buffer.
 replays_live() { cmp -n "$live" -i 44 "$1" "$run/replay.wav"; }  # live-recording
 # An event marked approximate was applied while the audio thread rendered:
-# live and replay may part there, so such a take's bytes are not compared.
+# live and replay may part from it on, so the bytes are compared up to it
+# (its time in milliseconds of played frames, at 44.1 a millisecond, four
+# bytes a frame: a take that never paused).
 compare_take() {  # take live-recording label
+  local first
   replay_take "$1" "$2"
-  if grep -q '^# approximate' "$1"; then
-    echo "$3: the take has events marked approximate (a preempted audio thread): bytes not compared"
-  else
-    replays_live "$2" || fail "$3: the take's replay differs from the live recording"
-    echo "$3: the take replays to the live recording's $live bytes"
+  first=$(awk '/^# approximate/ { getline; printf "%d", int($2 * 44.1) * 4; exit }' "$1")
+  if [ -n "$first" ] && [ "$first" -lt "$live" ]; then
+    echo "$3: an event is marked approximate (a preempted audio thread): bytes compared up to it"
+    live=$first
   fi
+  replays_live "$2" || fail "$3: the take's replay differs from the live recording"
+  echo "$3: the take replays to the live recording's $live bytes"
 }
