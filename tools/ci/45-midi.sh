@@ -30,7 +30,7 @@ close_app() {
   "build/zindle_xclose" "$window"
   wait_exit "$app_pid" 0 "its window was closed"
 }
-connected() { jack_lsp -c | grep -A1 '^Seq:' | grep -q 'Zindle:Zindle'; }
+connected() { jack_list -c | grep -A1 '^Seq:' | grep -q 'Zindle:Zindle'; }
 said() { grep -qx "$1" "$run/app.log"; }
 # The ALSA sequencer's clients, as the kernel lists them.
 alsa_client() { grep -q "$1" /proc/asound/seq/clients; }

@@ -32,7 +32,7 @@ close_app() {
   "build/zindle_xclose" "$window"
   wait_exit "$app_pid" 0 "its window was closed"
 }
-connections() { jack_lsp -c | awk '/^[^ \t]/ { port = $1 } /^[ \t]/ { print port " -> " $1 }'; }
+connections() { jack_list -c | awk '/^[^ \t]/ { port = $1 } /^[ \t]/ { print port " -> " $1 }'; }
 connected() { connections | grep -qx "$1 -> $2"; }
 wait_for_connection() {  # from to why
   wait_until 5 "$3: $1 is not connected to $2" connected "$1" "$2"
@@ -58,7 +58,7 @@ for rate in 48000 44100; do
   wait_for_connection Zindle:out_left system:playback_1 "$rate Hz"
   wait_for_connection Zindle:out_right system:playback_2 "$rate Hz"
   wait_for_jack_port '^Zindle:Zindle$'
-  ports=$(jack_lsp | grep '^Zindle' | sort | tr '\n' ' ')
+  ports=$(jack_list | grep '^Zindle' | sort | tr '\n' ' ')
   [ "$ports" = "Zindle:Zindle Zindle:out_left Zindle:out_right " ] || fail "$rate Hz: the client's ports are: $ports"
   # jack_rec's three seconds run from when its inputs are connected.
   start rec.log jack_rec -f "$run/ports.wav" -d 3 -b 16 Zindle:out_left Zindle:out_right

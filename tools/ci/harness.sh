@@ -243,11 +243,13 @@ start_jack() {  # [rate [period in frames]]
   export JACK_DEFAULT_SERVER="zindle-ci-$$"
   start jackd.log jackd --no-realtime --name "$JACK_DEFAULT_SERVER" -d dummy -r "$rate" -p "$period"
   jack_pid=$pid
-  wait_until 10 "JACK did not answer" up_or_ended "$jack_pid" jack_lsp
+  wait_until 10 "JACK did not answer" up_or_ended "$jack_pid" jack_list
   running "$jack_pid" || not_up JACK jackd.log
   echo "JACK server $JACK_DEFAULT_SERVER on the dummy backend at $rate Hz, $period frames a period"
 }
-jack_port() { jack_lsp | grep -q "$1"; }
+# jack_lsp can hang while a client is being activated: each look is bounded.
+jack_list() { timeout 2 jack_lsp "$@"; }
+jack_port() { jack_list | grep -q "$1"; }
 wait_for_jack_port() { wait_until 5 "no JACK port $1 appeared" jack_port "$1"; }
 stop_jack() {  # [signal]: KILL, for a server that dies
   kill "-${1:-TERM}" "$jack_pid"
