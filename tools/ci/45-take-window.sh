@@ -10,32 +10,15 @@
 # replayed headless from its starting settings must be the live recording,
 # byte for byte (cmp, lengths included). A take that marks events
 # approximate is recorded again, up to ZINDLE_TAKE_TRIES times (3); a
-# mismatch in a take with none marked always fails. Without jackd the take
-# goes on without its MIDI notes.
+# mismatch in a take with none marked always fails.
 source "$(dirname "$0")/harness.sh"
 require sox
-tries=${ZINDLE_TAKE_TRIES:-3}
 build_preset plain zindle zindle_xclose zindle_midiphrase
 show_logs app.log replay.log take.txt
 start_xvfb 800x1000x24
 start_awake_sink
 
-midi=(--no-midi)
-if command -v jackd >/dev/null && command -v jack_lsp >/dev/null; then
-  start_jack
-  midi=(--midi-api jack)
-else
-  skip_part "MIDI notes" "jackd is not installed (tools/setup.sh installs it)"
-fi
-
-at() { xdotool mousemove --window "$window" "$1" "$2"; }
-glide() {  # from-x from-y to-x to-y: ten steps 20 ms apart
-  for i in $(seq 1 10); do
-    at $(( $1 + ($3 - $1) * i / 10 )) $(( $2 + ($4 - $2) * i / 10 ))
-    sleep 0.02
-  done
-}
-tap() { at "$1" "$2"; xdotool mousedown 1; sleep 0.05; xdotool mouseup 1; sleep 0.1; }
+start_jack
 
 # The performance, in the window whose id is $window (320 x 480 at first).
 perform() {
@@ -68,17 +51,15 @@ perform() {
   xdotool windowunmap --sync "$window"; sleep 0.2; xdotool mouseup 1; sleep 0.3
   xdotool windowmap --sync "$window"; xdotool windowfocus --sync "$window"; sleep 0.5
   at 260 120; xdotool mousedown 1; sleep 0.6; xdotool mouseup 1; sleep 0.3
-  # Keys, where there is MIDI.
-  if [ "${midi[0]}" != --no-midi ]; then
-    "build/zindle_midiphrase" jack Zindle 300 100 57 64 69 || fail "the MIDI notes could not be played"
-  fi
+  # Keys.
+  "build/zindle_midiphrase" jack Zindle 300 100 57 64 69 || fail "the MIDI notes could not be played"
   sleep 0.8
 }
 
 # One take, live and replayed; sets `approximate` and `same`.
 take_once() {
   rm -rf "$run/docs" "$run/state" "$run"/*.wav "$run"/take.txt*
-  start app.log "build/zindle" --scale 1 "${midi[@]}" --documents "$run/docs" --record "$run/live.wav" \
+  start app.log "build/zindle" --scale 1 --midi-api jack --documents "$run/docs" --record "$run/live.wav" \
     --record-script "$run/take.txt"
   app_pid=$pid
   wait_for_window "$app_pid"
@@ -100,36 +81,23 @@ take_once() {
   grep -q ' down -100 240$' "$run/take.txt" || fail "the press in the bar is not in the take as it went down"
   grep -q ' cancel$' "$run/take.txt" || fail "the note held while hidden was not cancelled"
   grep -q ' down 120 120$' "$run/take.txt" || fail "the click after the window came back is not a new press"
-  if [ "${midi[0]}" != --no-midi ]; then
-    [ "$(grep -c ' midi on ' "$run/take.txt")" -eq 3 ] || fail "the take lacks the MIDI notes"
-  fi
+  [ "$(grep -c ' midi on ' "$run/take.txt")" -eq 3 ] || fail "the take lacks the MIDI notes"
   grep -qE '^end [0-9.]+ [0-9]+$' "$run/take.txt" || fail "the take's end gives no length in frames"
 
-  "build/zindle" --headless "$run/take.txt" --settings "$run/take.txt.data" --record "$run/replay.wav" \
-    >"$run/replay.log" 2>&1 || fail "the take does not replay"
+  replay_take "$run/take.txt" "$run/live.wav"
   local live replay
   live=$(( $(stat -c %s "$run/live.wav") - 44 ))
   replay=$(( $(stat -c %s "$run/replay.wav") - 44 ))
   echo "live recording $((live / 4)) frames, replay $((replay / 4)) frames, $approximate events marked approximate"
   [ "$live" -gt 441000 ] || fail "the live recording is too short to be the take"
-  same=1
-  cmp "$run/live.wav" "$run/replay.wav" || same=0
 }
 
-for try in $(seq 1 "$tries"); do
-  take_once
-  if [ "$same" -eq 1 ]; then
-    events=$(grep -c '^at ' "$run/take.txt")
-    echo "the replay is the live recording exactly: $events events, $approximate marked approximate"
-    grep -A1 "^# approximate" "$run/take.txt" || true
-    # The click after the window came back sounds (the last of it, before the keys).
-    sox "$run/replay.wav" -n trim "$(grep ' down 120 120$' "$run/take.txt" | awk '{ print ($2 + 200) / 1000 }')" 0.3 \
-      stat 2>"$run/stat.txt"
-    peak=$(awk '/^Maximum amplitude/ { print $3 }' "$run/stat.txt")
-    awk -v p="$peak" 'BEGIN { exit !(p > 0.01) }' || fail "the click after the window came back is silent"
-    exit 0
-  fi
-  [ "$approximate" -gt 0 ] || fail "the replay differs from the live recording, and no event is marked approximate"
-  echo "try $try: the take marked $approximate events approximate and its replay differs: recording it again"
-done
-fail "$tries takes in a row were approximate and did not replay exactly"
+until_exact "the take" take_once
+echo "$(grep -c '^at ' "$run/take.txt") events in the take"
+grep -A1 "^# approximate" "$run/take.txt" || true
+# The click after the window came back sounds (the last of it, before the keys).
+sox "$run/replay.wav" -n trim "$(grep ' down 120 120$' "$run/take.txt" | awk '{ print ($2 + 200) / 1000 }')" 0.3 \
+  stat 2>"$run/stat.txt"
+peak=$(awk '/^Maximum amplitude/ { print $3 }' "$run/stat.txt")
+awk -v p="$peak" 'BEGIN { exit !(p > 0.01) }' || fail "the click after the window came back is silent"
+echo "the click after the window came back sounds (peak $peak)"
