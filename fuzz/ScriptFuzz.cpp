@@ -2,11 +2,12 @@
 // SPDX-License-Identifier: MIT
 // The headless script parser on any text: it either refuses the script with
 // a line and a one-line reason, or gives a performance the runner can play
-// as it stands: times in order inside the end, touch-downs on the screen and
-// every point finite, a finger that goes down before it moves or lifts,
-// files that are PNGs, MIDI messages with data a keyboard could send, scales
-// that exist and are written back as they were read, voices of exactly a
-// settings file's bytes that write back as they were read.
+// as it stands: times in order inside the end, every point finite (on the
+// screen or off it), a finger that goes down before it moves, lifts or is
+// cancelled, files that are PNGs, MIDI messages with data a keyboard could
+// send, scales that exist and are written back as they were read, voices of
+// exactly a settings file's bytes that write back as they were read, a length
+// in frames that is none or within the script's time.
 #include <cmath>
 #include <string_view>
 
@@ -15,9 +16,6 @@
 #include "Script.h"
 
 namespace {
-
-// Half-open, as hit testing is: the far edges lie off the screen.
-bool onScreen(const ScriptCommand& c) { return c.x >= 0 && c.x < 320 && c.y >= 0 && c.y < 480; }
 
 void checkRefusal(const ScriptResult& r, std::string_view text) {
   require(r.errorLine >= 1, "a refusal without a line", r.errorLine);
@@ -32,6 +30,8 @@ void checkRefusal(const ScriptResult& r, std::string_view text) {
 void checkPerformance(const ScriptResult& r) {
   const Script& s = r.script;
   require(s.endNs >= 0 && s.endNs <= kMaxScriptNs, "end outside the script's time", long(s.endNs / 1000000));
+  require(s.endFrames >= -1 && s.endFrames <= kMaxScriptNs / 1000000 * 441 / 10, "a length beyond the script's time",
+          long(s.endFrames));
   int64_t last = 0;
   int lastLine = 0;
   bool fingerDown = false;
@@ -42,13 +42,17 @@ void checkPerformance(const ScriptResult& r) {
     lastLine = c.line;
     switch (c.action) {
       case ScriptAction::Down:
-        require(!fingerDown && onScreen(c), "a second finger, or a touch-down off the screen", c.line);
+        require(!fingerDown, "a second finger", c.line);
         [[fallthrough]];
       case ScriptAction::Move:
       case ScriptAction::Up:  // a drag may leave the screen
         require(std::isfinite(c.x) && std::isfinite(c.y), "a point that is not finite", c.line);
         require(c.action == ScriptAction::Down || fingerDown, "a move or lift with no finger down", c.line);
         fingerDown = c.action != ScriptAction::Up;
+        break;
+      case ScriptAction::Cancel:
+        require(fingerDown, "a cancel with no finger down", c.line);
+        fingerDown = false;
         break;
       case ScriptAction::Midi: {
         const MIDIMessage& m = c.midi;

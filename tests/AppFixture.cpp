@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 
@@ -78,9 +79,13 @@ ZindleRun runZindle(const std::vector<std::string>& args, const std::vector<std:
                     const std::string& folder, const ZindleInterrupt& interrupt, const std::string& input) {
   std::string errorsPath = scratchPattern("stderr"), outputPath = scratchPattern("stdout");
   int errorsFd = mkstemp(errorsPath.data()), outputFd = mkstemp(outputPath.data());
+  // GL's shader cache goes under XDG_CACHE_HOME (else HOME/.cache); where
+  // that cannot be written, Mesa says so on stderr, which a run must keep empty.
+  const std::string cache = makeScratchFolder("cache");
   ZindleRun run;
   pid_t child = fork();
   if (child == 0) {
+    setenv("XDG_CACHE_HOME", cache.c_str(), 1);
     dup2(errorsFd, 2);
     dup2(outputFd, 1);
     if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(126);
@@ -117,6 +122,7 @@ ZindleRun runZindle(const std::vector<std::string>& args, const std::vector<std:
   run.output.assign(std::istreambuf_iterator<char>(output), {});
   std::remove(errorsPath.c_str());
   std::remove(outputPath.c_str());
+  std::filesystem::remove_all(cache);
   return run;
 }
 

@@ -71,7 +71,8 @@ struct ZindleInterrupt {
   std::function<bool()> ready;
 };
 // Runs the zindle binary with `args`; `env` entries ("NAME=value", or "NAME="
-// to remove NAME) change its environment.
+// to remove NAME) change its environment, which starts with a scratch
+// XDG_CACHE_HOME of its own.
 // `folder`: where it runs (its screenshots land there); empty: here.
 // `input`, if given, is the file its standard input reads.
 ZindleRun runZindle(const std::vector<std::string>& args, const std::vector<std::string>& env = {},

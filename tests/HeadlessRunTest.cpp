@@ -191,6 +191,36 @@ ZindleRun runFromSettings(const TempDir& dir, const Settings& saved, const std::
                     dir.file("docs"), "--resources", appResources(), "--shots", dir.path});
 }
 
+// The surface thumb, its centre right of x = 240, reaches into the
+// bottom-right corner zone: a tap there closes the overlay, and the finger's
+// drag that follows moves nothing, since the overlay is gone. The same drag
+// begun on the thumb outside the zone, the overlay still shown, moves it.
+TEST(HeadlessRun, ATapOnTheSurfaceThumbThatClosesTheOverlayDragsNothing) {
+  constexpr size_t kFeedbackAt = 84;  // the file's offset of delayFeedback
+  struct Case {
+    const char* press;
+    bool moves;
+  };
+  for (const Case& c : {Case{"260 452", false}, Case{"240 440", true}}) {
+    SCOPED_TRACE(c.press);
+    TempDir dir;
+    Settings saved;
+    saved.delayFeedback = 0.62f;  // the thumb's centre at x 246
+    const std::string press = c.press;
+    const ZindleRun run = runFromSettings(dir, saved,
+                                          "at 100 down 300 470\nat 150 up 300 470\n"  // opens the overlay
+                                          "at 300 down " + press + "\nat 350 move 100 452\nat 400 move 60 452\n"
+                                          "at 450 up 60 452\nat 500 resign\nend 600\n");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const std::vector<unsigned char> file = readFile(dir.file("docs/data"));
+    if (c.moves) {
+      EXPECT_EQ(floatAt(file, kFeedbackAt), 0.0f) << "dragged to the track's left end";
+    } else {
+      EXPECT_EQ(file, saved.bytes());
+    }
+  }
+}
+
 // A settings file whose `base` is -1e30 or 1e30 (no finite value is
 // range-tested on load): the run goes on rendering to its end, a touch neither hangs nor
 // stops it, and the overlay still opens and closes. The gender thumb, which
@@ -341,6 +371,12 @@ TEST_F(HeadlessRunnerTest, TheRecordingHoldsTheWholeBuffersPlayedWhileRunning) {
       {"at 10 terminate\nend 20\n", 441 / 512 * 512},
       {"end 5120\n", 440 * 512},  // buffer 441 completes at 5120 ms exactly
       {"end 5120.000001\n", 441 * 512},
+      // A length in frames: the recording stops there, within a buffer; and
+      // a run that ends paused plays out the part of the buffer the live
+      // device had taken.
+      {"end 100 1000\n", 1000},
+      {"end 100 0\n", 0},
+      {"at 50 resign\nend 100 2300\n", 2300},  // 2205 frames played, 2048 whole
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
@@ -350,6 +386,27 @@ TEST_F(HeadlessRunnerTest, TheRecordingHoldsTheWholeBuffersPlayedWhileRunning) {
     EXPECT_EQ(take().size(), c.frames * 2);
     EXPECT_EQ(runner->framesRecorded(), c.frames);
   }
+}
+
+// A press in the bars beside the picture goes down off the screen: it
+// reaches no view but holds the one finger (a key is ignored meanwhile), and
+// its moves reach no view either. A cancelled touch ends without a sound of
+// its own, and the next press is a new touch that sounds.
+TEST_F(HeadlessRunnerTest, APressOffTheScreenHoldsTheFingerAndACancelledOneMakesWayForTheNext) {
+  constexpr size_t kFramesPerMs = 441;  // in tenths
+  auto frameAt = [](size_t ms) { return ms * kFramesPerMs / 10; };
+  ASSERT_TRUE(run("at 10 down 322.406006 12\nat 20 midi on 60 100\nat 200 move 160 240\nat 300 up 160 240\n"
+                  "at 400 midi on 64 100\nend 600\n"));
+  std::vector<int16_t> heard = take();
+  EXPECT_TRUE(silentBetween(heard, 0, frameAt(400))) << "nothing sounds while the finger is off the screen";
+  EXPECT_FALSE(silentBetween(heard, frameAt(450), frameAt(550))) << "the key after the lift sounds";
+
+  TearDown();
+  SetUp();
+  ASSERT_TRUE(run("at 10 down 160 480\nat 100 cancel\nat 200 down 160 100\nat 300 up 160 100\nend 500\n"));
+  heard = take();
+  EXPECT_TRUE(silentBetween(heard, 0, frameAt(200))) << "a touch at the bottom edge holds still, silent";
+  EXPECT_FALSE(silentBetween(heard, frameAt(250), frameAt(300))) << "the press after the cancel sounds";
 }
 
 // Frames are left out only where no screenshot could see them, so the

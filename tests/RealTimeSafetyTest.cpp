@@ -29,6 +29,7 @@
 #include <jack/jack.h>
 
 #include "AudioJack.h"
+#include "AudioSilent.h"
 #include "EngineFixture.h"
 
 // ---- The counting replacements ----------------------------------------------
@@ -53,11 +54,17 @@ F nextSymbol(const char* name) {
 
 using LockFn = int (*)(pthread_mutex_t*);
 using RwLockFn = int (*)(pthread_rwlock_t*);
+using CondWaitFn = int (*)(pthread_cond_t*, pthread_mutex_t*);
+using CondTimedWaitFn = int (*)(pthread_cond_t*, pthread_mutex_t*, const struct timespec*);
+using CondClockWaitFn = int (*)(pthread_cond_t*, pthread_mutex_t*, clockid_t, const struct timespec*);
 // Resolved before main: dlsym may itself allocate, and must not run while counting.
 const LockFn realMutexLock = nextSymbol<LockFn>("pthread_mutex_lock");
 const LockFn realMutexTrylock = nextSymbol<LockFn>("pthread_mutex_trylock");
 const RwLockFn realRdlock = nextSymbol<RwLockFn>("pthread_rwlock_rdlock");
 const RwLockFn realWrlock = nextSymbol<RwLockFn>("pthread_rwlock_wrlock");
+const CondWaitFn realCondWait = nextSymbol<CondWaitFn>("pthread_cond_wait");
+const CondTimedWaitFn realCondTimedWait = nextSymbol<CondTimedWaitFn>("pthread_cond_timedwait");
+const CondClockWaitFn realCondClockWait = nextSymbol<CondClockWaitFn>("pthread_cond_clockwait");
 
 }  // namespace
 
@@ -120,6 +127,19 @@ int pthread_rwlock_rdlock(pthread_rwlock_t* l) {
 int pthread_rwlock_wrlock(pthread_rwlock_t* l) {
   noteLock();
   return realWrlock(l);
+}
+// A condition variable's wait takes its mutex again inside the C library.
+int pthread_cond_wait(pthread_cond_t* c, pthread_mutex_t* m) {
+  noteLock();
+  return realCondWait(c, m);
+}
+int pthread_cond_timedwait(pthread_cond_t* c, pthread_mutex_t* m, const struct timespec* t) {
+  noteLock();
+  return realCondTimedWait(c, m, t);
+}
+int pthread_cond_clockwait(pthread_cond_t* c, pthread_mutex_t* m, clockid_t clock, const struct timespec* t) {
+  noteLock();
+  return realCondClockWait(c, m, clock, t);
 }
 }  // extern "C"
 
@@ -449,6 +469,38 @@ TEST_F(RealTimeSafetyTest, SelfCheckSeesADeliberateAllocationOrLock) {
     injected = Fault::None;
     EXPECT_GT(c.isLock ? lockCalls.load() : allocatorCalls.load(), 0);
   }
+}
+
+// The silent device's own thread, counted from its first tap on: its pacing
+// between blocks, its turn at the queue and the tap, across a pause and a
+// new start from the main thread.
+TEST_F(RealTimeSafetyTest, SilentDeviceThreadNeverLocksNorAllocates) {
+  constexpr int kBlockFrames = 64;
+  static std::atomic<int> taps{0};
+  auto tap = [](void*, const int16_t*, size_t) {
+    counting = true;
+    taps.fetch_add(1);
+  };
+  auto waitForTaps = [](int n) {
+    while (taps.load() < n) std::this_thread::yield();
+  };
+  renderer.reset();  // the device's thread is the only one at the queue
+  taps = 0;
+  SilentAudioDevice device(kBlockFrames);
+  device.setTap(tap, nullptr);
+  touchDown(7.3f, 0.8f);
+  device.start(aqc.queue);
+  waitForTaps(1);
+  allocatorCalls = 0;
+  lockCalls = 0;
+  waitForTaps(20);
+  device.pause(aqc.queue);
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  device.start(aqc.queue);
+  waitForTaps(40);
+  device.pause(aqc.queue);
+  EXPECT_EQ(allocatorCalls.load(), 0);
+  EXPECT_EQ(lockCalls.load(), 0);
 }
 
 }  // namespace

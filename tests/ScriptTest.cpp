@@ -42,11 +42,15 @@ TEST(ScriptTest, ReadsEveryCommandWithItsTimePointAndLine) {
       "at 32 interrupt end\n"
       "at 33 terminate\n"
       "at 34 key escape\n"
-      "end 40\n";
+      "at 35 down 322.406006 -12   # a press in the bars beside the picture\n"
+      "at 36 cancel\n"
+      "at 37 down 1 1\n"
+      "at 38 up 1 1\n"
+      "end 40 1764\n";
   ScriptResult r = parseScript(text);
   ASSERT_TRUE(r.ok()) << r.errorLine << ": " << r.error;
   const auto& c = r.script.commands;
-  ASSERT_EQ(c.size(), 11u);
+  ASSERT_EQ(c.size(), 15u);
   EXPECT_EQ(c[0].action, ScriptAction::Screenshot);
   EXPECT_EQ(r.script.file(c[0]), "before.png");
   EXPECT_EQ(c[0].line, 3);
@@ -65,7 +69,14 @@ TEST(ScriptTest, ReadsEveryCommandWithItsTimePointAndLine) {
                                ScriptAction::KeyEscape};
   for (int i = 0; i < 7; ++i) EXPECT_EQ(c[4 + i].action, rest[i]) << i;
   EXPECT_EQ(c[4].line, 7);
+  EXPECT_EQ(c[11].action, ScriptAction::Down);
+  EXPECT_EQ(c[11].x, 322.406006f);
+  EXPECT_EQ(c[11].y, -12.0f);
+  EXPECT_EQ(c[12].action, ScriptAction::Cancel);
+  EXPECT_EQ(c[13].action, ScriptAction::Down) << "a cancelled finger is down no more";
   EXPECT_EQ(r.script.endNs, 40 * kMs);
+  EXPECT_EQ(r.script.endFrames, 1764);
+  EXPECT_EQ(parseScript("end 40").script.endFrames, -1) << "no length: all the run plays";
 }
 
 TEST(ScriptTest, CoordinatesAreReadAsTheNearestFloat) {
@@ -215,7 +226,7 @@ TEST(ScriptTest, MessagesCutLongTokensAndEscapeUnprintableBytes) {
     for (unsigned char c : r.error) ASSERT_TRUE(c >= 0x20 && c < 0x7f) << "byte " << int(c) << " in " << r.error;
   }
   EXPECT_EQ(parseScript("at 1 \x1b[2J\xff\nend 2").error,
-            "unknown event '\\x1b[2J\\xff' (down, move, up, resign, active, memory, terminate, interrupt, key, "
+            "unknown event '\\x1b[2J\\xff' (down, move, up, cancel, resign, active, memory, terminate, interrupt, key, "
             "screenshot, midi, guides, snap, voice)");
   EXPECT_NE(parseScript(cases[0]).error.find("'" + std::string(40, 'x') + "'..."), std::string::npos);
 }
@@ -282,9 +293,10 @@ TEST(ScriptTest, RefusesMalformedLinesWithTheirLineAndReason) {
       {"at 1 down 10 inf\nend 2", 1, "'inf' is not a coordinate"},
       {"at 1 down 10 1e39\nend 2", 1, "'1e39' is not a coordinate"},
       {"at 1 down 10 20,\nend 2", 1, "'20,' is not a coordinate"},
-      {"at 1 down 320 10\nend 2", 1, "off the 320 x 480 screen"},
-      {"at 1 down 10 480\nend 2", 1, "off the 320 x 480 screen"},
-      {"at 1 down -0.5 10\nend 2", 1, "off the 320 x 480 screen"},
+      {"at 1 down 1e39 10\nend 2", 1, "'1e39' is not a coordinate"},
+      {"at 1 cancel\nend 2", 1, "'cancel' with no finger down"},
+      {"at 1 down 1 1\nat 2 cancel\nat 3 up 1 1\nend 4", 3, "no finger down"},
+      {"at 1 down 1 1\nat 2 cancel now\nend 4", 2, "unexpected 'now' after 'cancel'"},
       {"at 1 down 10 10\nat 2 move 10 -inf\nend 3", 2, "'-inf' is not a coordinate"},
       {"at 1 move 10 10\nend 2", 1, "no finger down"},
       {"at 1 up 10 10\nend 2", 1, "no finger down"},
@@ -328,8 +340,11 @@ TEST(ScriptTest, RefusesMalformedLinesWithTheirLineAndReason) {
       {"at 1 snap major D\nend 2", 1, "'snap' takes a scale or 'off'"},
       {"at 1 snap on\nend 2", 1, "not 'on'"},
       {"at 1 snap major:H\nend 2", 1, "not 'major:H'"},
-      {"end\n", 1, "takes one time"},
-      {"end 1 2\n", 1, "takes one time"},
+      {"end\n", 1, "takes a time and, if need be, frames"},
+      {"end 1 2 3\n", 1, "takes a time and, if need be, frames"},
+      {"end 1 -2\n", 1, "'-2' is not a number of frames"},
+      {"end 1 2.5\n", 1, "'2.5' is not a number of frames"},
+      {"end 1 99999999999999999999\n", 1, "not a number of frames"},
       {"end 5\nat 6 resign\n", 2, "nothing may follow 'end'"},
       {"end 5\nend 6\n", 2, "nothing may follow 'end'"},
       {std::string("at 1 resign\n\0\nend 2", 19), 2, "NUL"},

@@ -27,6 +27,9 @@ struct Recorder : UIImageView {
   void touchesBegan(const NSSet& t, UIEvent* e) override { handles ? record("began", t, e) : UIView::touchesBegan(t, e); }
   void touchesMoved(const NSSet& t, UIEvent* e) override { handles ? record("moved", t, e) : UIView::touchesMoved(t, e); }
   void touchesEnded(const NSSet& t, UIEvent* e) override { handles ? record("ended", t, e) : UIView::touchesEnded(t, e); }
+  void touchesCancelled(const NSSet& t, UIEvent* e) override {
+    handles ? record("cancelled", t, e) : UIView::touchesCancelled(t, e);
+  }
   std::vector<std::string>& log;
   std::string name;
   bool handles;
@@ -87,6 +90,30 @@ TEST(ViewTree, OneFingerAtATime) {
   EXPECT_TRUE(t.window->sendTouch(1, UITouchPhase::Ended, CGPointMake(10, 10)));
   EXPECT_TRUE(t.window->sendTouch(2, UITouchPhase::Began, CGPointMake(20, 20)));
   EXPECT_EQ(t.log.size(), 3u);
+}
+
+// A press off the screen holds the one finger and reaches no view; a
+// cancelled touch tells its view where it last was, and its later phases
+// reach no one, while the next press is a new touch.
+TEST(ViewTree, AnOffScreenPressHoldsTheFingerAndACancelledTouchIsGone) {
+  Tree t;
+  EXPECT_FALSE(t.window->cancelTouch()) << "nothing to cancel";
+  EXPECT_TRUE(t.window->sendTouch(1, UITouchPhase::Began, CGPointMake(-100, 240)));
+  EXPECT_FALSE(t.window->sendTouch(2, UITouchPhase::Began, CGPointMake(20, 20))) << "the finger is held";
+  EXPECT_TRUE(t.window->sendTouch(1, UITouchPhase::Ended, CGPointMake(20, 20)));
+  EXPECT_TRUE(t.log.empty()) << "a touch that went down off the screen reaches no view";
+
+  EXPECT_TRUE(t.window->sendTouch(1, UITouchPhase::Began, CGPointMake(10, 10)));
+  EXPECT_TRUE(t.window->sendTouch(1, UITouchPhase::Moved, CGPointMake(12, 14)));
+  EXPECT_TRUE(t.window->isFollowing(1));
+  EXPECT_TRUE(t.window->cancelTouch());
+  EXPECT_FALSE(t.window->isFollowing(1));
+  EXPECT_FALSE(t.window->sendTouch(1, UITouchPhase::Moved, CGPointMake(30, 30)));
+  EXPECT_FALSE(t.window->sendTouch(1, UITouchPhase::Ended, CGPointMake(30, 30)));
+  EXPECT_TRUE(t.window->sendTouch(1, UITouchPhase::Began, CGPointMake(40, 40)));
+  const std::vector<std::string> expected{"root began 10,10", "root moved 12,14", "root cancelled 12,14",
+                                          "root began 40,40"};
+  EXPECT_EQ(t.log, expected);
 }
 
 TEST(ViewTree, LocationIsInTheAskingViewsCoordinates) {

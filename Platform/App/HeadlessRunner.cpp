@@ -38,6 +38,7 @@ uint64_t HeadlessRunner::framesPlayed() const { return device_.framesPlayed() - 
 
 bool HeadlessRunner::run(const Script& script) {
   lookAhead(script);
+  setRecordingLength(script.endFrames);
   launch();
   for (nextCommand_ = 0; nextCommand_ < script.commands.size() && !stopped_; ++nextCommand_)
     deliver(script, script.commands[nextCommand_]);
@@ -89,6 +90,7 @@ void HeadlessRunner::deliver(const Script& script, const ScriptCommand& c) {
     case ScriptAction::Down: touch(UITouchPhase::Began); break;
     case ScriptAction::Move: touch(UITouchPhase::Moved); break;
     case ScriptAction::Up: touch(UITouchPhase::Ended); break;
+    case ScriptAction::Cancel: act("cancel", [&] { return window.cancelTouch(); }); break;
     case ScriptAction::Resign: lifecycle("resign", &UIApplication::willResignActive); break;
     case ScriptAction::Active: lifecycle("active", &UIApplication::didBecomeActive); break;
     case ScriptAction::Memory: lifecycle("memory", &UIApplication::didReceiveMemoryWarning); break;
@@ -139,8 +141,9 @@ void HeadlessRunner::finish(int64_t endNs) {
   if (!stopped_) advanceTo(endNs);
   if (stopped_ && !recordingEnded_)
     std::fprintf(stderr, "zindle: stopped by a signal at %.3f ms of %s\n", double(nowNs_) / 1e6, scriptName_.c_str());
+  if (!stopped_) completeRecording();
   // The end covers the buffers completed so far, as the recording does.
-  if (take_ && !take_->finish(false)) failed_ = true;
+  if (take_ && !take_->finish(false, recorder_ ? int64_t(framesRecorded_) : -1)) failed_ = true;
   application_.willTerminate();
   // A buffer not played to its end is not part of the recording.
   pending_.clear();
@@ -209,12 +212,32 @@ void HeadlessRunner::record(const int16_t* frames, size_t count) {
   // a block never spans two buffers.
   pending_.insert(pending_.end(), frames, frames + count * 2);
   if (pending_.size() < size_t(framesPerBuffer_) * 2) return;
-  recorder_->write(pending_.data(), framesPerBuffer_);
-  recorder_->drain();
-  framesRecorded_ += framesPerBuffer_;
+  keep(framesPerBuffer_);
   pending_.clear();
+}
+
+// Writes the first `frames` of the pending ones, as far as the length allows.
+void HeadlessRunner::keep(uint64_t frames) {
+  if (length_ >= 0) frames = std::min(frames, uint64_t(length_) - std::min(uint64_t(length_), framesRecorded_));
+  if (frames == 0) return;
+  recorder_->write(pending_.data(), size_t(frames));
+  recorder_->drain();
+  framesRecorded_ += frames;
   // Rendering on would produce nothing more; the recorder says why at close.
   if (recorder_->hasEnded()) recordingEnded_ = true;
+}
+
+// With a length, the recording holds exactly that many frames: the part of
+// the buffer now playing up to it, and if the end came before it (the live
+// run paused with part of a buffer played), that part played out.
+void HeadlessRunner::completeRecording() {
+  if (!recorder_ || length_ < 0) return;
+  const uint64_t held = framesRecorded_ + pending_.size() / 2;
+  if (uint64_t(length_) > held) {
+    const uint64_t toBoundary = framesPerBuffer_ - pending_.size() / 2;
+    device_.playOut(size_t(std::min(uint64_t(length_) - held, toBoundary)));
+  }
+  keep(pending_.size() / 2);
 }
 
 // ---- Redraw ticks ------------------------------------------------------------

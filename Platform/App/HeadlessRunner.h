@@ -16,6 +16,8 @@
 //   the events and completions of the same moment; a screenshot composes the
 //   screen as it stands at its moment;
 // - the recording holds what the device played, in order, whole buffers only;
+//   or, when `end` gives its length in frames, exactly that many (a take's
+//   live recording stopped within a buffer);
 // - end T runs the termination sequence and closes the recording.
 // A buffer that completes exactly at a moment of the script completes after
 // that moment's events, so one that completes exactly at end T is not in
@@ -74,6 +76,8 @@ class HeadlessRunner {
   void setTake(TakeRecorder* take) { take_ = take; }
   // The playing aids the launch turns on (the options'; none by default).
   void setStartingAids(const PlayingAids& aids) { startingAids_ = aids; }
+  // The frames the recording is to hold; negative: what the run plays (run() sets the script's).
+  void setRecordingLength(int64_t frames) { length_ = frames; }
 
   int64_t nowNs() const { return nowNs_; }
   uint64_t framesPlayed() const;
@@ -95,6 +99,8 @@ class HeadlessRunner {
   void lookAhead(const Script& script);
   void screenshot(const std::string& file, int line);
   void record(const int16_t* frames, size_t count);
+  void keep(uint64_t frames);
+  void completeRecording();
 
   UIApplication& application_;
   OfflineAudioDevice& device_;
@@ -119,6 +125,7 @@ class HeadlessRunner {
 
   std::vector<int16_t> pending_;  // the frames of the buffer now playing, not yet whole
   uint64_t framesRecorded_ = 0;
+  int64_t length_ = -1;
   uint64_t framesDrawn_ = 0;
   uint64_t framesLeftOut_ = 0;
 

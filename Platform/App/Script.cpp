@@ -14,12 +14,9 @@
 
 #include "Folders.h"
 #include "QuotedWord.h"
-#include "UIScreen.h"
 
 namespace {
 
-constexpr float kScreenWidth = UIScreen::kWidth;
-constexpr float kScreenHeight = UIScreen::kHeight;
 constexpr int kMaxDecimals = 6;  // nanoseconds: the finest the virtual clock counts
 // The shortest line a command can be: "at 0 up 1 1", "at 0 memory" and its line end.
 constexpr size_t kShortestCommandBytes = 12;
@@ -46,9 +43,6 @@ size_t commentStart(std::string_view line) {
   return line.size();
 }
 
-// A word of the script as a message shows it: quoted, cut short, escaped.
-std::string quoted(std::string_view word) { return quotedWord(word); }
-
 // Milliseconds as written ("12", "12.5", ".5") to whole nanoseconds, exactly.
 std::optional<int64_t> parseTime(std::string_view text, std::string& error) {
   size_t dot = text.find('.');
@@ -58,12 +52,12 @@ std::optional<int64_t> parseTime(std::string_view text, std::string& error) {
   for (char c : whole) digitsOnly = digitsOnly && isDigit(c);
   for (char c : fraction) digitsOnly = digitsOnly && isDigit(c);
   if (!digitsOnly || text == ".") {
-    error = quoted(text) + " is not a time in milliseconds";
+    error = quotedWord(text) + " is not a time in milliseconds";
     if (!text.empty() && text[0] == '-') error = "a time cannot be negative";
     return std::nullopt;
   }
   if (fraction.size() > size_t(kMaxDecimals)) {
-    error = "time " + quoted(text) + " has more than six decimal places";
+    error = "time " + quotedWord(text) + " has more than six decimal places";
     return std::nullopt;
   }
   constexpr int64_t kNsPerMs = 1000000;
@@ -72,7 +66,7 @@ std::optional<int64_t> parseTime(std::string_view text, std::string& error) {
   for (char c : whole) {
     ms = ms * 10 + (c - '0');
     if (ms > kMaxMs) {
-      error = "time " + quoted(text) + " is beyond a billion milliseconds";
+      error = "time " + quotedWord(text) + " is beyond a billion milliseconds";
       return std::nullopt;
     }
   }
@@ -83,7 +77,7 @@ std::optional<int64_t> parseTime(std::string_view text, std::string& error) {
   }
   int64_t total = ms * kNsPerMs + ns;
   if (total > kMaxScriptNs) {
-    error = "time " + quoted(text) + " is beyond a billion milliseconds";
+    error = "time " + quotedWord(text) + " is beyond a billion milliseconds";
     return std::nullopt;
   }
   return total;
@@ -112,10 +106,16 @@ std::optional<int> parseWhole(std::string_view text, int top) {
   return v;
 }
 
-std::string formatPoint(float x, float y) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "(%g, %g)", double(x), double(y));
-  return buffer;
+// Frames as written: digits only, no more than a billion milliseconds play
+// at 44.1 frames a millisecond.
+constexpr int64_t kMaxScriptFrames = kMaxScriptNs / 1000000 * 441 / 10;
+
+std::optional<int64_t> parseFrames(std::string_view text) {
+  int64_t v = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size() || text[0] == '-' || v > kMaxScriptFrames)
+    return std::nullopt;
+  return v;
 }
 
 bool endsWithPng(std::string_view name) {
@@ -154,7 +154,7 @@ struct Parser {
     std::string error;
     std::optional<int64_t> t = parseTime(text, error);
     if (!t) return fail(line, error);
-    if (*t < lastNs) return fail(line, "time " + quoted(text) + " is earlier than the command before it");
+    if (*t < lastNs) return fail(line, "time " + quotedWord(text) + " is earlier than the command before it");
     ns = lastNs = *t;
     return true;
   }
@@ -162,21 +162,26 @@ struct Parser {
   bool touch(int line, ScriptCommand& c, const std::vector<std::string_view>& w) {
     std::string_view verb = w[2];
     if (w.size() != 5)
-      return fail(line, quoted(verb) + " takes a point: at T " + std::string(verb) + " X Y");
+      return fail(line, quotedWord(verb) + " takes a point: at T " + std::string(verb) + " X Y");
     std::optional<float> x = parseCoordinate(w[3]), y = parseCoordinate(w[4]);
-    if (!x || !y) return fail(line, quoted(x ? w[4] : w[3]) + " is not a coordinate in points");
-    // A finger goes down on the screen; it may then slide anywhere, as a
-    // mouse drag goes on outside the window.
-    const bool onScreen = *x >= 0 && *x < kScreenWidth && *y >= 0 && *y < kScreenHeight;
-    if (c.action == ScriptAction::Down && !onScreen)
-      return fail(line, "point " + formatPoint(*x, *y) + " is off the 320 x 480 screen");
+    if (!x || !y) return fail(line, quotedWord(x ? w[4] : w[3]) + " is not a coordinate in points");
+    // Anywhere, as a take writes it: a press in the bars beside the picture
+    // goes down off the screen and holds the finger, reaching no view.
     if (c.action == ScriptAction::Down && touchLine)
       return fail(line, "a finger is already down (since line " + std::to_string(touchLine) + "); lift it first");
     if (c.action != ScriptAction::Down && !touchLine)
-      return fail(line, quoted(verb) + " with no finger down");
+      return fail(line, quotedWord(verb) + " with no finger down");
     touchLine = c.action == ScriptAction::Up ? 0 : (c.action == ScriptAction::Down ? line : touchLine);
     c.x = *x;
     c.y = *y;
+    return true;
+  }
+
+  bool cancel(int line, ScriptCommand& c, const std::vector<std::string_view>& w) {
+    c.action = ScriptAction::Cancel;
+    if (w.size() != 3) return fail(line, "unexpected " + quotedWord(w[3]) + " after 'cancel'");
+    if (!touchLine) return fail(line, "'cancel' with no finger down");
+    touchLine = 0;
     return true;
   }
 
@@ -217,7 +222,7 @@ struct Parser {
     c.action = ScriptAction::Snap;
     c.on = w[3] != "off";
     if (c.on && !parseMusicalScale(w[3], c.scale))
-      return fail(line, "'snap' takes 'off' or a scale (" + std::string(kScaleForms) + "), not " + quoted(w[3]));
+      return fail(line, "'snap' takes 'off' or a scale (" + std::string(kScaleForms) + "), not " + quotedWord(w[3]));
     return true;
   }
 
@@ -245,13 +250,15 @@ struct Parser {
     std::string_view verb = w[2];
     auto alone = [&](ScriptAction a) {
       c.action = a;
-      if (w.size() != 3) return fail(line, "unexpected " + quoted(w[3]) + " after " + quoted(verb));
+      if (w.size() != 3) return fail(line, "unexpected " + quotedWord(w[3]) + " after " + quotedWord(verb));
       return true;
     };
     bool good;
     if (verb == "down" || verb == "move" || verb == "up") {
       c.action = verb == "down" ? ScriptAction::Down : verb == "move" ? ScriptAction::Move : ScriptAction::Up;
       good = touch(line, c, w);
+    } else if (verb == "cancel") {
+      good = cancel(line, c, w);
     } else if (verb == "resign") {
       good = alone(ScriptAction::Resign);
     } else if (verb == "active") {
@@ -272,7 +279,7 @@ struct Parser {
       if (w.size() != 4 || !endsWithPng(w[3])) return fail(line, "'screenshot' takes one file name ending in .png");
       if (!staysInside(w[3]))
         return fail(line, "'screenshot' takes a name inside the shots folder (not absolute, no '..'), not " +
-                              quoted(w[3]));
+                              quotedWord(w[3]));
       c.action = ScriptAction::Screenshot;
       c.item = uint32_t(result.script.shots.size());
       result.script.shots.emplace_back(w[3]);
@@ -289,9 +296,9 @@ struct Parser {
     } else if (verb == "voice") {
       good = voice(line, c, w);
     } else {
-      return fail(line, "unknown event " + quoted(verb) +
-                            " (down, move, up, resign, active, memory, terminate, interrupt, key, screenshot, midi, "
-                            "guides, snap, voice)");
+      return fail(line, "unknown event " + quotedWord(verb) +
+                            " (down, move, up, cancel, resign, active, memory, terminate, interrupt, key, screenshot,"
+                            " midi, guides, snap, voice)");
     }
     if (good) result.script.commands.push_back(std::move(c));
     return good;
@@ -307,11 +314,17 @@ struct Parser {
       return event(number, w);
     }
     if (w[0] == "end") {
-      if (w.size() != 2) return fail(number, "'end' takes one time: end T");
+      if (w.size() != 2 && w.size() != 3) return fail(number, "'end' takes a time and, if need be, frames: end T [FRAMES]");
       ended = true;
+      if (w.size() == 3) {
+        std::optional<int64_t> frames = parseFrames(w[2]);
+        if (!frames) return fail(number, quotedWord(w[2]) + " is not a number of frames (0 to " +
+                                             std::to_string(kMaxScriptFrames) + ")");
+        result.script.endFrames = *frames;
+      }
       return timeAt(number, w[1], result.script.endNs);
     }
-    return fail(number, "expected 'at T ...' or 'end T', found " + quoted(w[0]));
+    return fail(number, "expected 'at T ...' or 'end T', found " + quotedWord(w[0]));
   }
 };
 

@@ -11,8 +11,9 @@
 // whole line and one second more; a last line with no line end is then left
 // out, as a line the kill cut):
 //
-//   at T down X Y | move X Y | up X Y      the one finger, in screen points:
-//                                          down on the screen, move and up anywhere
+//   at T down X Y | move X Y | up X Y      the one finger, in screen points,
+//                                          anywhere (off the screen it reaches no view)
+//   at T cancel                            the finger lost, as a view's cancelled touch
 //   at T resign | active | memory | terminate
 //   at T interrupt begin | interrupt end
 //   at T key escape                        a key pressed on the keyboard
@@ -27,7 +28,7 @@
 //   at T snap SCALE[:ROOT] | snap off       touches pulled to a scale's notes
 //                                          (see MusicalScale.h); off keeps
 //                                          the scale for the guides
-//   end T
+//   end T [FRAMES]                         FRAMES: where the recording stops, in frames
 //
 // Parsing is a pure function of the text (no files, no SDL, no GL), so that
 // a malformed script is refused whole, with its line, before anything runs.
@@ -46,6 +47,7 @@ enum class ScriptAction : uint8_t {
   Down,
   Move,
   Up,
+  Cancel,
   Resign,
   Active,
   Memory,
@@ -79,6 +81,9 @@ struct Script {
   std::vector<std::string> shots;       // the screenshots' file names
   std::vector<std::vector<unsigned char>> voices;  // the voices' bytes, a settings file's each
   int64_t endNs = 0;
+  // The frames the recording holds at the end (a take's live recording had
+  // these); negative: all it played.
+  int64_t endFrames = -1;
   // No `end` line: the script was cut after line `cutAfterLine` (a line
   // with no line end after it is left out), and ends a second after its
   // last command.

@@ -124,7 +124,7 @@ void TakeRecorder::apply(const std::function<std::string()>& words, const std::f
   write("at " + milliseconds(runNs_ + pausedNs_) + " " + event, lifecycle);
 }
 
-bool TakeRecorder::finish(bool coverPlaying) {
+bool TakeRecorder::finish(bool coverPlaying, int64_t recordedFrames) {
   if (fd_ < 0) return true;
   AudioQueueRef queue = AudioOutputQueue();
   const uint64_t callbacks = AudioQueueCallbackMarks(queue) / 2 + (coverPlaying ? 1 : 0);
@@ -134,7 +134,8 @@ bool TakeRecorder::finish(bool coverPlaying) {
     const int64_t after = runNsJustAfter(callbacks * AudioQueueBufferFrames(queue));
     if (after > runNs_) runNs_ = after;
   }
-  write("end " + milliseconds(runNs_ + pausedNs_), true);
+  const std::string frames = recordedFrames >= 0 ? " " + std::to_string(recordedFrames) : "";
+  write("end " + milliseconds(runNs_ + pausedNs_) + frames, true);
   if (::close(fd_) != 0 && writeError_ == 0) writeError_ = errno;
   fd_ = -1;
   if (writeError_ != 0) {

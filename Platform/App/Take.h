@@ -54,10 +54,12 @@ class TakeRecorder {
   // nothing to write.
   void apply(const std::function<std::string()>& event, const std::function<bool()>& act);
 
-  // Closes the take with `end T`. `coverPlaying`: the end lies past the
-  // buffer now playing (a live device has played part of it), else just
-  // after the last completed one. false on a write error.
-  bool finish(bool coverPlaying);
+  // Closes the take with `end T`, and the frames of the live recording when
+  // there is one (`recordedFrames` >= 0), so that the replay's recording
+  // stops at the same frame. `coverPlaying`: the end lies past the buffer now
+  // playing (a live device has played part of it), else just after the last
+  // completed one. false on a write error.
+  bool finish(bool coverPlaying, int64_t recordedFrames);
 
   // Writes the lines taken a second or more ago, for a loop that may wait
   // that long between events.

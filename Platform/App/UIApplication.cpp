@@ -415,6 +415,10 @@ int runApplication(const CommandLine& line, const KeptFiles& kept, ApplicationRu
     } else {
       status = run.play(application, recorder.isOpen() ? &recorder : nullptr, take.isOpen() ? &take : nullptr);
       if (!take.error().empty()) say(take.error());
+      if (uint64_t approximate = take.approximateEvents())
+        say("the take " + line.recordScript + " has " + std::to_string(approximate) +
+            (approximate == 1 ? " event" : " events") +
+            " marked approximate (applied while the audio thread rendered): its replay may differ from the live run");
       if (take.failed() && status == 0) status = kExitFailed;
       // The last save of the settings failed (said when it did): the run's changes are lost.
       if (lastReplaceFailed() && status == 0) status = kExitFailed;

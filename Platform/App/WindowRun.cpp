@@ -26,6 +26,7 @@
 #include "KeyTable.h"
 #include "MIDIInput.h"
 #include "NSTimer.h"
+#include "QuotedWord.h"
 #include "SDLInput.h"
 #include "Script.h"
 #include "Take.h"
@@ -72,6 +73,7 @@ class WindowRun : public ApplicationRun {
   explicit WindowRun(const CommandLine& line) : line_(line), audio_(makeOutput(line, jack_)) {}
 
   int open() override {
+    if (int status = checkDevice()) return status;
     // Our handlers stay: SDL's own would turn a signal into a quit event only
     // while its event loop is polled, and not before the window exists.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -122,6 +124,19 @@ class WindowRun : public ApplicationRun {
   }
 
  private:
+  // A --device that names no output is a refused value, said before any
+  // window opens (SDL would otherwise play on, silently).
+  int checkDevice() const {
+    if (line_.device.empty()) return 0;
+    std::vector<std::string> names;
+    std::string reason;
+    if (listOutputDevices(names, reason) && std::find(names.begin(), names.end(), line_.device) != names.end())
+      return 0;
+    say("--device " + quotedWord(line_.device) + ": no such sound output" + (reason.empty() ? "" : " (" + reason + ")") +
+        "; --list-devices lists them");
+    return kExitBadInput;
+  }
+
   // The end of every run: every key let go and the playing aids kept, the
   // termination (the settings saved), then the take closed. The exit status.
   int terminate(UIApplication& application) {
@@ -133,7 +148,8 @@ class WindowRun : public ApplicationRun {
     // The termination paused the output, so the tap has seen its last block.
     audio_->setTap(nullptr, nullptr);
     // The device had played into the buffer after the last completion.
-    return take_ && !take_->finish(true) ? kExitFailed : 0;
+    const int64_t recorded = recorder_ ? int64_t(recorder_->framesTaken()) : -1;
+    return take_ && !take_->finish(true, recorded) ? kExitFailed : 0;
   }
 
   // The display's server went away in the middle of a window system call:
@@ -164,8 +180,19 @@ class WindowRun : public ApplicationRun {
     acted_ = true;
   }
 
+  // Out of sight, a button held down is never seen to come up: its touch is
+  // cancelled first, so the next press is a new one.
   void resign(UIApplication& application) {
+    if (UIWindow* window = application.window()) {
+      lostRelease_.watchIfHeld(*window);
+      cancelTouch(*window);
+    }
     if (application.isActive()) act("resign", [&] { return application.willResignActive(), true; });
+  }
+
+  void cancelTouch(UIWindow& window) {
+    act("cancel", [&] { return window.cancelTouch(false); });
+    window.layoutIfNeeded();
   }
 
   void activate(UIApplication& application) {
@@ -174,11 +201,15 @@ class WindowRun : public ApplicationRun {
 
   void touch(const SDL_Event& event, UIWindow& window) {
     bool taken = false;
-    std::optional<InputTouch> t = touchOf(event, displayFit(), taken);
-    if (!t) return;
+    if (std::optional<InputTouch> t = touchOf(event, displayFit(), taken)) deliver(*t, window);
+  }
+
+  void deliver(const InputTouch& t, UIWindow& window) {
+    // A press from a pointer whose touch is still down: its release was lost.
+    if (t.phase == UITouchPhase::Began && window.isFollowing(t.id)) cancelTouch(window);
     // The views' touch handlers between two renders; the layout (and the
     // drawing it may bring) after, since it writes nothing a render reads.
-    act(scriptTouch(t->phase, t->point), [&] { return window.sendTouch(t->id, t->phase, t->point, false); });
+    act(scriptTouch(t.phase, t.point), [&] { return window.sendTouch(t.id, t.phase, t.point, false); });
     window.layoutIfNeeded();
   }
 
@@ -315,6 +346,8 @@ class WindowRun : public ApplicationRun {
         got = !quit && SDL_PollEvent(&event) != 0;
       }
       if (quit || quitSignal || (recorder && recorder->hasEnded())) break;
+      if (UIWindow* window = application.window())
+        if (std::optional<InputTouch> press = lostRelease_.droppedPress(displayFit())) deliver(*press, *window);
       loop.fireDueTimers();
       if (take_) take_->flushDue();
       showTitle(application);
@@ -346,6 +379,7 @@ class WindowRun : public ApplicationRun {
     act(event, apply);
   }};
   bool acted_ = false;
+  LostRelease lostRelease_;
 };
 
 }  // namespace
@@ -356,6 +390,11 @@ int listSoundOutputs(const CommandLine& line) {
   const bool listed = line.audio == "jack" ? listJackPlaybackPorts(names, reason) : listOutputDevices(names, reason);
   if (!listed) {
     say("no sound outputs to list: " + reason);
+    return kExitFailed;
+  }
+  if (names.empty()) {
+    say(line.audio == "jack" ? "no JACK playback port found (the server has no output to play to)"
+                             : "no sound output found (no sound server, and no card the sound system can open)");
     return kExitFailed;
   }
   std::string text;

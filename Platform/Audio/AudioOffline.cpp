@@ -13,7 +13,11 @@ void OfflineAudioDevice::pause(AudioQueueRef queue) {
 }
 
 void OfflineAudioDevice::advance(size_t frames) {
-  if (!running_ || !queue_ || frames == 0) return;
+  if (running_) playOut(frames);
+}
+
+void OfflineAudioDevice::playOut(size_t frames) {
+  if (!queue_ || frames == 0) return;
   constexpr size_t kBytesPerFrame = 4;
   scratch_.resize(frames * 2);
   AudioQueuePull(queue_, scratch_.data(), frames * kBytesPerFrame);

@@ -25,6 +25,9 @@ class OfflineAudioDevice : public AudioDevice {
 
   // Plays `frames` frames if the queue runs; nothing while it is paused.
   void advance(size_t frames);
+  // Plays `frames` frames even while paused: what a real device had taken
+  // from the queue ahead of a pause, for a recording that must hold them.
+  void playOut(size_t frames);
 
   void setSink(Sink sink) { sink_ = std::move(sink); }
   bool running() const { return running_; }

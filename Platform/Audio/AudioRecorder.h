@@ -61,6 +61,9 @@ class AudioRecorder {
   // (Any thread; what was written stays valid.)
   bool hasEnded() const { return ended_.load(std::memory_order_relaxed); }
   uint64_t framesWritten() const { return framesWritten_; }
+  // Every frame the ring has taken: what the file holds once closed, unless
+  // it ended early (any thread).
+  uint64_t framesTaken() const { return writeAt_.load(std::memory_order_acquire); }
   // A write to the file failed (at open: it was made, but took not even the header).
   bool writeFailed() const { return writeFailed_; }
   uint64_t droppedFrames() const { return dropped_.load(std::memory_order_relaxed); }

@@ -18,59 +18,84 @@ SilentAudioDevice::SilentAudioDevice(int blockFrames)
     : blockFrames_(blockFrames), block_(size_t(blockFrames) * 2), thread_([this] { run(); }) {}
 
 SilentAudioDevice::~SilentAudioDevice() {
-  {
-    std::lock_guard<std::mutex> hold(lock_);
-    quit_ = true;
-  }
-  wake_.notify_all();
+  quit_.store(true);
+  starts_.fetch_add(1);
+  starts_.notify_all();
   thread_.join();
 }
 
 void SilentAudioDevice::start(AudioQueueRef queue) {
-  {
-    std::lock_guard<std::mutex> hold(lock_);
-    if (running_ && queue_ == queue) return;  // already playing: the clock goes on
-    queue_ = queue;
-    running_ = true;
-    startedAt_ = Clock::now();
-    framesSinceStart_ = 0;
-  }
-  wake_.notify_all();
+  if (running_.load() && queue_.load() == queue) return;  // already playing: the clock goes on
+  // The new start is counted before running_ is set, so the thread never
+  // plays a block on the clock of the start before.
+  queue_.store(queue);
+  starts_.fetch_add(1);
+  running_.store(true);
+  starts_.notify_all();
 }
 
 void SilentAudioDevice::pause(AudioQueueRef) {
-  std::lock_guard<std::mutex> hold(lock_);
-  running_ = false;
+  running_.store(false);
+  waitOutOfQueue();
 }
 
-bool SilentAudioDevice::isRunning() const {
-  std::lock_guard<std::mutex> hold(lock_);
-  return running_;
-}
+bool SilentAudioDevice::isRunning() const { return running_.load(); }
 
 void SilentAudioDevice::setTap(AudioTap tap, void* user) {
-  std::lock_guard<std::mutex> hold(lock_);
-  tap_ = tap;
-  tapUser_ = user;
+  // The thread reads the tap before its user: a new user is in place before
+  // its tap, and a tap taken away leaves its user for a block still running.
+  if (tap) {
+    tapUser_.store(user);
+    tap_.store(tap);
+  } else {
+    tap_.store(nullptr);
+    waitOutOfQueue();
+    tapUser_.store(nullptr);
+  }
+}
+
+// The main thread's only wait: a block takes microseconds to render.
+void SilentAudioDevice::waitOutOfQueue() const {
+  while (inQueue_.load()) std::this_thread::yield();
 }
 
 // A block is taken when the clock has passed its end, as a device's buffer
 // falls due; one that falls behind (the thread was not scheduled) catches up
-// at once, so that the time played stays the time run.
+// at once, so that the time played stays the time run. Each start begins the
+// clock again.
 void SilentAudioDevice::run() {
-  std::unique_lock<std::mutex> hold(lock_);
-  while (!quit_) {
-    if (!running_ || !queue_) {
-      wake_.wait(hold);
+  uint32_t seen = starts_.load();
+  Clock::time_point startedAt = Clock::now();
+  uint64_t framesSinceStart = 0;
+  while (!quit_.load()) {
+    if (!running_.load()) {
+      starts_.wait(seen);
       continue;
     }
-    const Clock::time_point due = startedAt_ + timeOf(framesSinceStart_ + uint64_t(blockFrames_));
+    if (const uint32_t now = starts_.load(); now != seen) {
+      seen = now;
+      startedAt = Clock::now();
+      framesSinceStart = 0;
+    }
+    const Clock::time_point due = startedAt + timeOf(framesSinceStart + uint64_t(blockFrames_));
     if (Clock::now() < due) {
-      wake_.wait_until(hold, due);
+      std::this_thread::sleep_until(due);
       continue;
     }
-    AudioQueuePull(queue_, block_.data(), block_.size() * sizeof(int16_t));
-    if (tap_) tap_(tapUser_, block_.data(), size_t(blockFrames_));
-    framesSinceStart_ += uint64_t(blockFrames_);
+    playBlock();
+    framesSinceStart += uint64_t(blockFrames_);
   }
+}
+
+// Marked in the queue before running_ is looked at, so that a pause (which
+// clears running_ and then waits for the mark to go) never returns while a
+// block it should have stopped is still being played.
+void SilentAudioDevice::playBlock() {
+  inQueue_.store(true);
+  AudioQueueRef queue = queue_.load();
+  if (running_.load() && queue) {
+    AudioQueuePull(queue, block_.data(), block_.size() * sizeof(int16_t));
+    if (AudioTap tap = tap_.load()) tap(tapUser_.load(), block_.data(), size_t(blockFrames_));
+  }
+  inQueue_.store(false);
 }

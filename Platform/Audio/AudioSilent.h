@@ -10,15 +10,16 @@
 // place), a tap, blocks of a chosen size (the device buffer a real one would
 // have). Its own thread rather than the main run loop: the render callback
 // then runs off the main thread as with every real device, and the pace does
-// not depend on how long the run loop sleeps between timers and events.
+// not depend on how long the run loop sleeps between timers and events. The
+// thread and the main thread share atomics only: the thread takes no lock
+// (it sleeps to each block's time, and waits on an atomic while paused).
 // Leaves out: drift correction against another clock, capture.
 #pragma once
 
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -40,23 +41,26 @@ class SilentAudioDevice : public AudioDevice {
   void pause(AudioQueueRef queue) override;
   bool isRunning() const;
 
-  // Set on the main thread; takes effect from the next block.
+  // Set on the main thread; takes effect from the next block. A tap taken
+  // away is never called again once this returns.
   void setTap(AudioTap tap, void* user);
 
  private:
   using Clock = std::chrono::steady_clock;
   void run();
+  void playBlock();
+  void waitOutOfQueue() const;
 
   const int blockFrames_;
   std::vector<int16_t> block_;  // one block, made before the thread starts
-  mutable std::mutex lock_;     // held by the thread around each block
-  std::condition_variable wake_;
-  bool running_ = false;
-  bool quit_ = false;
-  AudioQueueRef queue_ = nullptr;
-  AudioTap tap_ = nullptr;
-  void* tapUser_ = nullptr;
-  Clock::time_point startedAt_;
-  uint64_t framesSinceStart_ = 0;
+  // Bumped by every start and by the end: what the paused thread waits on,
+  // and how it knows that its clock starts again.
+  std::atomic<uint32_t> starts_{0};
+  std::atomic<bool> running_{false};
+  std::atomic<bool> quit_{false};
+  std::atomic<bool> inQueue_{false};  // the thread is between its look at running_ and the tap's return
+  std::atomic<AudioQueueRef> queue_{nullptr};
+  std::atomic<AudioTap> tap_{nullptr};
+  std::atomic<void*> tapUser_{nullptr};
   std::thread thread_;  // last: starts once the rest is made
 };

@@ -8,7 +8,7 @@
 // draw into their own framebuffers there, as elsewhere. The window display
 // shows the composed window on the page's canvas #screen (320 x 480 pixels,
 // which the page's style scales to fill the viewport at 2 : 3); the headless
-// one shows nothing.
+// one shows nothing, and so does the pictureless one, which is the same.
 // Every context handed out is that one WebGL context, so GL state is shared:
 // the instrument, with its one GL view, never tells.
 // Leaves out: GL views with states of their own, other picture sizes.
@@ -21,6 +21,7 @@
 
 #include "Compositor.h"
 #include "DisplayHeadless.h"
+#include "DisplayPictureless.h"
 #include "DisplayWindow.h"
 #include "UIScreen.h"
 #include "UIWindow.h"
@@ -99,3 +100,11 @@ std::unique_ptr<DisplayBackend> makeWebDisplay(bool onPage, std::string& reason)
 std::unique_ptr<DisplayBackend> makeWindowDisplay(const WindowRequest&, std::string& reason) { return makeWebDisplay(true, reason); }
 
 std::unique_ptr<DisplayBackend> makeHeadlessDisplay(std::string& reason) { return makeWebDisplay(false, reason); }
+
+// In the browser every GL call goes to WebGL, with or without a context made
+// current (no dispatch library drops them), so a run that shows nothing draws
+// off the page all the same; the headless runner leaves out its unseen frames.
+std::unique_ptr<DisplayBackend> makePicturelessDisplay() {
+  std::string reason;
+  return makeWebDisplay(false, reason);
+}

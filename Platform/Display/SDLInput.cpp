@@ -60,3 +60,25 @@ bool handleInputEvent(const SDL_Event& event, UIWindow& window, const PictureFit
     window.sendTouch(touch->id, touch->phase, touch->point);
   return taken;
 }
+
+void LostRelease::watchIfHeld(const UIWindow& window) {
+  if (!window.isFollowing(kMouseFinger)) return;
+  watching_ = true;
+  realDown_ = true;
+}
+
+std::optional<InputTouch> LostRelease::droppedPress(const PictureFit& fit) {
+  if (!watching_) return std::nullopt;
+  int x = 0, y = 0;
+  // SDL saw a release: its record is right again.
+  if (!(SDL_GetMouseState(&x, &y) & SDL_BUTTON_LMASK)) {
+    watching_ = false;
+    return std::nullopt;
+  }
+  const bool down = (SDL_GetGlobalMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) != 0;
+  const bool pressed = down && !realDown_;
+  realDown_ = down;
+  // A press outside the window is none of ours.
+  if (!pressed || !SDL_GetMouseFocus()) return std::nullopt;
+  return mouse(UITouchPhase::Began, x, y, fit);
+}

@@ -67,6 +67,11 @@ bool UIWindow::sendTouch(intptr_t id, UITouchPhase phase, CGPoint point, bool la
   return true;
 }
 
+bool UIWindow::cancelTouch(bool layOut) {
+  if (!active_) return false;
+  return sendTouch(active_->id_, UITouchPhase::Cancelled, active_->location_, layOut);
+}
+
 bool UIWindow::sendPress(const UIPress& press) {
   UIView* front = nullptr;
   for (UIView* v = this; v;) {

@@ -43,6 +43,12 @@ class UIWindow : public UIView {
   bool sendPress(const UIPress& press);
   // The finger being followed, if any.
   bool hasActiveTouch() const { return active_ != nullptr || offscreenHeld_; }
+  // Whether the finger `id` is down and followed.
+  bool isFollowing(intptr_t id) const { return active_ && active_->id_ == id; }
+  // Cancels the followed touch, where it last was (its release will never
+  // come: the window went out of sight, or its pointer pressed anew); false
+  // when there is none. Its later phases reach no view. `layOut` as for sendTouch.
+  bool cancelTouch(bool layOut = true);
 
   // The finger that is not on the screen: it goes down only while no finger
   // is (false otherwise), and while it is down no touch goes down.

@@ -165,6 +165,21 @@ async function main() {
     check(off <= 0.001 * kWidth * kHeight, `the first picture is the title over the grid as the native build draws it (${off} pixels differ)`);
     check(Buffer.from(first).equals(title), 'the first picture is byte for byte the native one');
 
+    // The veil's label lies below the title art (its lowest row is 287 of
+    // 480) at every viewport: a phone upright and sideways, a laptop.
+    for (const [width, height] of [[390, 844], [844, 390], [1280, 800]]) {
+      await page.send('Emulation.setDeviceMetricsOverride', {width, height, deviceScaleFactor: 1, mobile: width < 1000});
+      const at = await page.evaluate(`(() => {
+        const s = document.getElementById('screen').getBoundingClientRect();
+        const l = document.getElementById('label').getBoundingClientRect();
+        return {titleBottom: s.top + s.height * 287 / 480, labelTop: l.top, labelBottom: l.bottom, screenBottom: s.bottom};
+      })()`);
+      if (shots) fs.writeFileSync(path.join(shots, `veil-${width}x${height}.png`), await page.screenshot());
+      check(at.labelTop >= at.titleBottom && at.labelBottom <= at.screenBottom,
+            `at ${width} x ${height} the label (${at.labelTop.toFixed(0)} to ${at.labelBottom.toFixed(0)}) lies below the title (down to ${at.titleBottom.toFixed(0)}) on the screen`);
+    }
+    await page.send('Emulation.setDeviceMetricsOverride', {width: 360, height: 640, deviceScaleFactor: 2, mobile: true});
+
     // The start tap: on the veil, not the instrument.
     await player.tap(160, 240);
     check(await page.evaluate('!document.getElementById("start")'), 'the start tap takes the veil away');

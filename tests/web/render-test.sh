@@ -7,6 +7,9 @@
 # recording and the saved settings must be byte for byte the same, and each
 # screenshot the same size with at most 0.1% of its pixels differing by more
 # than 1% of full scale (the two GL rasterisers may round differently).
+# Scripts that take no screenshot render too, and a page that fails (a
+# test hook makes the run throw, or hang) ends the render at once with one
+# line and status 1.
 set -euo pipefail
 zindle=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
@@ -58,6 +61,24 @@ check c-life "$root/tests/golden/c-life.txt"
 check glide "$here/scripts/glide.txt" full
 check glide-short "$here/scripts/glide.txt" short
 check glide-damaged "$here/scripts/glide.txt" damaged
+# The same performances with no screenshot: no picture is ever looked at.
+for name in a-notes b-overlay; do
+  grep -v ' screenshot ' "$root/tests/golden/$name.txt" >"$run/$name-sound.txt"
+  check "$name-sound" "$run/$name-sound.txt"
+done
+
+# A page that fails: one line saying why, status 1, within the time limit.
+for hook in throw hang; do
+  start=$SECONDS status=0
+  (cd "$run" && ZINDLE_WEB_RENDER_HOOK=$hook "$root/tools/web-render.sh" a-notes-sound.txt hook.wav docs-hook \
+    2>"hook-$hook.err") || status=$?
+  said=$(grep -v '^\[' "$run/hook-$hook.err" | grep -v '^--' || true)
+  if [ "$status" -ne 1 ] || [ "$(wc -l <<<"$said")" -ne 1 ] || [ $((SECONDS - start)) -gt 40 ]; then
+    fail "a page that fails ($hook): status $status after $((SECONDS - start)) s, said '$said'"
+  else
+    echo "ok   a page that fails ($hook): status 1 after $((SECONDS - start)) s: $said"
+  fi
+done
 
 # A script with a mistake: the same message and status from both.
 printf 'at 10 down 160 240\nat 5 up 160 240\nend 100\n' >"$run/bad.txt"

@@ -17,18 +17,12 @@ expected=$(awk -v i="$increment" 'BEGIN { printf "%.4f", 44100 * i * 33 / 32768 
 
 start_awake_sink
 
-# A held note, heard through the sink's monitor. Low latencies, or parec
-# would hold the sound back in two-second fragments. The recording goes on
-# a third of a second past the note, for the sound still in the sink.
-start parec.log parec --latency-msec=20 -d zindle_null.monitor --format=s16le --rate=44100 --channels=2 \
-  --file-format=wav "$run/heard.wav"
-parec_pid=$pid
-wait_for_recording "$parec_pid"
+# A held note, heard through the sink's monitor. The recording goes on a
+# third of a second past the note, for the sound still in the sink.
+start_sink_recording "$run/heard.wav"
 build/zindle_holdnote --increment "$increment" --seconds 1 --record "$run/played.wav"
 sleep 0.3
-kill -INT "$parec_pid"
-wait "$parec_pid" || true
-ended "$parec_pid"
+stop_sink_recording
 
 # sox's view, for the log: the left channel alone (stat reads stereo as one
 # interleaved stream) and without the silence around the note.

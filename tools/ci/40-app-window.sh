@@ -58,10 +58,7 @@ echo "window class $wm_class; stream named, with icon and role"
 icon_property=$(xprop -id "$window" _NET_WM_ICON | awk 'NR == 1')  # reads it all: no SIGPIPE
 grep -qF 'Icon (64 x 64):' <<<"$icon_property" || fail "the window shows no icon: $icon_property"
 
-start parec.log parec --latency-msec=20 -d zindle_null.monitor --format=s16le --rate=44100 --channels=2 \
-  --file-format=wav "$run/heard.wav"
-parec_pid=$pid
-wait_for_recording "$parec_pid"
+start_sink_recording "$run/heard.wav"
 
 # Press in the middle (y 240), drag up to y 120, hold each for 1.5 s, release.
 # The dragged note is heard from a third of a second after the drag ended,
@@ -77,9 +74,7 @@ import -window root "$run/screen.png"
 sleep 0.5
 xdotool mouseup 1
 sleep 1.0
-kill -INT "$parec_pid"
-wait "$parec_pid" || true
-ended "$parec_pid"
+stop_sink_recording
 
 # ---- Close the window; the instrument must save and end cleanly.
 "build/zindle_xclose" "$window"

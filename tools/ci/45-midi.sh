@@ -14,7 +14,7 @@
 source "$(dirname "$0")/harness.sh"
 require jack_midiseq sox
 build_preset plain zindle zindle_xclose zindle_wavpitch zindle_midiphrase
-show_logs jackd.log app.log
+show_logs jackd.log app.log replay.log
 start_xvfb 800x1000x24
 start_awake_sink
 start_jack
@@ -30,7 +30,7 @@ close_app() {
   "build/zindle_xclose" "$window"
   wait_exit "$app_pid" 0 "its window was closed"
 }
-connected() { jack_lsp -c | grep -A1 '^Seq:' | grep -q 'Zindle:Zindle'; }
+connected() { jack_list -c | grep -A1 '^Seq:' | grep -q 'Zindle:Zindle'; }
 said() { grep -qx "$1" "$run/app.log"; }
 # The ALSA sequencer's clients, as the kernel lists them.
 alsa_client() { grep -q "$1" /proc/asound/seq/clients; }
@@ -57,28 +57,21 @@ check_phrase() {  # label
   echo "$1: the recording holds the phrase's ${#notes[@]} pitches in order"
 }
 
-# ---- No ALSA sequencer here, or one: the instrument chooses by itself.
-start_app --record-script "$run/take.txt"
-wait_for_jack_port '^Zindle:Zindle$'
-"build/zindle_midiphrase" jack Zindle "$hold_ms" "$gap_ms" "${notes[@]}" || fail "the phrase could not be played"
-sleep 0.5  # the last note's release, recorded
-close_app
-[ ! -s "$run/app.log" ] || fail "zindle said something with MIDI available: $(cat "$run/app.log")"
-check_phrase "JACK"
-
-# The take holds the keys as script lines and replays to the live bytes (the
-# replay may run on past the end of the live recording's last buffer).
-[ "$(grep -c ' midi on ' "$run/take.txt")" -eq "${#notes[@]}" ] || fail "the take lacks the phrase's notes"
-"build/zindle" --headless "$run/take.txt" --settings "$run/take.txt.data" --record "$run/replay.wav" ||
-  fail "the take does not replay"
-live=$(($(stat -c %s "$run/played.wav") - 44))
-if grep -q '^# approximate' "$run/take.txt"; then
-  echo "the take has events marked approximate (a preempted audio thread): bytes not compared"
-else
-  cmp -n "$live" <(tail -c +45 "$run/played.wav") <(tail -c +45 "$run/replay.wav") ||
-    fail "the take's replay differs from the live recording"
-  echo "the take replays to the live recording's $live bytes"
-fi
+# ---- No ALSA sequencer here, or one: the instrument chooses by itself. The
+# take holds the keys as script lines and replays to the live recording.
+phrase_take() {
+  start_app --record-script "$run/take.txt"
+  wait_for_jack_port '^Zindle:Zindle$'
+  "build/zindle_midiphrase" jack Zindle "$hold_ms" "$gap_ms" "${notes[@]}" || fail "the phrase could not be played"
+  sleep 0.5  # the last note's release, recorded
+  close_app
+  [ "$(grep -vc 'marked approximate' "$run/app.log")" -eq 0 ] ||
+    fail "zindle said something with MIDI available: $(cat "$run/app.log")"
+  check_phrase "JACK"
+  [ "$(grep -c ' midi on ' "$run/take.txt")" -eq "${#notes[@]}" ] || fail "the take lacks the phrase's notes"
+  replay_take "$run/take.txt" "$run/played.wav"
+}
+until_exact "JACK" phrase_take
 
 # ---- --midi-port: a source named at start is connected (jack_midiseq loops
 # A4 for half of every second).

@@ -10,43 +10,26 @@
 # screenshot of the same start, at scale 2 exactly that picture doubled, and
 # at a size between it is that picture smoothly scaled; Ctrl+G and Ctrl+L
 # turn the aids off, and the next start keeps them so.
-# Skips (with a message) only where Xvfb or PulseAudio cannot start.
-set -euo pipefail
-
-build=${ZINDLE_BUILD:-build}
-for tool in Xvfb xdotool xwininfo import convert compare pulseaudio pactl pacat parec sox; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (tools/setup.sh installs it)"; exit 0; }
-done
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${ZINDLE_CI_OPTIONS:-} >/dev/null
-cmake --build "$build" -j "$ZINDLE_JOBS" --target zindle zindle_xclose zindle_wavpitch
-
-source "$(dirname "$0")/stage.sh"
-logs="app.log app2.log app3.log"
-
-source "$(dirname "$0")/xvfb.sh"
-start_xvfb 1000x1100x24 || exit 0
-started "$xvfb_pid"
-source "$(dirname "$0")/pulse.sh"
-start_awake_sink 1 || exit 0
-started "$pulse_pid"
-started "$keepalive_pid"
+source "$(dirname "$0")/harness.sh"
+require xwininfo import convert compare parec sox soxi
+build_preset plain zindle zindle_xclose zindle_wavpitch
+show_logs 'app*.log' title rmse
+start_xvfb 1000x1100x24
+start_awake_sink
+zindle=$PWD/build/zindle
 
 start_app() {  # log [options]: the instrument, no MIDI port, this run's settings
   local log=$1
   shift
-  "$build/zindle" --no-midi --documents "$run/docs" "$@" >"$run/$log" 2>&1 &
-  app_pid=$!
-  started "$app_pid"
+  start "$log" "$zindle" --no-midi --documents "$run/docs" "$@"
+  app_pid=$pid
   wait_for_window "$app_pid"
 }
 close_app() {
-  "$build/zindle_xclose" "$window"
-  local status=0
-  for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-  wait "$app_pid" || status=$?
-  ended "$app_pid"
-  [ "$status" -eq 0 ] || fail "zindle ended with status $status"
+  "build/zindle_xclose" "$window"
+  wait_exit "$app_pid" 0 "its window was closed"
 }
+# The note's length and the silence after it are what the sink must hear.
 press() {  # key seconds: held that long, then a pause
   xdotool keydown --window "$window" "$1"
   sleep "$2"
@@ -56,12 +39,9 @@ press() {  # key seconds: held that long, then a pause
 
 # ---- The notes through the sink.
 start_app app.log --scale 1 --record-script "$run/take.txt" --buffer 2048  # fewer underruns under load
+wait_for_stream "$app_pid"
 xdotool windowfocus --sync "$window"
-parec --latency-msec=20 -d zindle_null.monitor --format=s16le --rate=44100 --channels=2 --file-format=wav \
-  "$run/heard.wav" &
-parec_pid=$!
-started "$parec_pid"
-sleep 0.3
+start_sink_recording "$run/heard.wav"
 for key in a s d f g h j k; do press "$key" 0.7; done
 xdotool key --window "$window" x
 press a 0.7                      # C5
@@ -74,17 +54,16 @@ sleep 0.7
 xdotool key --window "$window" x
 xdotool keyup --window "$window" d
 sleep 0.4
-# Held while the focus goes to the root window (G, an octave up now), the pointer away from ours
-# (keys would follow it back): nothing sounds after.
+# Held while the focus goes to the root window (G, an octave up now), the
+# pointer away from ours (keys would follow it back): nothing sounds in the
+# second after.
 xdotool keydown --window "$window" g
 sleep 0.7
 xdotool mousemove 990 1090
 xdotool windowfocus "$(xwininfo -root | awk '/Window id:/ {print $4}')"
 sleep 1.0
 xdotool keyup g 2>/dev/null || true
-kill -INT "$parec_pid"
-wait "$parec_pid" || true
-ended "$parec_pid"
+stop_sink_recording
 xdotool windowfocus --sync "$window"
 close_app
 
@@ -115,7 +94,7 @@ cents_heard() {  # file N
   length=$(soxi -D "$1")
   for from in $(awk -v l="$length" 'BEGIN { for (t = 0.1; t + 0.05 <= l - 0.1; t += 0.05) print t }'); do
     sox "$1" "$run/piece.wav" trim "$from" 0.05
-    "$build/zindle_wavpitch" "$run/piece.wav" | sed -n 's/.*fundamental \([0-9.]*\) Hz$/\1/p'
+    "build/zindle_wavpitch" "$run/piece.wav" | sed -n 's/.*fundamental \([0-9.]*\) Hz$/\1/p'
   done | awk -v n="$2" '
     $1 > 0 { c[NR] = 1200 * log($1 / (440 * 2 ^ ((n - 69) / 12))) / log(2) }
     END {
@@ -140,50 +119,50 @@ headless_shot() {  # file [options]: the first picture of a start, headless
   local file=$1
   shift
   printf 'at 100 screenshot %s\nend 200\n' "$file" >"$run/shot.txt"
-  (cd "$run" && "$OLDPWD/$build/zindle" --headless shot.txt --documents "$run/shot-docs" "$@") || fail "no headless screenshot"
+  (cd "$run" && "$zindle" --headless shot.txt --documents "$run/shot-docs" "$@") || fail "no headless screenshot"
 }
 headless_shot start.png --guides --snap major:D
 headless_shot plain-start.png
 window_picture() {  # file width height: the picture's rectangle, centred in the window
-  local ww wh wx wy
-  eval "$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {print "wx=" $4} /Absolute upper-left Y/ {print "wy=" $4}
-    /Width:/ {print "ww=" $2} /Height:/ {print "wh=" $2}')"
+  local ww wh
+  window_origin "$window"
+  eval "$(xwininfo -id "$window" | awk '/Width:/ {print "ww=" $2} /Height:/ {print "wh=" $2}')"
   import -window root "$run/root.png"
   convert "$run/root.png" -crop "${2}x${3}+$((wx + (ww - $2) / 2))+$((wy + (wh - $3) / 2))" +repage "$run/$1"
 }
+same_picture() {  # file width height reference: the window shows exactly the reference
+  window_picture "$1" "$2" "$3" && compare -metric AE "$run/$1" "$run/$4" null:
+}
 start_app app2.log --scale 1 --guides --snap major:D
-title=$(xdotool getwindowname "$window")
-[ "$title" = "Zindle — D major" ] || fail "the title is '$title', not 'Zindle — D major'"
-window_picture one.png 320 480
-compare -metric AE "$run/one.png" "$run/start.png" null: 2>/dev/null || fail "at scale 1 the window is not the screenshot"
+wait_until 5 "the title did not become 'Zindle — D major'" title_shows "Zindle — D major"
+wait_until 5 "at scale 1 the window is not the screenshot" same_picture one.png 320 480 start.png
 close_app
 start_app app2.log --scale 2
-window_picture two.png 640 960
 convert "$run/start.png" -filter point -resize 200% "$run/start-2.png"
-compare -metric AE "$run/two.png" "$run/start-2.png" null: 2>/dev/null || fail "at scale 2 the window is not the screenshot doubled"
+wait_until 5 "at scale 2 the window is not the screenshot doubled" same_picture two.png 640 960 start-2.png
 # Smoothly scaled at 1.5 times (below three quarters of the twice that fits):
 # alike, not the same pixels.
-xdotool windowsize "$window" 480 720
-sleep 0.5
-window_picture smooth.png 480 720
 rmse() {  # screenshot: against the window smoothly scaled, that picture resized alike
   convert "$run/$1" -resize 480x720 "$run/resized.png"
   compare -metric RMSE "$run/smooth.png" "$run/resized.png" null: 2>&1 | sed 's/.*(\(.*\))/\1/' || true
 }
-error=$(rmse start.png) unlike=$(rmse plain-start.png)
-echo "smoothly scaled: RMSE $error against the screenshot resized, $unlike against one without guides"
-awk -v e="$error" -v u="$unlike" 'BEGIN { exit !(e < 0.02 && 2 * e < u) }' ||
-  fail "at a smooth size the window is not the screenshot scaled"
+smoothly_scaled() {  # the last figures kept in $run/rmse
+  window_picture smooth.png 480 720
+  local error unlike
+  error=$(rmse start.png) unlike=$(rmse plain-start.png)
+  echo "RMSE $error against the screenshot resized, $unlike against one without guides" >"$run/rmse"
+  awk -v e="$error" -v u="$unlike" 'BEGIN { exit !(e < 0.02 && 2 * e < u) }'
+}
+xdotool windowsize "$window" 480 720
+wait_until 5 "at a smooth size the window is not the screenshot scaled" smoothly_scaled
+echo "smoothly scaled: $(cat "$run/rmse")"
 # Ctrl+G and Ctrl+L turn both off; the title says so, the next start keeps it.
 xdotool key --window "$window" ctrl+g ctrl+l
-sleep 0.5
-title=$(xdotool getwindowname "$window")
-[ "$title" = "Zindle" ] || fail "after Ctrl+L the title is '$title'"
+wait_until 5 "after Ctrl+G and Ctrl+L the title did not become 'Zindle'" title_shows "Zindle"
 close_app
 grep -qx 'guides off' "$XDG_STATE_HOME/zindle/playing" || fail "the guides' state was not kept"
 grep -qx 'scale major:D' "$XDG_STATE_HOME/zindle/playing" || fail "the scale was not kept"
 start_app app3.log --scale 1
-window_picture plain.png 320 480
-compare -metric AE "$run/plain.png" "$run/plain-start.png" null: 2>/dev/null || fail "the next start shows guides"
+wait_until 5 "the next start shows guides" same_picture plain.png 320 480 plain-start.png
 close_app
 echo "guides: the window shows the screenshot at scale 1, 2 and smoothly; Ctrl+G, Ctrl+L and the kept state work"

@@ -7,87 +7,77 @@
 # kept as "voice 1" when Page Down steps away from it; Ctrl+S keeps a voice
 # only once, as the next "voice N"; the settings saved at the end are the
 # last voice's bytes. The take writes each change as a voice line and
-# replays to the live recording's bytes.
-# Skips (with a message) only where Xvfb or PulseAudio cannot start.
-set -euo pipefail
+# replays to the live recording's file, byte for byte (played again while it
+# marks events approximate and differs: until_exact).
+source "$(dirname "$0")/harness.sh"
+build_preset plain zindle zindle_xclose
+show_logs app.log replay.log title
+start_xvfb 800x1000x24
+start_awake_sink
 
-build=${ZINDLE_BUILD:-build}
-for tool in Xvfb xdotool pulseaudio pactl pacat; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (tools/setup.sh installs it)"; exit 0; }
-done
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${ZINDLE_CI_OPTIONS:-} >/dev/null
-cmake --build "$build" -j "$ZINDLE_JOBS" --target zindle zindle_xclose
-
-source "$(dirname "$0")/stage.sh"
-logs="app.log replay.log"
-
-source "$(dirname "$0")/xvfb.sh"
-start_xvfb 800x1000x24 || exit 0
-started "$xvfb_pid"
-source "$(dirname "$0")/pulse.sh"
-start_awake_sink 1 || exit 0
-started "$pulse_pid"
-started "$keepalive_pid"
-
-voices="$run/docs/voices"
+voices=$run/docs/voices
 factory=Resources/Zindle.app/voices
-XDG_CONFIG_HOME="$run/config" "$build/zindle" --scale 1 --no-midi --documents "$run/docs" \
-  --record "$run/live.wav" --record-script "$run/take.txt" >"$run/app.log" 2>&1 &
-app_pid=$!
-started "$app_pid"
-wait_for_window "$app_pid"
-
-at() { xdotool mousemove --window "$window" "$1" "$2"; }
-key() { xdotool key --window "$window" "$1"; sleep 0.3; }
-title_is() {  # expected title, when
-  local shown
-  shown=$(xdotool getwindowname "$window")
-  [ "$shown" = "$1" ] || fail "the title is '$shown' $2, not '$1'"
+# A key's work is done by the frame that shows its title: whatever it keeps
+# is written before that frame (title_shows keeps the title last read in $run/title).
+key() {  # key, the title it must bring
+  xdotool key --window "$window" "$1"
+  wait_until 5 "the title did not become '$2' after $1" title_shows "$2"
+}
+# A slider's thumb dragged in the overlay (opened at the top-right corner,
+# closed with Escape): the voice is no factory voice any more.
+drag_thumb() {  # from-x to-x row-y
+  tap 300 10
+  at "$1" "$3"; xdotool mousedown 1; glide "$1" "$3" "$2" "$3"; xdotool mouseup 1
+  key Escape "Zindle"
 }
 
-title_is "Zindle" "at the start, on the settings file's voice"
-at 160 240; xdotool mousedown 1; sleep 0.4
-key bracketright; title_is "Zindle — buzz" "after ]"
-key bracketright; title_is "Zindle — robot" "after ] again"
-key bracketleft; title_is "Zindle — buzz" "after ["
-xdotool mouseup 1; sleep 0.3
-[ ! -e "$voices" ] || fail "stepping between kept voices kept something: $(ls "$voices")"
+# One take, played live and replayed.
+take_once() {
+  rm -rf "$run/docs" "$run/config" "$run"/*.wav "$run"/take.txt*
+  # No MIDI port: where there is no MIDI system it would say so in a line.
+  XDG_CONFIG_HOME="$run/config" start app.log "build/zindle" --scale 1 --no-midi --documents "$run/docs" \
+    --record "$run/live.wav" --record-script "$run/take.txt"
+  app_pid=$pid
+  wait_for_window "$app_pid"
+  wait_for_stream "$app_pid"
 
-# The gender thumb of buzz (base 1, at x 260) dragged: no voice's any more.
-at 300 10; xdotool mousedown 1; sleep 0.05; xdotool mouseup 1; sleep 0.2
-at 260 88; xdotool mousedown 1; for x in 250 240 230 220 210 200; do at "$x" 88; sleep 0.02; done; xdotool mouseup 1
-sleep 0.2
-key Escape; title_is "Zindle" "once a slider moved"
-key Next; title_is "Zindle — robot" "after Page Down"
-[ -f "$voices/voice 1" ] || fail "the changed voice was not kept when Page Down stepped away from it"
-[ "$(stat -c %s "$voices/voice 1")" -eq 116 ] || fail "the kept voice is not 116 bytes"
-grep -q "kept the voice you left as 'voice 1'" "$run/app.log" || fail "no line said the voice was kept"
+  title_shows "Zindle" || fail "the title is not 'Zindle' at the start, on the settings file's voice"
+  at 160 240; xdotool mousedown 1; sleep 0.4
+  key bracketright "Zindle — buzz"
+  key bracketright "Zindle — robot"
+  key bracketleft "Zindle — buzz"
+  xdotool mouseup 1
+  [ ! -e "$voices" ] || fail "stepping between kept voices kept something: $(ls "$voices")"
 
-key ctrl+s
-[ ! -e "$voices/voice 2" ] || fail "Ctrl+S kept robot, a factory voice, again"
-key Prior; title_is "Zindle — buzz" "after Page Up"
-at 300 10; xdotool mousedown 1; sleep 0.05; xdotool mouseup 1; sleep 0.2
-at 60 152; xdotool mousedown 1; for x in 80 100 120; do at "$x" 152; sleep 0.02; done; xdotool mouseup 1
-sleep 0.2
-key Escape
-key ctrl+s; title_is "Zindle — voice 2" "after Ctrl+S"
-[ -f "$voices/voice 2" ] || fail "Ctrl+S kept nothing"
-at 200 300; xdotool mousedown 1; sleep 0.4; xdotool mouseup 1; sleep 0.5
+  # The gender thumb of buzz (base 1, at x 260) dragged.
+  drag_thumb 260 200 88
+  key Next "Zindle — robot"
+  [ -f "$voices/voice 1" ] || fail "the changed voice was not kept when Page Down stepped away from it"
+  [ "$(stat -c %s "$voices/voice 1")" -eq 116 ] || fail "the kept voice is not 116 bytes"
+  grep -q "kept the voice you left as 'voice 1'" "$run/app.log" || fail "no line said the voice was kept"
 
-"$build/zindle_xclose" "$window"
-status=0
-for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-wait "$app_pid" || status=$?
-ended "$app_pid"
-[ "$status" -eq 0 ] || fail "zindle ended with status $status"
-cmp "$run/docs/data" "$voices/voice 2" || fail "the settings saved at the end are not the last voice"
-cmp -s "$voices/voice 1" "$factory/buzz" && fail "voice 1 is buzz itself, not the changed voice"
-changes=$(grep -c ' voice [0-9a-f]\{232\}$' "$run/take.txt" || true)
-[ "$changes" -eq 5 ] || fail "the take holds $changes voice changes, not the 5 the keys made"
+  # Ctrl+S on robot, a factory voice, keeps nothing: the Page Up after it
+  # shows when it is done.
+  xdotool key --window "$window" ctrl+s
+  key Prior "Zindle — buzz"
+  [ ! -e "$voices/voice 2" ] || fail "Ctrl+S kept robot, a factory voice, again"
+  drag_thumb 60 120 152
+  key ctrl+s "Zindle — voice 2"
+  [ -f "$voices/voice 2" ] || fail "Ctrl+S kept nothing"
+  at 200 300; xdotool mousedown 1; sleep 0.4; xdotool mouseup 1
+  sleep 0.5  # the note's release, recorded
 
-"$build/zindle" --headless "$run/take.txt" --settings "$run/take.txt.data" --record "$run/replay.wav" \
-  >"$run/replay.log" 2>&1 || fail "the take does not replay"
-live=$(( $(stat -c %s "$run/live.wav") - 44 ))
-[ "$live" -gt 88200 ] || fail "the live recording is too short to be the take"
-cmp -n "$live" -i 44 "$run/live.wav" "$run/replay.wav" || fail "the replay differs from the live recording"
-echo "voice keys: stepped, kept on stepping away, kept by Ctrl+S once; $changes voice lines replay exactly"
+  "build/zindle_xclose" "$window"
+  wait_exit "$app_pid" 0 "its window was closed"
+  cmp "$run/docs/data" "$voices/voice 2" || fail "the settings saved at the end are not the last voice"
+  cmp -s "$voices/voice 1" "$factory/buzz" && fail "voice 1 is buzz itself, not the changed voice"
+  changes=$(grep -c ' voice [0-9a-f]\{232\}$' "$run/take.txt" || true)
+  [ "$changes" -eq 5 ] || fail "the take holds $changes voice changes, not the 5 the keys made"
+
+  # Half a second past the header, at the least.
+  [ "$(stat -c %s "$run/live.wav")" -gt $((44 + 88200)) ] || fail "the live recording is too short to be the take"
+  replay_take "$run/take.txt" "$run/live.wav"
+}
+
+until_exact "the voice keys" take_once
+echo "voice keys: stepped, kept on stepping away, kept by Ctrl+S once; $changes voice lines in the take"

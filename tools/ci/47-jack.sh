@@ -15,65 +15,31 @@
 # with --audio jack is refused (status 2). A period through the converter
 # must allocate and lock nothing; the touch-to-sound benchmark runs through
 # the server at a 128-frame period.
-# Skips (with a message) only where jackd or Xvfb cannot start.
-set -euo pipefail
-
-build=${ZINDLE_BUILD:-build}
-
-for tool in jackd jack_lsp jack_rec Xvfb xdotool sox; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is not installed (tools/setup.sh installs it)"
-    exit 0
-  fi
-done
-
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZINDLE_DEV_TOOLS=ON ${ZINDLE_CI_OPTIONS:-} >/dev/null
-cmake --build "$build" -j "$ZINDLE_JOBS" --target zindle zindle_xclose zindle_wavpitch zindle_midiphrase audio_latency_bench \
+source "$(dirname "$0")/harness.sh"
+require jack_rec sox soxi
+build_preset plain zindle zindle_xclose zindle_wavpitch zindle_midiphrase audio_latency_bench \
   real_time_safety_test
-
-source "$(dirname "$0")/stage.sh"
-logs="jackd.log app.log"
-source "$(dirname "$0")/xvfb.sh"
-start_xvfb 800x1000x24 || exit 0
-started "$xvfb_pid"
-
-# ---- A JACK server under a name of our own, so that it meets no other.
-export JACK_DEFAULT_SERVER="zindle-ci-jack-$$"
-start_jack() {  # rate
-  jackd --no-realtime --name "$JACK_DEFAULT_SERVER" -d dummy -r "$1" -p 128 >"$run/jackd.log" 2>&1 &
-  jack_pid=$!
-  started "$jack_pid"
-  for _ in $(seq 100); do
-    jack_lsp >/dev/null 2>&1 && return 0
-    kill -0 "$jack_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  echo "SKIP: no JACK server could be started here:"
-  tail -n 5 "$run/jackd.log" || true
-  exit 0
-}
-stop_jack() {  # [signal]
-  kill "-${1:-TERM}" "$jack_pid"
-  { wait "$jack_pid"; } 2>/dev/null || true  # no word from the shell on a killed job
-  ended "$jack_pid"
-}
+show_logs jackd.log app.log rec.log replay.log rt.log title
+start_xvfb 800x1000x24
 
 start_app() {  # extra options...
   rm -f "$run/played.wav"
-  "$build/zindle" --scale 1 --documents "$run/docs" --audio jack --record "$run/played.wav" "$@" \
-    >"$run/app.log" 2>&1 &
-  app_pid=$!
-  started "$app_pid"
+  start app.log "build/zindle" --scale 1 --documents "$run/docs" --audio jack --record "$run/played.wav" "$@"
+  app_pid=$pid
   wait_for_window "$app_pid"
 }
 close_app() {
-  "$build/zindle_xclose" "$window"
-  local status=0
-  wait "$app_pid" || status=$?
-  ended "$app_pid"
-  [ "$status" -eq 0 ] || fail "zindle ended with status $status"
+  "build/zindle_xclose" "$window"
+  wait_exit "$app_pid" 0 "its window was closed"
 }
-connections() { jack_lsp -c | awk '/^[^ \t]/ { port = $1 } /^[ \t]/ { print port " -> " $1 }'; }
+connections() { jack_list -c | awk '/^[^ \t]/ { port = $1 } /^[ \t]/ { print port " -> " $1 }'; }
+connected() { connections | grep -qx "$1 -> $2"; }
+wait_for_connection() {  # from to why
+  wait_until 5 "$3: $1 is not connected to $2" connected "$1" "$2"
+}
+# The title tells of silence, or not; the one last read is kept in $run/title.
+silent() { xdotool getwindowname "$window" >"$run/title" && [[ "$(cat "$run/title")" == *"(no sound output)" ]]; }
+sounding() { xdotool getwindowname "$window" >"$run/title" && [[ "$(cat "$run/title")" != *"(no sound output)" ]]; }
 
 # A touch in the middle (y = 240): increment (480 - 240) / 20 * 0.6 = 7.2 of
 # a loop holding 33 cycles in 32768 values.
@@ -81,77 +47,66 @@ pitch=$(awk 'BEGIN { printf "%.4f", 44100 * 7.2 * 33 / 32768 }')
 # The middle of the held note, from its first sound on; 0.06 % is a cent.
 check_pitch() {  # file label [Hz]
   sox "$1" "$run/note.wav" silence 1 0.01 1% trim 0.3 0.5
-  "$build/zindle_wavpitch" "$run/note.wav" --expect "${3:-$pitch}" --tolerance 0.06 || fail "$2: the note is off its pitch"
-}
-press_note() {  # seconds held
-  xdotool mousemove --window "$window" 160 240 mousedown 1
-  sleep "$1"
-  xdotool mouseup 1
+  "build/zindle_wavpitch" "$run/note.wav" --expect "${3:-$pitch}" --tolerance 0.06 || fail "$2: the note is off its pitch"
 }
 
-for rate in 48000 44100; do
-  start_jack "$rate"
+# ---- At each rate: the ports named and connected, a note heard from them at
+# its pitch, the take replayed to the bytes of --record.
+rate_take() {
   start_app --midi-api jack --record-script "$run/take.txt"
-  ports=$(jack_lsp | grep '^Zindle' | sort | tr '\n' ' ')
+  wait_for_connection Zindle:out_left system:playback_1 "$rate Hz"
+  wait_for_connection Zindle:out_right system:playback_2 "$rate Hz"
+  wait_for_jack_port '^Zindle:Zindle$'
+  ports=$(jack_list | grep '^Zindle' | sort | tr '\n' ' ')
   [ "$ports" = "Zindle:Zindle Zindle:out_left Zindle:out_right " ] || fail "$rate Hz: the client's ports are: $ports"
-  connections | grep -qx 'Zindle:out_left -> system:playback_1' || fail "$rate Hz: out_left is not connected"
-  connections | grep -qx 'Zindle:out_right -> system:playback_2' || fail "$rate Hz: out_right is not connected"
-  jack_rec -f "$run/ports.wav" -d 3 -b 16 Zindle:out_left Zindle:out_right >"$run/rec.log" 2>&1 &
-  rec_pid=$!
-  started "$rec_pid"
-  sleep 0.5
-  press_note 1.2
-  wait "$rec_pid" || fail "jack_rec failed: $(cat "$run/rec.log")"
-  ended "$rec_pid"
+  # jack_rec's three seconds run from when its inputs are connected.
+  start rec.log jack_rec -f "$run/ports.wav" -d 3 -b 16 Zindle:out_left Zindle:out_right
+  rec_pid=$pid
+  wait_for_connection Zindle:out_right jackrec:input2 "jack_rec"
+  at 160 240; xdotool mousedown 1; sleep 1.2; xdotool mouseup 1
+  wait_exit "$rec_pid" 0 "recording three seconds"
   close_app
-  [ ! -s "$run/app.log" ] || fail "$rate Hz: zindle said something: $(cat "$run/app.log")"
+  [ "$(grep -vc 'marked approximate' "$run/app.log")" -eq 0 ] || fail "$rate Hz: zindle said something: $(cat "$run/app.log")"
   [ "$(soxi -r "$run/ports.wav")" = "$rate" ] || fail "$rate Hz: jack_rec did not record at the server's rate"
   check_pitch "$run/ports.wav" "$rate Hz, from the ports"
   check_pitch "$run/played.wav" "$rate Hz, --record"
-
-  "$build/zindle" --headless "$run/take.txt" --settings "$run/take.txt.data" --record "$run/replay.wav" ||
-    fail "$rate Hz: the take does not replay"
-  live=$(($(stat -c %s "$run/played.wav") - 44))
-  if grep -q '^# approximate' "$run/take.txt"; then
-    echo "$rate Hz: the take has events marked approximate (a preempted audio thread): bytes not compared"
-  else
-    cmp -n "$live" <(tail -c +45 "$run/played.wav") <(tail -c +45 "$run/replay.wav") ||
-      fail "$rate Hz: the take's replay differs from the live recording"
-    echo "$rate Hz: ports named and connected, the note at $pitch Hz, the take replays to $live bytes"
-  fi
+  echo "$rate Hz: ports named and connected, the note at $pitch Hz from the ports and in --record"
+  replay_take "$run/take.txt" "$run/played.wav"
+}
+for rate in 48000 44100; do
+  start_jack "$rate"
+  until_exact "$rate Hz" rate_take
   stop_jack
 done
 
 # ---- The MIDI input on the sound's client: an A4 from zindle_midiphrase.
 start_jack 48000
 start_app --midi-api jack
-"$build/zindle_midiphrase" jack Zindle 900 200 69 || fail "no phrase into Zindle:Zindle"
+wait_for_jack_port '^Zindle:Zindle$'
+"build/zindle_midiphrase" jack Zindle 900 200 69 || fail "no phrase into Zindle:Zindle"
 close_app
 check_pitch "$run/played.wav" "MIDI on the sound's client" 440
 stop_jack
 
-# ---- --no-connect; the server killed mid-note.
+# ---- --no-connect; the server killed mid-note, the note held on past it
+# (its first second and a half recorded: 0.5 s before, 1.5 s after).
 start_jack 48000
 start_app --no-midi --no-connect
+wait_for_jack_port '^Zindle:out_right$'
+at 160 240; xdotool mousedown 1; sleep 0.5
 [ -z "$(connections | grep '^Zindle:')" ] || fail "--no-connect connected: $(connections)"
-xdotool mousemove --window "$window" 160 240 mousedown 1
-sleep 0.5
 stop_jack KILL
 sleep 1.5
-kill -0 "$app_pid" 2>/dev/null || fail "zindle ended with its JACK server"
+running "$app_pid" || fail "zindle ended with its JACK server"
 xdotool mouseup 1
-sleep 0.5
-title=$(xdotool getwindowname "$window")
-[[ "$title" == *"(no sound output)" ]] || fail "the title does not tell of the silence: $title"
-# A server again, and the window hidden and shown: the next start finds it.
+wait_until 5 "the title does not tell of the silence" silent
+# A server again, and the window hidden for half a second and shown: the
+# next start finds it.
 start_jack 48000
-xdotool windowunmap --sync "$window"
-sleep 0.5
+xdotool windowunmap --sync "$window"; sleep 0.5
 xdotool windowmap --sync "$window"
-sleep 1
-jack_lsp | grep -qx 'Zindle:out_left' || fail "the next start did not open the JACK client again"
-title=$(xdotool getwindowname "$window")
-[[ "$title" != *"(no sound output)" ]] || fail "the title still tells of silence: $title"
+wait_until 5 "the next start did not open the JACK client again" jack_port '^Zindle:out_left$'
+wait_until 5 "the title still tells of silence" sounding
 close_app
 stop_jack
 grep -qx 'zindle: no sound output: the JACK server has gone away; playing on silently' "$run/app.log" ||
@@ -159,31 +114,32 @@ grep -qx 'zindle: no sound output: the JACK server has gone away; playing on sil
 [ "$(wc -l <"$run/app.log")" -eq 1 ] || fail "more than one line after the server went away: $(cat "$run/app.log")"
 # The recording goes on past the loss: the note's 2 s from its first sound.
 sox "$run/played.wav" "$run/after.wav" silence 1 0.01 1% trim 1.0 0.5
-"$build/zindle_wavpitch" "$run/after.wav" --expect "$pitch" --tolerance 0.06 ||
+"build/zindle_wavpitch" "$run/after.wav" --expect "$pitch" --tolerance 0.06 ||
   fail "the recording lost the note with the server"
 echo "server killed mid-note: one line, the title says so, the recording holds the note on; the next start found the new server"
 
 # ---- No server at start: one line, the title says so, the instrument plays on.
 start_app --no-midi
-title=$(xdotool getwindowname "$window")
+wait_until 5 "no server at start, and the title does not say so" silent
 close_app
 [ "$(cat "$run/app.log")" = 'zindle: no sound output (no JACK server is running); running silent' ] ||
   fail "no server at start: $(cat "$run/app.log")"
-[[ "$title" == *"(no sound output)" ]] || fail "no server at start, and the title does not say so: $title"
 echo "no server at start: one line, the title says so"
 
 # ---- JACK's periods allocate nothing and lock nothing, with the converter in
 # them; touch to sound through JACK, at a 128-frame period.
-start_jack 48000
-"$build/real_time_safety_test" --gtest_filter='*Jack*' >"$run/rt.log" 2>&1 || fail "$(cat "$run/rt.log")"
+start_jack 48000 128
+"build/real_time_safety_test" --gtest_filter='*Jack*' >"$run/rt.log" 2>&1 || fail "the JACK real-time test failed"
 grep -q '^\[  PASSED  \] 1 test' "$run/rt.log" && ! grep -q SKIPPED "$run/rt.log" ||
-  fail "the JACK real-time test did not run: $(cat "$run/rt.log")"
+  fail "the JACK real-time test did not run"
 echo "a JACK period at 48000 Hz: no allocation, no lock"
-"$build/audio_latency_bench" jack 50 || fail "the latency benchmark heard no note through JACK"
+"build/audio_latency_bench" jack 50 || fail "the latency benchmark heard no note through JACK"
 stop_jack
 
 # ---- SDL's options are refused with JACK's device, in one line.
-status=0
-"$build/zindle" --audio jack --buffer 128 >"$run/refused.log" 2>&1 || status=$?
-[ "$status" -eq 2 ] && [ "$(wc -l <"$run/refused.log")" -eq 1 ] || fail "--buffer with --audio jack: status $status"
-echo "--buffer with --audio jack: refused, status 2"
+for option in "--buffer 128" "--device default"; do  # each an option and its value
+  status=0
+  "build/zindle" --audio jack $option >"$run/refused.log" 2>&1 || status=$?
+  [ "$status" -eq 2 ] && [ "$(wc -l <"$run/refused.log")" -eq 1 ] || fail "$option with --audio jack: status $status"
+done
+echo "--buffer and --device with --audio jack: refused, status 2"

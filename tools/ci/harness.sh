@@ -28,18 +28,31 @@
 #   window_origin WINDOW            sets wx, wy
 #   wait_for_stream PID             PID's sound stream plays into the null sink
 #   wait_for_recording PID          PID (parec) records from the null sink's monitor
+#   start_sink_recording FILE       parec records the null sink's monitor into FILE (WAV), waited for
+#   stop_sink_recording             that recording ended, its file whole
+#   title_shows TITLE               $window's title is TITLE (the one last read kept in $run/title)
 #
 # Servers, all private to the stage and waited for until ready (one that
 # cannot start is `missing`):
 #   start_xvfb SIZE                 X server, one screen of SIZE (800x1000x24); DISPLAY, xvfb_pid
 #   start_null_sink                 PulseAudio with the null sink zindle_null; PULSE_SERVER, pulse_pid
 #   start_awake_sink                that, kept awake (keep_awake: again after a reload); keepalive_pid
-#   start_jack / stop_jack          JACK on its dummy backend; JACK_DEFAULT_SERVER, jack_pid
+#   start_jack [RATE [PERIOD]]      JACK on its dummy backend (44100 Hz, 256 frames unless given);
+#                                   JACK_DEFAULT_SERVER, jack_pid
+#   stop_jack [SIGNAL]              that server ended (by SIGTERM unless given)
 #   wait_for_jack_port PATTERN      a port that jack_lsp lists
 #   start_weston [W H]              Wayland compositor on its X11 backend (in the Xvfb), a window
 #                                   filling its output (kiosk shell), screenshots allowed (--debug);
 #                                   WAYLAND_DISPLAY, weston_window (its output's X window)
 #   start_chromium                  headless Chromium; chromium_devtools (its DevTools web socket)
+#
+# Gestures in $window (its points, one a pixel at --scale 1):
+#   at X Y, tap X Y, glide FROM-X FROM-Y TO-X TO-Y
+#
+# Takes (--record-script beside --record), replayed headless:
+#   replay_take TAKE LIVE           into $run/replay.wav; sets same (1: LIVE's file exactly), approximate
+#   until_exact LABEL COMMAND...    COMMAND (a take played, then replay_take) again while it is
+#                                   approximate and differs, up to ZINDLE_TAKE_TRIES (3) times
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 stage=$(basename "$0" .sh)
@@ -223,23 +236,40 @@ pulse_client_of() {  # kind pid
 }
 wait_for_stream() { wait_until 10 "no sound stream from process $1" pulse_client_of sink-inputs "$1"; }
 wait_for_recording() { wait_until 10 "no recording stream from process $1" pulse_client_of source-outputs "$1"; }
+# Low latency, or parec would hold the sound back in two-second fragments.
+start_sink_recording() {  # file
+  require parec
+  start parec.log parec --latency-msec=20 -d zindle_null.monitor --format=s16le --rate=44100 --channels=2 \
+    --file-format=wav "$1"
+  parec_pid=$pid
+  wait_for_recording "$parec_pid"
+}
+stop_sink_recording() {
+  kill -INT "$parec_pid"
+  wait "$parec_pid" || true
+  ended "$parec_pid"
+}
 
 # ---- A JACK server on its dummy backend (no sound card), under a name of
-# our own so that it meets no other.
-start_jack() {
+# our own so that it meets no other; one started again after stop_jack
+# takes the same name, so that the instrument's next start finds it.
+start_jack() {  # [rate [period in frames]]
   require jackd jack_lsp
+  local rate=${1:-44100} period=${2:-256}
   export JACK_DEFAULT_SERVER="zindle-ci-$$"
-  start jackd.log jackd --no-realtime --name "$JACK_DEFAULT_SERVER" -d dummy -r 44100 -p 256
+  start jackd.log jackd --no-realtime --name "$JACK_DEFAULT_SERVER" -d dummy -r "$rate" -p "$period"
   jack_pid=$pid
-  wait_until 10 "JACK did not answer" up_or_ended "$jack_pid" jack_lsp
+  wait_until 10 "JACK did not answer" up_or_ended "$jack_pid" jack_list
   running "$jack_pid" || not_up JACK jackd.log
-  echo "JACK server $JACK_DEFAULT_SERVER on the dummy backend"
+  echo "JACK server $JACK_DEFAULT_SERVER on the dummy backend at $rate Hz, $period frames a period"
 }
-jack_port() { jack_lsp | grep -q "$1"; }
+# jack_lsp can hang while a client is being activated: each look is bounded.
+jack_list() { timeout 2 jack_lsp "$@"; }
+jack_port() { jack_list | grep -q "$1"; }
 wait_for_jack_port() { wait_until 5 "no JACK port $1 appeared" jack_port "$1"; }
-stop_jack() {
-  kill "$jack_pid"
-  wait "$jack_pid" || true
+stop_jack() {  # [signal]: KILL, for a server that dies
+  kill "-${1:-TERM}" "$jack_pid"
+  { wait "$jack_pid"; } 2>/dev/null || true  # no word from the shell on a killed server
   ended "$jack_pid"
 }
 
@@ -292,3 +322,45 @@ drawn() {  # window [WxH+X+Y in the window]
   [ "$(import -window "$1" ${2:+-crop "$2"} -format '%[fx:maxima > 0]' info: 2>/dev/null)" = 1 ]
 }
 wait_for_picture() { wait_until 10 "nothing drawn in window $1${2:+ at $2}" drawn "$@"; }
+title_shows() { xdotool getwindowname "$window" >"$run/title" && [ "$(cat "$run/title")" = "$1" ]; }
+
+# ---- Gestures in the window, as a finger plays them.
+at() { xdotool mousemove --window "$window" "$1" "$2"; }
+tap() { at "$1" "$2"; xdotool mousedown 1; sleep 0.05; xdotool mouseup 1; sleep 0.1; }
+glide() {  # from-x from-y to-x to-y: ten steps 20 ms apart
+  local i
+  for i in $(seq 1 10); do
+    at $(($1 + ($3 - $1) * i / 10)) $(($2 + ($4 - $2) * i / 10))
+    sleep 0.02
+  done
+}
+
+# ---- Takes: a live run kept with --record-script beside its --record,
+# replayed headless from the settings it started from (TAKE.data). The
+# replay must be the live recording's file, byte for byte, its length too.
+replay_take() {  # take live-recording: sets same (1 or 0) and approximate (events the take marks)
+  "build/zindle" --headless "$1" --settings "$1.data" --record "$run/replay.wav" >"$run/replay.log" 2>&1 ||
+    fail "the take does not replay"
+  approximate=$(grep -c '^# approximate' "$1" || true)
+  same=1
+  cmp "$2" "$run/replay.wav" || same=0
+}
+# COMMAND plays a take live and ends with replay_take. An event marked
+# approximate was applied while the audio thread rendered, so such a take is
+# played again, up to ZINDLE_TAKE_TRIES (3) times; a mismatch in a take with
+# none marked fails at once.
+until_exact() {  # label command...
+  local label=$1 try tries=${ZINDLE_TAKE_TRIES:-3}
+  shift
+  for try in $(seq 1 "$tries"); do
+    "$@"
+    if [ "$same" -eq 1 ]; then
+      echo "$label: the replay is the live recording, byte for byte ($approximate events marked approximate)"
+      return 0
+    fi
+    [ "$approximate" -gt 0 ] || fail "$label: the replay differs from the live recording, and no event is marked approximate"
+    echo "$label: try $try marked $approximate events approximate and did not replay exactly: playing it again"
+    grep -A1 '^# approximate' "$run/take.txt" | cut -c1-80 || true
+  done
+  fail "$label: $tries takes in a row were approximate and did not replay exactly"
+}

@@ -10,7 +10,10 @@
 // Without DOCUMENTS_DIR, as `zindle --headless` without --documents: the run
 // starts from the desktop's settings file (its first 116 bytes, copied into
 // a throwaway folder) and writes none back.
-// The run's messages go to stderr; its exit status is this program's.
+// The run's messages go to stderr; its exit status is this program's. A page
+// that fails or hangs ends the run with one line and status 1: the render
+// may take kBaseLimitMs plus the script's own length (a render runs many
+// times faster than real time).
 'use strict';
 
 const fs = require('fs');
@@ -73,6 +76,19 @@ function screenshotsOf(text) {
   return files;
 }
 
+const kBaseLimitMs = 15000;
+
+// The script's end time in milliseconds (0 when it has none).
+function endOf(text) {
+  const found = /^\s*end\s+([0-9.]+)/m.exec(text);
+  return found ? Math.ceil(Number(found[1])) || 0 : 0;
+}
+
+// Rejects after `ms` with `message`.
+function deadline(ms, message) {
+  return new Promise((resolve, reject) => setTimeout(() => reject(new Error(message)), ms).unref());
+}
+
 async function main() {
   const [buildDir, script, out, documentsArg] = process.argv.slice(2);
   if (!out) {
@@ -104,14 +120,19 @@ async function render(buildDir, script, out, documents) {
   if (isFile(data)) files[absolute(data)] = fs.readFileSync(data).toString('base64');
   const collect = [out, data, ...shots].map(absolute);
   const request = {cwd, args: ['--headless', script, '--record', out, '--documents', documents],
-                   dirs: [...dirs], files, collect};
+                   dirs: [...dirs], files, collect, hook: process.env.ZINDLE_WEB_RENDER_HOOK || ''};
+  const limitMs = kBaseLimitMs + (text ? endOf(text.toString()) : 0);
 
   const server = await serve(path.resolve(buildDir));
   const browser = new Browser();
   try {
     const page = await browser.newPage();
-    await page.goto(server.url + 'render.html');
-    const result = await page.evaluate(`renderScript(${JSON.stringify(request)})`);
+    const rendered = (async () => {
+      await page.goto(server.url + 'render.html');
+      return page.evaluate(`renderScript(${JSON.stringify(request)})`);
+    })();
+    const result = await Promise.race([
+      rendered, deadline(limitMs, `the page did not finish ${script} within ${limitMs / 1000} s`)]);
     for (const line of result.output) console.error(line);
     for (const [file, content] of Object.entries(result.files)) {
       if (content === null) continue;
