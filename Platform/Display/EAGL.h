@@ -6,7 +6,8 @@
 // chosen at start-up), the current context, renderbuffer storage from a
 // CAEAGLLayer sized to the layer in pixels (one pixel a point) with the
 // layer's colour format, and presentRenderbuffer, which makes the frame's
-// image draws and copies what they drew of the picture into the layer; the run loop shows the window (once a pass, if anything was
+// draws (FrameDraws) and copies what they drew of the picture into the
+// layer; the run loop shows the window (once a pass, if anything was
 // presented). Presenting saves and restores every GL binding it touches.
 // Leaves out: OpenGL ES 2, sharegroups, retained backing (the picture is kept
 // after presenting anyway; nothing may rely on it), multisampling.
@@ -79,10 +80,10 @@ class EAGLContext {
   bool renderbufferStorage(GLenum target, CAEAGLLayer* drawable);
   // Shows the renderbuffer bound to `target`, which must have its storage
   // from a layer. Must be the current context.
-  // It first makes the frame's image draws, then reads back what they drew.
+  // It first makes the frame's draws, then reads back what they drew.
   bool presentRenderbuffer(GLenum target);
 
-  // The image draws of the frame being drawn.
+  // The draws of the frame being drawn (images, filled quads).
   FrameDraws& frameDraws() { return draws_; }
   // Makes them now, onto no surface reused.
   void finishDraws();

@@ -36,8 +36,8 @@
 using GLColour = std::array<GLfloat, 4>;
 
 struct QuadDraw {
-  GLuint texture = 0;                                      // 0: filled with `colour`
-  GLfloat left = 0, bottom = 0, right = 0, top = 0;        // the quad, in pixels from the bottom left
+  GLuint texture = 0;                                    // 0: filled with `colour`
+  GLfloat left = 0, bottom = 0, right = 0, top = 0;      // the quad, in pixels from the bottom left
   GLfloat sLeft = 0, tBottom = 0, sRight = 0, tTop = 0;  // texture coordinates at its edges
   bool opaque = false;                                   // every pixel it draws is opaque
   GLColour colour{};

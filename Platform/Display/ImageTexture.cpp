@@ -68,7 +68,7 @@ void ImageTexture::drawAtPoint(CGPoint point) {
   const GLfloat halfWidth = GLfloat(width_) / 2;
   const GLfloat halfHeight = GLfloat(height_) / 2;
   context->frameDraws().add(QuadDraw{name_, point.x - halfWidth, point.y - halfHeight, point.x + halfWidth,
-                                      point.y + halfHeight, 0, maxT_, maxS_, 0, opaque_});
+                                     point.y + halfHeight, 0, maxT_, maxS_, 0, opaque_});
 }
 
 void ImageTexture::finishDrawing() {
