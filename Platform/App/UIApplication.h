@@ -134,7 +134,7 @@ class UIApplication {
   void unloadMainInterface();
 
  private:
-  const UIMainInterfaceFile& file_;
+  UIMainInterfaceFile file_;
   UIMainInterface interface_;
   bool active_ = false;
   UILaunchOptions launchOptions_;
