@@ -15,8 +15,8 @@
 #include "Display.h"
 #include "Folders.h"
 #include "UIImage.h"
-#include "tests/ScratchFolder.h"
-#include "tests/UIFixture.h"
+#include "ScratchFolder.h"
+#include "UIFixture.h"
 
 static void drawViewAndCompose(benchmark::State& state) {
   engineDefaults();
