@@ -49,7 +49,13 @@ TEST(RunFolder, TheFoldersOfRunsThatAreGoneAreRemoved) {
   // A run killed mid-way leaves its folder, which the next run removes.
   writeText(dir.file("long.txt"), "end 100000000\n");
   fs::remove_all(tmp.file("zindle-settings-alive1"));
-  auto made = [&] { return namesIn(tmp.path).size() == 2; };
+  // Killed once its folder holds its lock: a folder with none yet may be
+  // one being made, and is left for an hour.
+  auto made = [&] {
+    for (const std::string& name : namesIn(tmp.path))
+      if (name != "zindle-settings-young1" && fs::exists(tmp.file(name + "/lock"))) return true;
+    return false;
+  };
   ZindleRun killed = runZindle({"--headless", dir.file("long.txt"), "--resources", appResources()},
                                {"TMPDIR=" + tmp.path, "HOME=" + dir.file("home")}, "", {SIGKILL, made});
   EXPECT_EQ(killed.status, 128 + SIGKILL);
