@@ -18,7 +18,7 @@ constexpr double kA4Hz = 440;
 // frames a second: an increment of 1 sounds 44100 x 33 / 32768 Hz.
 constexpr double kLoopValues = 32768;
 constexpr double kLoopCycles = 33;
-constexpr double kFramesPerSecond = 44100;
+constexpr double kFramesPerSecond = kAudioDeviceSampleRate;
 
 }  // namespace
 

@@ -93,7 +93,7 @@ void PropertiesView::updateScreen() {
   whisperImageView->setCenter(CGPointMake(trackX(1.1 - wide(sampleAttack[0])), kWhisperRow));
   speedImageView->setCenter(CGPointMake(trackX(wide(sampleDecay[0]) * 8.0), kSpeedRow));
   singImageView->setCenter(CGPointMake(trackX(wide(sampleRelease[0]) - 0.01), kSingRow));
-  planetImageView->setCenter(CGPointMake(trackX(wide(delayRate) / 44100.0), kPlanetRow));
+  planetImageView->setCenter(CGPointMake(trackX(wide(delayRate) / double(kMaxDelayRate)), kPlanetRow));
   surfaceImageView->setCenter(CGPointMake(trackX(1.5 * wide(delayFeedback)), kSurfaceRow));
 }
 
@@ -144,7 +144,7 @@ void PropertiesView::touchesMoved(const NSSet&, UIEvent* event) {
 
   if (began == planetImageView.get()) {
     planetImageView->setCenter(CGPointMake(x, kPlanetRow));
-    delayRate = truncSat(e * 44100.0f);
+    delayRate = truncSat(e * float(kMaxDelayRate));
     // The echo is written half the ring ahead of where it is read.
     delayInput = wrapAdd(delayOutput, delayRate / 2);
   } else if (began == surfaceImageView.get()) {
