@@ -59,7 +59,7 @@ class HeadlessRunner {
   // could not be written (said on stderr; the run goes on to its end).
   bool run(const Script& script);
 
-  // The same in steps, for tests that look in between.
+  // The same in steps: run is launch, deliver for each command, then finish.
   void launch();
   void deliver(const Script& script, const ScriptCommand& command);
   void finish(int64_t endNs);
