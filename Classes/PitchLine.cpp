@@ -5,11 +5,12 @@
 #include <cmath>
 #include <limits>
 
+#include "UIScreen.h"
 #include "RhythmEngine.h"
 
 namespace {
 
-constexpr double kBottom = 480;   // the bottom edge plays exactly `base`
+constexpr double kBottom = UIScreen::kHeight;  // the bottom edge plays exactly `base`
 constexpr double kStepHeight = 20;  // every 20 points up add range + 0.1
 constexpr double kRangeOffset = 0.1;
 constexpr int kNeighbours = 2;  // heights tried on each side of the worked-out one
