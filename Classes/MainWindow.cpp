@@ -45,9 +45,7 @@ class GridFrames : public UIFrameSource {
   const EAGLView& view_;
 };
 
-}  // namespace
-
-bool UIApplicationLoadMainInterface(UIMainInterface& interface, std::string& reason) {
+bool loadMainWindow(UIMainInterface& interface, std::string& reason) {
   auto window = std::make_shared<UIWindow>();
   auto glView = std::make_shared<EAGLView>();
   const NSCoder coder{UIScreen::mainScreen()->bounds()};
@@ -67,8 +65,12 @@ bool UIApplicationLoadMainInterface(UIMainInterface& interface, std::string& rea
   return true;
 }
 
-std::vector<std::string> UIApplicationVoiceNames() {
+std::vector<std::string> voiceNames() {
   std::vector<std::string> names;
   for (const Voice& voice : readVoices()) names.push_back(voice.name);
   return names;
 }
+
+}  // namespace
+
+const UIMainInterfaceFile kMainWindow{loadMainWindow, voiceNames};

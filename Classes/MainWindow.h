@@ -6,3 +6,6 @@
 #pragma once
 
 #include "UIApplication.h"
+
+// What main hands to UIApplicationMain.
+extern const UIMainInterfaceFile kMainWindow;

@@ -16,8 +16,8 @@
 #include "Folders.h"
 #include "UIImage.h"
 #include "UIScreen.h"
-#include "tests/ScratchFolder.h"
-#include "tests/UIFixture.h"
+#include "ScratchFolder.h"
+#include "UIFixture.h"
 
 static void drawViewAndCompose(benchmark::State& state) {
   engineDefaults();

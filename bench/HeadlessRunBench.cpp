@@ -18,7 +18,7 @@
 #include <fstream>
 #include <string>
 
-#include "tests/ScratchFolder.h"
+#include "ScratchFolder.h"
 
 namespace {
 

@@ -28,8 +28,3 @@ set(CMAKE_CXX_LINKER_LAUNCHER ${zindleEmLauncher})
 set(CMAKE_BUILD_TYPE Release CACHE STRING "")
 
 include(${zindleEmscripten}/cmake/Modules/Platform/Emscripten.cmake)
-
-# wasm-ld, like lld, finds symbols in archives whatever their order; it takes
-# the group options all the same.
-set(CMAKE_CXX_LINK_GROUP_USING_RESCAN "LINKER:--start-group" "LINKER:--end-group")
-set(CMAKE_CXX_LINK_GROUP_USING_RESCAN_SUPPORTED TRUE)

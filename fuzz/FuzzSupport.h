@@ -10,7 +10,7 @@
 #include <string>
 
 #include "RhythmEngine.h"
-#include "tests/EngineReset.h"
+#include "EngineReset.h"
 
 // A fresh folder for one fuzz target, under $TMPDIR if set, else on /dev/shm
 // where there is one; it goes at exit.

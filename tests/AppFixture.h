@@ -15,7 +15,7 @@
 
 #include "EngineFixture.h"
 #include "AudioOffline.h"
-#include "UIApplication.h"
+#include "MainWindow.h"
 
 class EAGLView;
 class UIWindow;
@@ -35,7 +35,7 @@ class AppTest : public ::testing::Test {
 
   TempDir documents;
   OfflineAudioDevice device;
-  UIApplication app;
+  UIApplication app{kMainWindow};
 };
 
 // The settings file as it is laid out on disk, built by hand from the defaults.

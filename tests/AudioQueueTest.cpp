@@ -15,7 +15,7 @@
 #include "AudioFixture.h"
 #include "AudioOffline.h"
 #include "AudioSession.h"
-#include "tools/PitchMeter.h"
+#include "PitchMeter.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "AudioFixture.h"
 #include "AudioSDL.h"
 #include "TapBuffer.h"
-#include "tools/PitchMeter.h"
+#include "PitchMeter.h"
 
 namespace {
 

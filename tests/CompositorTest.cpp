@@ -91,6 +91,43 @@ TEST(Compositor, NonFiniteAndHugeFramesAreDrawnNowhere) {
   }
 }
 
+// Composing again into the buffer composed before: only where the GL picture
+// changed, or all of it when the views changed, and every pixel as composing
+// the window whole gives it.
+TEST(Compositor, ComposingChangesGivesTheWholeWindowsPixels) {
+  Instrument instrument;
+  ASSERT_TRUE(instrument.made());
+  instrument.view->title = 0;
+  std::vector<uint8_t> rgba(size_t(320) * 480 * 4, 0x55);
+  Composition last;
+  RowSpans changed;
+  auto expectWhole = [&](const char* what) {
+    composeChanges(*instrument.window, rgba.data(), 320, 480, last, changed);
+    EXPECT_EQ(rgba, composeWindow(*instrument.window)) << what;
+  };
+  instrument.view->drawView();
+  expectWhole("first");
+  EXPECT_EQ(changed.area(), 320L * 480) << "nothing was known of the buffer";
+  for (int i = 100; i < 140; ++i) scope[i] = i - 120;
+  instrument.view->drawView();
+  expectWhole("a trace drawn");
+  EXPECT_GT(changed.area(), 0);
+  EXPECT_LT(changed.area(), 320L * 480 / 4) << "only around the trace";
+  for (int i = 100; i < 140; ++i) scope[i] = 120 - i;
+  instrument.view->drawView();
+  expectWhole("the trace moved");
+  expectWhole("nothing new");
+  EXPECT_TRUE(changed.empty());
+  auto over = std::make_shared<UIImageView>();
+  over->initWithFrame(CGRectMake(40, 60, 20, 10));
+  over->setImage(UIImage::imageWithRGBA(1, 1, {255, 0, 0, 128}, true));
+  instrument.window->addSubview(over);
+  expectWhole("a view added");
+  over->setHidden(true);
+  expectWhole("a view hidden");
+  for (int i = 100; i < 140; ++i) scope[i] = 0;
+}
+
 TEST(Compositor, ScreenshotHasTheWindowsPixels) {
   Instrument instrument;
   ASSERT_TRUE(instrument.made());

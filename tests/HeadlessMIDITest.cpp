@@ -11,7 +11,7 @@
 #include "AppFixture.h"
 #include "PitchLine.h"
 #include "RhythmEngine.h"
-#include "tools/PitchMeter.h"
+#include "PitchMeter.h"
 
 namespace {
 

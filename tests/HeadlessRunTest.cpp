@@ -24,7 +24,7 @@
 #include "PNGFile.h"
 #include "Script.h"
 #include "UIFixture.h"
-#include "tools/PitchMeter.h"
+#include "PitchMeter.h"
 
 namespace {
 

@@ -18,7 +18,7 @@ constexpr uint32_t usageOf(char letter) { return 0x04 + uint32_t(letter - 'a'); 
 
 // What the keys hand the application, in order; applied only where asked.
 struct Keys {
-  UIApplication application;  // no interface: its aids are all it is asked for
+  UIApplication application{UIMainInterfaceFile{}};  // no interface: its aids are all it is asked for
   std::vector<std::string> events;
   KeyboardPlayer player{[this](const std::function<std::string()>& event, const std::function<bool()>&) {
     events.push_back(event());

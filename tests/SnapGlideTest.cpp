@@ -13,7 +13,7 @@
 #include <string>
 
 #include "AppFixture.h"
-#include "tools/PitchMeter.h"
+#include "PitchMeter.h"
 
 namespace {
 

@@ -29,10 +29,10 @@
 
 // ---- The application object ------------------------------------------------
 
-UIApplication::UIApplication() = default;
+UIApplication::UIApplication(const UIMainInterfaceFile& file) : file_(file) {}
 UIApplication::~UIApplication() { unloadMainInterface(); }
 
-bool UIApplication::loadMainInterface(std::string& reason) { return UIApplicationLoadMainInterface(interface_, reason); }
+bool UIApplication::loadMainInterface(std::string& reason) { return file_.load(interface_, reason); }
 
 void UIApplication::unloadMainInterface() {
   interface_ = UIMainInterface{};
@@ -265,10 +265,10 @@ class ScratchSettings {
 
 // --list-voices prints the voices' names; --voice NAME must name one. 0, or
 // the exit status (having said why).
-int lookAtVoices(const CommandLine& line, bool& listed) {
+int lookAtVoices(const CommandLine& line, const UIMainInterfaceFile& file, bool& listed) {
   listed = line.listVoices;
   if (!line.listVoices && line.voice.empty()) return 0;
-  const std::vector<std::string> names = UIApplicationVoiceNames();
+  const std::vector<std::string> names = file.voiceNames();
   if (line.listVoices) {
     std::string text;
     for (const std::string& name : names) text += name + "\n";
@@ -386,7 +386,7 @@ bool closeRecording(AudioRecorder& recorder) {
 // The start-up both runs share, in order: what the run opens, the sound
 // device, the main interface, the recording; then the run itself; then all
 // of it closed again in reverse.
-int runApplication(const CommandLine& line, const KeptFiles& kept, ApplicationRun& run) {
+int runApplication(const CommandLine& line, const UIMainInterfaceFile& file, const KeptFiles& kept, ApplicationRun& run) {
   if (std::string refused = refusedOutput(line, kept); !refused.empty()) {
     say(refused);
     return kExitBadInput;
@@ -395,7 +395,7 @@ int runApplication(const CommandLine& line, const KeptFiles& kept, ApplicationRu
   AudioSetDevice(run.device());
   int status = 0;
   {
-    UIApplication application;
+    UIApplication application(file);
     // A run that writes no settings back writes no voices either.
     application.setLaunchOptions({line.voice, line.settings.empty() && (line.headless.empty() || !line.documents.empty())});
     AudioRecorder recorder;
@@ -432,7 +432,7 @@ int runApplication(const CommandLine& line, const KeptFiles& kept, ApplicationRu
 
 // ---- Entry ------------------------------------------------------------------------
 
-int UIApplicationMain(int argc, char* argv[], const char*, const char*) {
+int UIApplicationMain(int argc, char* argv[], const char*, const char*, const UIMainInterfaceFile& mainInterface) {
   CommandLine line;
   std::string error;
   if (!parseCommandLine(argc, argv, line, error)) {
@@ -445,10 +445,10 @@ int UIApplicationMain(int argc, char* argv[], const char*, const char*) {
   if (int status = chooseFolders(line)) return status;
   const KeptFiles kept{settingsFilePath(), line.settings};
   bool listed = false;
-  if (int status = lookAtVoices(line, listed); status || listed) return status;
+  if (int status = lookAtVoices(line, mainInterface, listed); status || listed) return status;
   ScratchSettings scratch;
   if (int status = scratch.make(line)) return status;
   installQuitSignals();
   std::unique_ptr<ApplicationRun> run = line.headless.empty() ? makeWindowRun(line) : makeHeadlessRun(line);
-  return runApplication(line, kept, *run);
+  return runApplication(line, mainInterface, kept, *run);
 }

@@ -104,17 +104,20 @@ struct UIMainInterface {
   std::unique_ptr<const UIFrameSource> frames;
 };
 
-// Defined by the application, as its interface file is found by name on the
-// phone. A display must be open. false, with `reason`, when it cannot be made.
-bool UIApplicationLoadMainInterface(UIMainInterface& interface, std::string& reason);
-
-// Defined by the application too: the names of the voices it can start
-// from, in the order stepping goes through them (--voice, --list-voices).
-std::vector<std::string> UIApplicationVoiceNames();
+// The main interface file, which on the phone the platform finds by name
+// beside the program: here the program's main hands it to UIApplicationMain.
+// `load` makes the main interface (a display must be open; false, with
+// `reason`, when it cannot be made); `voiceNames` names the voices the
+// application can start from, in the order stepping goes through them
+// (--voice, --list-voices).
+struct UIMainInterfaceFile {
+  bool (*load)(UIMainInterface& interface, std::string& reason);
+  std::vector<std::string> (*voiceNames)();
+};
 
 class UIApplication {
  public:
-  UIApplication();
+  explicit UIApplication(const UIMainInterfaceFile& file);
   UIApplication(const UIApplication&) = delete;
   UIApplication& operator=(const UIApplication&) = delete;
   ~UIApplication();
@@ -149,6 +152,7 @@ class UIApplication {
   void unloadMainInterface();
 
  private:
+  UIMainInterfaceFile file_;
   UIMainInterface interface_;
   bool active_ = false;
   PlayingAids aids_;
@@ -157,4 +161,5 @@ class UIApplication {
 
 // No principal or delegate class is named: the main interface decides.
 // Returns the process exit status.
-int UIApplicationMain(int argc, char* argv[], const char* principalClassName, const char* delegateClassName);
+int UIApplicationMain(int argc, char* argv[], const char* principalClassName, const char* delegateClassName,
+                      const UIMainInterfaceFile& mainInterface);

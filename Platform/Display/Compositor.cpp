@@ -19,6 +19,7 @@ struct Target {
   uint8_t* rgba;
   int width;
   int height;
+  PixelRect clip;  // the pixels composed, within the buffer
 };
 
 // Frames come from outside values (a thumb is placed from a stored setting,
@@ -36,7 +37,7 @@ bool isFinite(CGRect r) {
 // One thing to put on the screen, in pixels of the target.
 struct Layer {
   const CAEAGLLayer* picture = nullptr;  // either a GL picture
-  const UIImage* image = nullptr;        // or an image scaled to w x h
+  std::shared_ptr<const UIImage> image;  // or an image scaled to w x h
   int left = 0, top = 0, w = 0, h = 0;
 
   bool opaque() const { return picture ? picture->isOpaque() : image->isOpaque(); }
@@ -53,7 +54,7 @@ void collect(const UIView& view, CGPoint parentOrigin, std::vector<Layer>& out) 
     out.push_back(Layer{gl, nullptr, left, top, gl->pictureWidth(), gl->pictureHeight()});
   if (auto* imageView = dynamic_cast<const UIImageView*>(&view); imageView && imageView->image()) {
     const int w = toPixel(frame.size.width), h = toPixel(frame.size.height);
-    if (w > 0 && h > 0) out.push_back(Layer{nullptr, imageView->image().get(), left, top, w, h});
+    if (w > 0 && h > 0) out.push_back(Layer{nullptr, imageView->image(), left, top, w, h});
   }
   for (const auto& child : view.subviews()) collect(*child, origin, out);
 }
@@ -94,9 +95,9 @@ void blendRow(const uint8_t* s, uint8_t* d, int pixels) {
 void putPicture(const Layer& l, const Target& t) {
   const CAEAGLLayer& layer = *l.picture;
   const uint8_t* src = layer.picture().data();
-  const int x0 = std::max(l.left, 0), x1 = std::min(l.left + l.w, t.width);
+  const int x0 = std::max(l.left, t.clip.x), x1 = std::min(l.left + l.w, t.clip.x + t.clip.width);
   if (x0 >= x1) return;
-  for (int y = std::max(l.top, 0); y < std::min(l.top + l.h, t.height); ++y) {
+  for (int y = std::max(l.top, t.clip.y); y < std::min(l.top + l.h, t.clip.y + t.clip.height); ++y) {
     const uint8_t* s = src + (size_t(y - l.top) * size_t(l.w) + size_t(x0 - l.left)) * 4;
     uint8_t* d = t.rgba + (size_t(y) * size_t(t.width) + size_t(x0)) * 4;
     if (layer.isOpaque()) {
@@ -116,9 +117,9 @@ void putImage(const Layer& l, const Target& t) {
   const int iw = image.width(), ih = image.height();
   const bool oneToOne = iw == l.w && ih == l.h;
   const uint8_t* src = image.rgba().data();
-  const int x0 = std::max(l.left, 0), x1 = std::min(l.left + l.w, t.width);
+  const int x0 = std::max(l.left, t.clip.x), x1 = std::min(l.left + l.w, t.clip.x + t.clip.width);
   if (x0 >= x1) return;
-  for (int y = std::max(l.top, 0); y < std::min(l.top + l.h, t.height); ++y) {
+  for (int y = std::max(l.top, t.clip.y); y < std::min(l.top + l.h, t.clip.y + t.clip.height); ++y) {
     const uint8_t* row = src + size_t((y - l.top) * ih / l.h) * size_t(iw) * 4;
     uint8_t* d = t.rgba + (size_t(y) * size_t(t.width) + size_t(x0)) * 4;
     if (oneToOne) {
@@ -137,14 +138,15 @@ void putImage(const Layer& l, const Target& t) {
   }
 }
 
-}  // namespace
-
-void composeWindow(const UIView& root, uint8_t* rgba, int width, int height) {
-  Target t{rgba, width, height};
+std::vector<Layer> layersOf(const UIView& root) {
   std::vector<Layer> layers;
   if (!root.isHidden())
     for (const auto& child : root.subviews()) collect(*child, CGPoint{}, layers);
+  return layers;
+}
 
+// Composes the pixels of t.clip.
+void compose(const std::vector<Layer>& layers, const Target& t) {
   // Whatever lies under an opaque layer that covers the whole target is never seen.
   size_t first = 0;
   for (size_t k = layers.size(); k-- > 0;) {
@@ -155,12 +157,51 @@ void composeWindow(const UIView& root, uint8_t* rgba, int width, int height) {
   }
   if (first == 0 && !(layers.size() && layers[0].opaque() && layers[0].covers(t))) {
     // The window itself is opaque black.
-    for (size_t i = 0; i < size_t(width) * size_t(height); ++i) {
-      rgba[i * 4 + 0] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = 0;
-      rgba[i * 4 + 3] = 255;
+    for (int y = t.clip.y; y < t.clip.y + t.clip.height; ++y) {
+      uint8_t* d = t.rgba + (size_t(y) * size_t(t.width) + size_t(t.clip.x)) * 4;
+      for (int x = 0; x < t.clip.width; ++x) store(d + size_t(x) * 4, kOpaque);
     }
   }
   for (size_t k = first; k < layers.size(); ++k) layers[k].picture ? putPicture(layers[k], t) : putImage(layers[k], t);
+}
+
+Composition::Part partOf(const Layer& l) {
+  return Composition::Part{l.picture, l.picture ? l.picture->pictureSerial() : 0, l.image, l.left, l.top, l.w, l.h};
+}
+
+// Where the layers may show other pixels than the ones `last` was made of:
+// the rectangles a picture changed in since, else everywhere.
+void findChanges(const std::vector<Layer>& layers, const Composition& last, RowSpans& changed) {
+  if (!last.made || layers.size() != last.parts.size()) return changed.addAll();
+  for (size_t k = 0; k < layers.size(); ++k) {
+    const Layer& l = layers[k];
+    const Composition::Part& p = last.parts[k];
+    if (l.picture != p.picture || l.image != p.image || l.left != p.left || l.top != p.top || l.w != p.w ||
+        l.h != p.h)
+      return changed.addAll();
+    if (!l.picture || l.picture->pictureSerial() == p.serial) continue;
+    const std::vector<PixelRect>* rects = l.picture->changedSince(p.serial);
+    if (!rects) return changed.addAll();
+    for (const PixelRect& r : *rects)
+      changed.add(l.left + r.x, l.top + r.y, l.left + r.x + r.width, l.top + r.y + r.height);
+  }
+}
+
+}  // namespace
+
+void composeWindow(const UIView& root, uint8_t* rgba, int width, int height) {
+  compose(layersOf(root), Target{rgba, width, height, PixelRect{0, 0, width, height}});
+}
+
+void composeChanges(const UIView& root, uint8_t* rgba, int width, int height, Composition& last,
+                    RowSpans& changed) {
+  const std::vector<Layer> layers = layersOf(root);
+  changed.reset(width, height);
+  findChanges(layers, last, changed);
+  for (const PixelRect& r : changed.exactRects()) compose(layers, Target{rgba, width, height, r});
+  last.parts.clear();
+  for (const Layer& l : layers) last.parts.push_back(partOf(l));
+  last.made = true;
 }
 
 std::vector<uint8_t> composeWindow(const UIWindow& window) {

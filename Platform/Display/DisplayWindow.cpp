@@ -110,13 +110,12 @@ class WindowDisplay : public DisplayBackend {
   }
 
   void show(const UIWindow& window, bool whole) override {
-    composeWindow(window, frame_.data(), kPointsWide, kPointsHigh);
+    composeChanges(window, frame_.data(), kPointsWide, kPointsHigh, composition_, composed_);
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window_, &w, &h);
     const PictureFit fit = fitPicture(w, h);
     const bool shown = surfaceShows_ && fit.whole && showOnSurface(fit, whole);
     if (!shown) showThroughGL(fit);
-    frame_.swap(shown_);  // composing writes every pixel, so the old one may be written over
     onSurface_ = shown;
   }
 
@@ -133,6 +132,7 @@ class WindowDisplay : public DisplayBackend {
     changed_.reset(kPointsWide, kPointsHigh);
     if (whole) {
       changed_.addAll();
+      shown_ = frame_;
     } else {
       findChanges();
     }
@@ -196,23 +196,27 @@ class WindowDisplay : public DisplayBackend {
     SDL_GL_SwapWindow(window_);
   }
 
-  // Each row's span from the first to the last pixel of frame_ that differs
-  // from shown_, in points: found a block of pixels at a time, then the
-  // pixel within the block.
+  // In each row of what was composed again, the span from the first to the
+  // last pixel of frame_ that differs from shown_, in points, found a block
+  // of pixels at a time, then the pixel within the block; shown_ takes it.
   void findChanges() {
-    constexpr int kBlock = 16;  // pixels; 320 is a whole number of them
+    constexpr int kBlock = 16;  // pixels
     const size_t rowBytes = size_t(kPointsWide) * 4;
     auto differ = [](const uint8_t* a, const uint8_t* b, int pixels) { return std::memcmp(a, b, size_t(pixels) * 4) != 0; };
-    for (int y = 0; y < kPointsHigh; ++y) {
-      const uint8_t* now = &frame_[size_t(y) * rowBytes];
-      const uint8_t* was = &shown_[size_t(y) * rowBytes];
-      if (!differ(now, was, kPointsWide)) continue;
-      int left = 0, right = kPointsWide;
-      while (!differ(now + left * 4, was + left * 4, kBlock)) left += kBlock;
-      while (!differ(now + left * 4, was + left * 4, 1)) ++left;
-      while (!differ(now + (right - kBlock) * 4, was + (right - kBlock) * 4, kBlock)) right -= kBlock;
-      while (!differ(now + (right - 1) * 4, was + (right - 1) * 4, 1)) --right;
-      changed_.add(left, y, right, y + 1);
+    for (const PixelRect& r : composed_.exactRects()) {
+      for (int y = r.y; y < r.y + r.height; ++y) {
+        const uint8_t* now = &frame_[size_t(y) * rowBytes];
+        uint8_t* was = &shown_[size_t(y) * rowBytes];
+        int left = r.x, right = r.x + r.width;
+        if (!differ(now + left * 4, was + left * 4, right - left)) continue;
+        while (right - left > kBlock && !differ(now + left * 4, was + left * 4, kBlock)) left += kBlock;
+        while (!differ(now + left * 4, was + left * 4, 1)) ++left;
+        while (right - left > kBlock && !differ(now + (right - kBlock) * 4, was + (right - kBlock) * 4, kBlock))
+          right -= kBlock;
+        while (!differ(now + (right - 1) * 4, was + (right - 1) * 4, 1)) --right;
+        std::memcpy(was + left * 4, now + left * 4, size_t(right - left) * 4);
+        changed_.add(left, y, right, y + 1);
+      }
     }
   }
 
@@ -310,7 +314,9 @@ class WindowDisplay : public DisplayBackend {
   int windowedWidth_ = 0;  // the size before fullscreen
   int windowedHeight_ = 0;
   std::vector<uint8_t> frame_;      // the composed window, RGBA
-  std::vector<uint8_t> shown_;      // the last one shown
+  Composition composition_;         // what frame_ was composed of
+  RowSpans composed_;               // what the last show composed again, in points
+  std::vector<uint8_t> shown_;      // what the surface shows, once shown on it
   std::vector<uint8_t> converted_;  // frame_ in the surface's format
   RowSpans changed_;                // what differs from shown_, in points
   std::vector<SDL_Rect> sent_;      // the window pixels to send

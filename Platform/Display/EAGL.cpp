@@ -125,7 +125,9 @@ bool EAGLContext::presentRenderbuffer(GLenum target) {
     }
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     // GL's rows run bottom to top; the picture's run top to bottom.
+    layer.changed_.clear();
     for (const PixelRect& r : drawn_.cover(kReadRectCost)) {
+      layer.changed_.push_back(PixelRect{r.x, height - r.y - r.height, r.width, r.height});
       const size_t rowBytes = size_t(r.width) * 4;
       readback_.resize(rowBytes * size_t(r.height));
       glReadPixels(r.x, r.y, r.width, r.height, GL_RGBA, GL_UNSIGNED_BYTE, readback_.data());
@@ -140,9 +142,11 @@ bool EAGLContext::presentRenderbuffer(GLenum target) {
   glBindFramebufferOES(GL_FRAMEBUFFER_OES, GLuint(framebuffer));
   ZINDLE_GL_CHECK();
   if (!readable) return false;
+  layer.previousSerial_ = layer.pictureSerial_;
   layer.pictureWidth_ = width;
   layer.pictureHeight_ = height;
   layer.presentCount_ += 1;
   presents += 1;
+  layer.pictureSerial_ = presents;
   return true;
 }

@@ -46,6 +46,15 @@ class CAEAGLLayer : public CALayer {
   int pictureHeight() const { return pictureHeight_; }
   const std::vector<uint8_t>& picture() const { return picture_; }
   uint64_t presentCount() const { return presentCount_; }
+  // Tells this picture apart from every other layer's and every earlier one
+  // of this layer's (0 before the first present).
+  uint64_t pictureSerial() const { return pictureSerial_; }
+  // Where the picture may differ from the one with serial `since`, rows top
+  // to bottom; nullptr when that is not known (another picture or an older
+  // one): then all of it may.
+  const std::vector<PixelRect>* changedSince(uint64_t since) const {
+    return since != 0 && since == previousSerial_ ? &changed_ : nullptr;
+  }
 
  private:
   friend class EAGLContext;
@@ -54,6 +63,9 @@ class CAEAGLLayer : public CALayer {
   int pictureHeight_ = 0;
   std::vector<uint8_t> picture_;
   uint64_t presentCount_ = 0;
+  uint64_t pictureSerial_ = 0;
+  uint64_t previousSerial_ = 0;
+  std::vector<PixelRect> changed_;  // since the picture before
 };
 
 enum EAGLRenderingAPI { kEAGLRenderingAPIOpenGLES1 = 1 };
