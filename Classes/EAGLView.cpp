@@ -50,7 +50,7 @@ bool EAGLView::initWithCoder(const NSCoder* coder) {
 
   scopeTexture = ImageTexture::initWithImage(UIImage::imageNamed("scope.png").get());
 
-  animationInterval = 1.0 / 60.0;
+  animationInterval = kRedrawInterval;
   title = 1;
   return true;
 }
@@ -137,7 +137,7 @@ void EAGLView::drawView() {
   glEnable(GL_BLEND);
 
   // Nothing clears the framebuffer: the grid covers it.
-  if (background) background->drawAtPoint(CGPointMake(160, 240));
+  if (background) background->drawAtPoint(UIScreen::kCentre);
   drawnFrame.guides = playingAids.guides;
   drawnFrame.scale = playingAids.scale;
   drawnFrame.base = base;
@@ -147,7 +147,7 @@ void EAGLView::drawView() {
   // One dot a non-zero row, offset from the centre line by the value. The
   // first 22 and last 20 rows stay clear; a surface taller than the capture
   // simply shows no trace above it.
-  constexpr int32_t kCentreX = 160;
+  constexpr int32_t kCentreX = UIScreen::kWidth / 2;
   drawnFrame.drawn = true;
   drawnFrame.title = title;
   drawnFrame.width = backingWidth;
@@ -161,7 +161,7 @@ void EAGLView::drawView() {
     }
   }
 
-  if (title && titleScreen) titleScreen->drawAtPoint(CGPointMake(160, 240));
+  if (title && titleScreen) titleScreen->drawAtPoint(UIScreen::kCentre);
 
   glBindRenderbufferOES(GL_RENDERBUFFER_OES, viewRenderbuffer);
   context->presentRenderbuffer(GL_RENDERBUFFER_OES);
@@ -224,10 +224,14 @@ static CGPoint touchLocation(UIEvent* event, const UIView* view) {
   return touch ? touch->locationInView(view) : CGPoint{};
 }
 
+// Points across for a filter coefficient of 1: wider than the screen, so
+// its right edge opens the filter to 0.8 and never to where it is unstable.
+constexpr float kCutoffWidth = 400.0f;
+
 static void setPitchAndCutoff(CGPoint location) {
   const float increment = pitchIncrementAt(location.y);
   for (int v = 0; v < kVoices; ++v) wavout_snd_wavinfo[v].increment = increment;
-  const float cutoff = location.x / 400.0f;
+  const float cutoff = location.x / kCutoffWidth;
   for (int v = 0; v < kVoices; ++v) sampleCutoff[v] = cutoff;
 }
 
@@ -235,16 +239,21 @@ static void releaseVoices() {
   for (int v = 0; v < kVoices; ++v) sampleEnvelope[v] = Release;
 }
 
+// The corners that open the settings: the right-hand 64 points of the top
+// and the bottom 32-point strips.
+constexpr CGFloat kCornerLeft = UIScreen::kWidth - 64;
+constexpr CGFloat kCornerHeight = 32;
+
 void EAGLView::touchesBegan(const NSSet&, UIEvent* event) {
   const CGPoint location = touchLocation(event, this);
   title = 0;
   // The two right-hand corner zones, strict on both sides.
-  if (location.y < 32 && location.x > 256) {
+  if (location.y < kCornerHeight && location.x > kCornerLeft) {
     alien = 0;
     changeSettings();
     return;
   }
-  if (location.y > 448 && location.x > 256) {
+  if (location.y > UIScreen::kHeight - kCornerHeight && location.x > kCornerLeft) {
     alien = 1;
     changeSettings();
     return;

@@ -52,6 +52,9 @@ class EAGLView : public UIView {
   bool createFramebuffer();
   void destroyFramebuffer();
 
+  // Seconds between redraws while the instrument is active: the display's 60 Hz.
+  static constexpr double kRedrawInterval = 1.0 / 60.0;
+
   void startAnimation();
   void stopAnimation();
   void setAnimationInterval(double interval);

@@ -5,11 +5,12 @@
 #include <cmath>
 #include <limits>
 
+#include "UIScreen.h"
 #include "RhythmEngine.h"
 
 namespace {
 
-constexpr double kBottom = 480;   // the bottom edge plays exactly `base`
+constexpr double kBottom = UIScreen::kHeight;  // the bottom edge plays exactly `base`
 constexpr double kStepHeight = 20;  // every 20 points up add range + 0.1
 constexpr double kRangeOffset = 0.1;
 constexpr int kNeighbours = 2;  // heights tried on each side of the worked-out one
@@ -18,7 +19,7 @@ constexpr double kA4Hz = 440;
 // frames a second: an increment of 1 sounds 44100 x 33 / 32768 Hz.
 constexpr double kLoopValues = 32768;
 constexpr double kLoopCycles = 33;
-constexpr double kFramesPerSecond = 44100;
+constexpr double kFramesPerSecond = kAudioDeviceSampleRate;
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include "PropertiesView.h"
 
 #include "UIImage.h"
+#include "UIScreen.h"
 #include "UITouch.h"
 #include "ExactMath.h"
 #include "RhythmEngine.h"
@@ -22,8 +23,8 @@ struct ImageViewEntry {
 // In order of creation, which is also the order of stacking: both label
 // pictures lie beneath every thumb.
 const ImageViewEntry kImageViews[] = {
-    {&PropertiesView::backgroundImageView, &PropertiesView::setBackgroundImageView, "EnglishSettings.png", {{0, 0}, {320, 480}}},
-    {&PropertiesView::alienBackgroundImageView, &PropertiesView::setAlienBackgroundImageView, "AlienSettings.png", {{0, 0}, {320, 480}}},
+    {&PropertiesView::backgroundImageView, &PropertiesView::setBackgroundImageView, "EnglishSettings.png", {{0, 0}, {UIScreen::kWidth, UIScreen::kHeight}}},
+    {&PropertiesView::alienBackgroundImageView, &PropertiesView::setAlienBackgroundImageView, "AlienSettings.png", {{0, 0}, {UIScreen::kWidth, UIScreen::kHeight}}},
     {&PropertiesView::quietImageView, &PropertiesView::setQuietImageView, "slider.png", {{160, 32}, {32, 32}}},
     {&PropertiesView::genderImageView, &PropertiesView::setGenderImageView, "slider.png", {{160, 96}, {32, 32}}},
     {&PropertiesView::weightImageView, &PropertiesView::setWeightImageView, "slider.png", {{160, 128}, {32, 32}}},
@@ -72,14 +73,16 @@ bool PropertiesView::initWithFrame(CGRect frame) {
 
 PropertiesView::~PropertiesView() = default;
 
+// The picture not shown waits wholly beyond the bottom-right corner.
+constexpr CGPoint kHiddenCentre = {UIScreen::kWidth + UIScreen::kCentre.x, UIScreen::kHeight + UIScreen::kCentre.y};
+
 void PropertiesView::updateScreen() {
-  // The picture not shown waits wholly beyond the bottom-right corner.
   if (alien == 0) {
-    alienBackgroundImageView->setCenter(CGPointMake(480, 720));
-    backgroundImageView->setCenter(CGPointMake(160, 240));
+    alienBackgroundImageView->setCenter(kHiddenCentre);
+    backgroundImageView->setCenter(UIScreen::kCentre);
   } else {
-    backgroundImageView->setCenter(CGPointMake(480, 720));
-    alienBackgroundImageView->setCenter(CGPointMake(160, 240));
+    backgroundImageView->setCenter(kHiddenCentre);
+    alienBackgroundImageView->setCenter(UIScreen::kCentre);
   }
 
   quietImageView->setCenter(CGPointMake(trackX(wide(masterVolume) - 0.1), kQuietRow));
@@ -93,7 +96,7 @@ void PropertiesView::updateScreen() {
   whisperImageView->setCenter(CGPointMake(trackX(1.1 - wide(sampleAttack[0])), kWhisperRow));
   speedImageView->setCenter(CGPointMake(trackX(wide(sampleDecay[0]) * 8.0), kSpeedRow));
   singImageView->setCenter(CGPointMake(trackX(wide(sampleRelease[0]) - 0.01), kSingRow));
-  planetImageView->setCenter(CGPointMake(trackX(wide(delayRate) / 44100.0), kPlanetRow));
+  planetImageView->setCenter(CGPointMake(trackX(wide(delayRate) / double(kMaxDelayRate)), kPlanetRow));
   surfaceImageView->setCenter(CGPointMake(trackX(1.5 * wide(delayFeedback)), kSurfaceRow));
 }
 
@@ -144,7 +147,7 @@ void PropertiesView::touchesMoved(const NSSet&, UIEvent* event) {
 
   if (began == planetImageView.get()) {
     planetImageView->setCenter(CGPointMake(x, kPlanetRow));
-    delayRate = truncSat(e * 44100.0f);
+    delayRate = truncSat(e * float(kMaxDelayRate));
     // The echo is written half the ring ahead of where it is read.
     delayInput = wrapAdd(delayOutput, delayRate / 2);
   } else if (began == surfaceImageView.get()) {

@@ -59,9 +59,9 @@ namespace {
 
 // The parameters that the settings file keeps, in the file's order, each
 // with its default: its value at launch, and what a stored float that is no
-// finite number falls back to.
+// finite number falls back to. Each is one 32-bit little-endian word.
 template <typename Visit>
-void eachStored(Visit&& visit) {
+constexpr void eachStored(Visit&& visit) {
   for (int v = 0; v < kVoices; ++v) visit(sampleVolume[v], v == 2 ? 1.0f : 0.0f);  // only the sine is heard
   for (auto& attack : sampleAttack) visit(attack, 1.1f);
   for (auto& decay : sampleDecay) visit(decay, 0.0f);
@@ -74,6 +74,27 @@ void eachStored(Visit&& visit) {
   visit(range, 0.5f);
   for (auto& ceiling : sampleDistortion) visit(ceiling, int32_t(65535));
 }
+
+constexpr size_t kStoredWordBytes = 4;
+
+// Where a stored parameter's word starts in the file, counted from the list.
+constexpr size_t storedOffsetOf(const void* parameter) {
+  size_t at = 0, found = 0;
+  eachStored([&](const auto& word, auto) {
+    if (static_cast<const void*>(&word) == parameter) found = at;
+    at += kStoredWordBytes;
+  });
+  return found;
+}
+
+constexpr size_t storedBytes() {
+  size_t at = 0;
+  eachStored([&](const auto&, auto) { at += kStoredWordBytes; });
+  return at;
+}
+
+static_assert(storedBytes() == kSettingsBytes, "the stored list fills the settings file exactly");
+static_assert(kSettingsBytes == 116, "a voice is 116 bytes: files already kept must still load");
 
 }  // namespace
 
@@ -406,7 +427,7 @@ void AudioInit() {
   sampleData[3] = wavLoad("noise.wav");
 
   aqc.format = {};
-  aqc.format.mSampleRate = 44100.0;
+  aqc.format.mSampleRate = kAudioDeviceSampleRate;
   aqc.format.mFormatID = kAudioFormatLinearPCM;
   aqc.format.mFormatFlags = kLinearPCMFormatFlagIsSignedInteger | kLinearPCMFormatFlagIsPacked;
   aqc.format.mBytesPerPacket = 4;
@@ -463,12 +484,13 @@ float fromBits(uint32_t bits, float fallback) {
 }
 int32_t fromBits(uint32_t bits, int32_t) { return int32_t(bits); }
 
-// "%s/data" in a 256-byte buffer, as the settings file has always been found;
-// false when the Documents path is too long for it.
-bool settingsPath(char (&path)[256]) {
+using SettingsPath = char[kSettingsPathBytes];
+
+// "<Documents>/data"; false when the Documents path is too long for the buffer.
+bool settingsPath(SettingsPath& path) {
   const std::string folder = documentsDirectory();
   if (folder.empty()) return false;  // no home folder at all: nowhere to keep them
-  int len = std::snprintf(path, sizeof path, "%s/data", folder.c_str());
+  int len = std::snprintf(path, sizeof path, "%s/%s", folder.c_str(), kSettingsFileName);
   return len >= 0 && size_t(len) < sizeof path;
 }
 
@@ -507,10 +529,10 @@ bool isMissing(const char* path) {
 // Opens the settings file for reading, looking a second time when it is
 // missing: another instance may have moved it from the older folder to the
 // new one meanwhile, and the path then leads there.
-int openSettings(char (&path)[256], std::string& reason) {
+int openSettings(SettingsPath& path, std::string& reason) {
   int fd = openRegularFile(path, reason);
   if (fd >= 0 || !isMissing(path)) return fd;
-  char again[256];
+  SettingsPath again;
   if (!settingsPath(again) || std::strcmp(again, path) == 0) return -1;
   std::memcpy(path, again, sizeof path);
   return openRegularFile(path, reason);
@@ -522,15 +544,16 @@ int openSettings(char (&path)[256], std::string& reason) {
 void storeSettings(const unsigned char* stored, size_t got) {
   unsigned char bytes[kSettingsBytes];
   std::memcpy(bytes, stored, std::min(got, sizeof bytes));
-  constexpr size_t kDelayRateAt = 80;
-  if (got >= kDelayRateAt + 4) {
+  constexpr size_t kDelayRateAt = storedOffsetOf(&delayRate);
+  static_assert(kDelayRateAt == 80, "the echo rate follows the four voices' five stored parameters");
+  if (got >= kDelayRateAt + kStoredWordBytes) {
     int32_t rate = std::clamp<int32_t>(int32_t(le32(bytes + kDelayRateAt)), 0, kMaxDelayRate);
-    for (size_t i = 0; i < 4; ++i) bytes[kDelayRateAt + i] = uint8_t(uint32_t(rate) >> (8 * i));
+    for (size_t i = 0; i < kStoredWordBytes; ++i) bytes[kDelayRateAt + i] = uint8_t(uint32_t(rate) >> (8 * i));
   }
   size_t at = 0;
   eachStored([&](auto& word, auto fallback) {
-    if (at + 4 <= got) word = fromBits(le32(bytes + at), fallback);
-    at += 4;
+    if (at + kStoredWordBytes <= got) word = fromBits(le32(bytes + at), fallback);
+    at += kStoredWordBytes;
   });
 }
 
@@ -540,7 +563,7 @@ void storedSettings(unsigned char (&bytes)[kSettingsBytes]) {
   size_t at = 0;
   eachStored([&](const auto& word, auto) {
     uint32_t b = bitsOf(word);
-    for (int i = 0; i < 4; ++i) bytes[at++] = uint8_t(b >> (8 * i));
+    for (size_t i = 0; i < kStoredWordBytes; ++i) bytes[at++] = uint8_t(b >> (8 * i));
   });
 }
 
@@ -554,7 +577,7 @@ void loadVoice(const unsigned char (&bytes)[kSettingsBytes]) {
 void saveMemory() {
   unsigned char bytes[kSettingsBytes];
   storedSettings(bytes);
-  char path[256];
+  SettingsPath path;
   if (!settingsPath(path)) return tellUnsaved(ENAMETOOLONG);
   if (path == leftAlone) return;
   const bool unchanged = path == lastOnDisk.path && std::memcmp(bytes, lastOnDisk.bytes, sizeof bytes) == 0;
@@ -567,7 +590,7 @@ void saveMemory() {
 }
 
 void loadMemory() {
-  char path[256];
+  SettingsPath path;
   if (!settingsPath(path)) return;
   std::string reason;
   int fd = openSettings(path, reason);

@@ -33,8 +33,8 @@ constexpr int kVoices = 4;
 constexpr int kBuffers = 3;
 constexpr uint32_t kFramesPerBuffer = 512;
 constexpr int kScopeSize = 1024;  // one per output value of a buffer, left and right
-constexpr int kEchoRingSize = 176400;  // four seconds at 44 100 Hz
-constexpr int32_t kMaxDelayRate = 44100;  // the longest echo the overlay sets: one second
+constexpr int kEchoRingSize = 4 * int(kAudioDeviceSampleRate);  // four seconds
+constexpr int32_t kMaxDelayRate = int32_t(kAudioDeviceSampleRate);  // the longest echo the overlay sets: one second
 
 struct QueueControl {
   AudioQueueRef queue;

@@ -13,9 +13,8 @@
 
 namespace {
 
-constexpr double kActiveInterval = 1.0 / 60.0;  // seconds between redraws
 // Inactive, the timer keeps running, ten times as fast: one tenth of the period.
-constexpr double kInactiveInterval = kActiveInterval / 10.0;
+constexpr double kInactiveInterval = EAGLView::kRedrawInterval / 10.0;
 
 }  // namespace
 
@@ -37,13 +36,13 @@ void ZindleAppDelegate::applicationDidFinishLaunching(UIApplication* application
   voiceLibrary->startAtCurrent();
   if (!options.voice.empty()) voiceLibrary->choose(options.voice);
   AudioSessionInitialize(nullptr, nullptr, interruptionListenerCallback, this);
-  glView->setAnimationInterval(kActiveInterval);
+  glView->setAnimationInterval(EAGLView::kRedrawInterval);
   glView->startAnimation();
   midiPlayer = std::make_unique<MIDIPlayer>(*glView, window.get());
 }
 
 void ZindleAppDelegate::applicationDidBecomeActive(UIApplication*) {
-  glView->setAnimationInterval(kActiveInterval);
+  glView->setAnimationInterval(EAGLView::kRedrawInterval);
   AudioStart();
 }
 

@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
                 server->period() * 1000.0 / server->serverRate());
   else
     std::printf("driver %s, device buffer %d frames (%.1f ms)\n", SDL_GetCurrentAudioDriver(), sdl->grantedFrames(),
-                sdl->grantedFrames() * 1000.0 / 44100);
+                sdl->grantedFrames() * 1000.0 / kAudioDeviceSampleRate);
   if (ms.empty()) {
     std::printf("no note was heard (%d notes)\n", notes);
     return 1;

@@ -15,6 +15,7 @@
 #include "Display.h"
 #include "Folders.h"
 #include "UIImage.h"
+#include "UIScreen.h"
 #include "ScratchFolder.h"
 #include "UIFixture.h"
 
@@ -28,10 +29,10 @@ static void drawViewAndCompose(benchmark::State& state) {
   instrument.tap(300, 10);  // the overlay, English labels
   const bool trace = state.range(0) != 0;
   for (int i = 22; i < 460; ++i) scope[i] = trace ? ((i * 37) % 301 - 150) | 1 : 0;  // odd, so never 0
-  std::vector<uint8_t> screen(320 * 480 * 4);
+  std::vector<uint8_t> screen(size_t(UIScreen::kWidth) * UIScreen::kHeight * 4);
   for (auto _ : state) {
     instrument.view->drawView();
-    composeWindow(*instrument.window, screen.data(), 320, 480);
+    composeWindow(*instrument.window, screen.data(), UIScreen::kWidth, UIScreen::kHeight);
     benchmark::DoNotOptimize(screen.data());
   }
 }
@@ -49,13 +50,13 @@ static void playingFrame(benchmark::State& state) {
     return;
   }
   instrument.view->title = 0;
-  std::vector<uint8_t> screen(320 * 480 * 4);
+  std::vector<uint8_t> screen(size_t(UIScreen::kWidth) * UIScreen::kHeight * 4);
   int phase = 0;
   for (auto _ : state) {
     for (int i = 22; i < 460; ++i) scope[i] = int32_t(std::lround(80 * std::sin(2 * M_PI * (i + phase) / 100.0)));
     phase += 735;
     instrument.view->drawView();
-    composeWindow(*instrument.window, screen.data(), 320, 480);
+    composeWindow(*instrument.window, screen.data(), UIScreen::kWidth, UIScreen::kHeight);
     benchmark::DoNotOptimize(screen.data());
   }
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr double kBufferSeconds = 512.0 / 44100.0;
+constexpr double kBufferSeconds = kFramesPerBuffer / kAudioDeviceSampleRate;
 
 void prepare(float increment) {
   engineDefaults();
@@ -24,7 +24,7 @@ void prepare(float increment) {
     wavout_snd_wavinfo[v].increment = increment;
     wavPlay(v);
   }
-  delayRate = 44100;
+  delayRate = kMaxDelayRate;
   delayFeedback = 0.5f;
   aqc.frameCount = kFramesPerBuffer;
 }

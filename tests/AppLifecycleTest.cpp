@@ -501,6 +501,9 @@ TEST(ZindleExitStatus, WithNoHomeAtAllItSaysOnceThatSettingsWillNotBeSaved) {
   }
   int status = 0;
   waitpid(child, &status, 0);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
+    GTEST_SKIP() << "user " << kUnknownUser << " cannot run " << zindleBinary()
+                 << ": a folder on its path is closed to other users";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   std::vector<unsigned char> said = readFile(errors);
   const std::string text(said.begin(), said.end());

@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr double kBufferMs = 1000.0 * kFramesPerBuffer / 44100.0;  // 11.61 ms of sound
+constexpr double kBufferMs = 1000.0 * kFramesPerBuffer / kAudioDeviceSampleRate;  // 11.61 ms of sound
 // No index ever goes past the longest ring the overlay sets, nor the write
 // index past that ring's end plus the overlay's offset of half the echo.
 constexpr int32_t kLastReadIndex = kMaxDelayRate + 16;

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <set>
+#include <string>
 
 #include "EngineFixture.h"
 #include "Display.h"
@@ -54,37 +57,22 @@ void expectPicture(const EAGLView& view, const std::vector<Rgb>& expected) {
   EXPECT_EQ(wrong, 0);
 }
 
-TEST_F(ViewDraw, ConstructionMakesContextTexturesAndHiddenOverlay) {
+// A new view shows the title at the screen's centre, at its own size over
+// the grid, and no overlay; the first touch takes the title away.
+TEST_F(ViewDraw, ANewViewShowsTheTitleUntilTheFirstTouch) {
   Instrument instrument;
   ASSERT_TRUE(instrument.made());
-  const EAGLView& view = *instrument.view;
-  EXPECT_EQ(view.currentView, 0);
-  EXPECT_EQ(view.title, 1);
-  EXPECT_EQ(view.animationInterval, 1.0 / 60.0);
-  EXPECT_EQ(view.animationTimer, nullptr);
-  ASSERT_TRUE(view.propertiesView);
-  EXPECT_EQ(view.propertiesView->superview(), nullptr);
-  EXPECT_EQ(view.propertiesView->frame(), CGRectMake(0, 0, 320, 480));
-  ASSERT_TRUE(view.background && view.titleScreen && view.scopeTexture);
+  const Screen first = instrument.frame();
+  // Title.png is 64 x 32: columns 128 to 191, rows 224 to 255.
+  for (auto [x, y] : {std::pair{128, 224}, {191, 255}, {160, 240}}) EXPECT_EQ(first.at(x, y), kTitleColour) << x << "," << y;
+  for (auto [x, y] : {std::pair{127, 224}, {192, 255}, {128, 223}, {191, 256}, {0, 0}, {319, 479}})
+    EXPECT_EQ(first.at(x, y), kGridColour) << x << "," << y;
+  EXPECT_EQ(instrument.view->propertiesView->superview(), nullptr) << "the overlay waits for a corner tap";
 
-  auto* layer = static_cast<const CAEAGLLayer*>(view.layerIfMade());
-  ASSERT_TRUE(layer);
-  EXPECT_TRUE(layer->isOpaque());
-  const NSDictionary expected{{kEAGLDrawablePropertyRetainedBacking, false},
-                              {kEAGLDrawablePropertyColorFormat, kEAGLColorFormatRGBA8}};
-  EXPECT_EQ(layer->drawableProperties(), expected);
-
-  // The grid and the title are sampled nearest, the dot as it was made.
-  auto filters = [](const ImageTexture& t) {
-    GLint min = 0, mag = 0;
-    glBindTexture(GL_TEXTURE_2D, t.name());
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &min);
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &mag);
-    return std::pair<GLint, GLint>{min, mag};
-  };
-  EXPECT_EQ(filters(*view.background), (std::pair<GLint, GLint>(GL_NEAREST, GL_NEAREST)));
-  EXPECT_EQ(filters(*view.titleScreen), (std::pair<GLint, GLint>(GL_NEAREST, GL_NEAREST)));
-  EXPECT_EQ(filters(*view.scopeTexture), (std::pair<GLint, GLint>(GL_LINEAR, GL_LINEAR)));
+  instrument.tap(100, 300);
+  const Screen after = instrument.frame();
+  EXPECT_EQ(after.at(160, 240), kGridColour);
+  EXPECT_EQ(after.at(128, 224), kGridColour);
 }
 
 // Rows 22 to 459 of a 480-pixel surface, non-zero entries only, centred on
@@ -227,6 +215,26 @@ TEST_F(ViewDraw, AMissingImageSkipsOnlyItsOwnDrawing) {
   std::filesystem::remove_all(dir);
 }
 
+// An environment variable put back as it was when the scope ends, however
+// the scope is left: a failed assertion must not leave the next test
+// without its display.
+class SavedVariable {
+ public:
+  explicit SavedVariable(const char* name) : name_(name) {
+    if (const char* value = std::getenv(name)) value_ = value;
+  }
+  ~SavedVariable() {
+    if (value_) setenv(name_, value_->c_str(), 1);
+    else unsetenv(name_);
+  }
+  SavedVariable(const SavedVariable&) = delete;
+  SavedVariable& operator=(const SavedVariable&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> value_;
+};
+
 // With no display there is no GL context, so there is no view; a window
 // cannot open without a display either, and says why.
 TEST_F(ViewDraw, NoDisplayNoView) {
@@ -234,15 +242,14 @@ TEST_F(ViewDraw, NoDisplayNoView) {
   Instrument instrument;
   EXPECT_FALSE(instrument.made());
 
-  const char* saved = std::getenv("DISPLAY");
-  std::string savedDisplay = saved ? saved : "";
-  unsetenv("DISPLAY");
-  setenv("SDL_VIDEODRIVER", "x11", 1);
   std::string reason;
-  EXPECT_FALSE(openWindowDisplay(WindowRequest{1, 0, 0}, reason));
-  EXPECT_NE(reason.find("no display to open a window on"), std::string::npos) << reason;
-  unsetenv("SDL_VIDEODRIVER");
-  if (saved) setenv("DISPLAY", savedDisplay.c_str(), 1);
+  {
+    const SavedVariable display("DISPLAY"), driver("SDL_VIDEODRIVER");
+    unsetenv("DISPLAY");
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    EXPECT_FALSE(openWindowDisplay(WindowRequest{1, 0, 0}, reason));
+    EXPECT_NE(reason.find("no display to open a window on"), std::string::npos) << reason;
+  }
 
   ASSERT_TRUE(openHeadlessDisplay(reason)) << reason;
   EXPECT_FALSE(openHeadlessDisplay(reason));

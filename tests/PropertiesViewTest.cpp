@@ -34,18 +34,27 @@ class Overlay : public ::testing::Test {
 using Member = std::shared_ptr<UIImageView> PropertiesView::*;
 
 // Sliders in order, with their rows.
+// The float stores come back within a rounding; the integer ones (the clip
+// ceiling, the echo time) lose up to one step of their scale.
+constexpr float kFloatStore = 1e-4f;
 struct Slider {
   const char* name;
   Member thumb;
   float row;
+  float tolerance;  // how far the thumb may come back from where it was left
 };
 const Slider kSliders[] = {
-    {"quiet", &PropertiesView::quietImageView, 56},     {"gender", &PropertiesView::genderImageView, 88},
-    {"weight", &PropertiesView::weightImageView, 120},  {"age", &PropertiesView::ageImageView, 152},
-    {"stable", &PropertiesView::stableImageView, 184},  {"broken", &PropertiesView::brokenImageView, 216},
-    {"whisper", &PropertiesView::whisperImageView, 280}, {"speed", &PropertiesView::speedImageView, 312},
-    {"sing", &PropertiesView::singImageView, 344},      {"planet", &PropertiesView::planetImageView, 408},
-    {"surface", &PropertiesView::surfaceImageView, 440},
+    {"quiet", &PropertiesView::quietImageView, 56, kFloatStore},
+    {"gender", &PropertiesView::genderImageView, 88, kFloatStore},
+    {"weight", &PropertiesView::weightImageView, 120, kFloatStore},
+    {"age", &PropertiesView::ageImageView, 152, kFloatStore},
+    {"stable", &PropertiesView::stableImageView, 184, kFloatStore},
+    {"broken", &PropertiesView::brokenImageView, 216, 200.0f / 65536},
+    {"whisper", &PropertiesView::whisperImageView, 280, kFloatStore},
+    {"speed", &PropertiesView::speedImageView, 312, kFloatStore},
+    {"sing", &PropertiesView::singImageView, 344, kFloatStore},
+    {"planet", &PropertiesView::planetImageView, 408, 200.0f / 44100},
+    {"surface", &PropertiesView::surfaceImageView, 440, kFloatStore},
 };
 
 TEST_F(Overlay, ThirteenImageViewsInOrderTakingTouches) {
@@ -258,11 +267,8 @@ TEST_F(Overlay, ReopeningShowsEachThumbWhereItWasLeft) {
   close();
   open();
   for (const Slider& s : kSliders) {
-    const std::string n = s.name;
-    // Integer stores lose up to one step of their scale.
-    const float tolerance = n == "broken" ? 200.0f / 65536 : n == "planet" ? 200.0f / 44100 : 1e-4f;
-    EXPECT_NEAR((overlay->*s.thumb)->center().x, x, tolerance) << n;
-    EXPECT_EQ((overlay->*s.thumb)->center().y, s.row) << n;
+    EXPECT_NEAR((overlay->*s.thumb)->center().x, x, s.tolerance) << s.name;
+    EXPECT_EQ((overlay->*s.thumb)->center().y, s.row) << s.name;
   }
 }
 

@@ -183,35 +183,41 @@ TEST(Input, MouseAndFingersBecomeTouches) {
     }
     return e;
   };
+  // As the window run hands them on.
+  auto send = [&](const SDL_Event& e, const PictureFit& fit) {
+    std::optional<InputTouch> touch = touchOf(e, fit);
+    if (touch) t.window->sendTouch(touch->id, touch->phase, touch->point);
+    return touch.has_value();
+  };
   const PictureFit x3 = fitPicture(960, 1440);
-  EXPECT_TRUE(handleInputEvent(mouse(SDL_MOUSEBUTTONDOWN, 241, 99), *t.window, x3));
-  EXPECT_TRUE(handleInputEvent(mouse(SDL_MOUSEMOTION, 30, 60, SDL_TOUCH_MOUSEID), *t.window, x3));  // made up from a touch
-  EXPECT_TRUE(handleInputEvent(mouse(SDL_MOUSEMOTION, 30, 60), *t.window, x3));
+  EXPECT_TRUE(send(mouse(SDL_MOUSEBUTTONDOWN, 241, 99), x3));
+  EXPECT_FALSE(send(mouse(SDL_MOUSEMOTION, 30, 60, SDL_TOUCH_MOUSEID), x3));  // made up from a touch
+  EXPECT_TRUE(send(mouse(SDL_MOUSEMOTION, 30, 60), x3));
   SDL_Event hover = mouse(SDL_MOUSEMOTION, 90, 90);
   hover.motion.state = 0;
-  EXPECT_FALSE(handleInputEvent(hover, *t.window, x3));
-  EXPECT_TRUE(handleInputEvent(mouse(SDL_MOUSEBUTTONUP, 960, 1440), *t.window, x3));
+  EXPECT_FALSE(send(hover, x3));
+  EXPECT_TRUE(send(mouse(SDL_MOUSEBUTTONUP, 960, 1440), x3));
 
   SDL_Event finger{};
   finger.type = SDL_FINGERDOWN;
   finger.tfinger.fingerId = 5;
   finger.tfinger.x = 0.5f, finger.tfinger.y = 1.0f;
-  EXPECT_TRUE(handleInputEvent(finger, *t.window, x3));
+  EXPECT_TRUE(send(finger, x3));
   finger.type = SDL_FINGERUP;
-  EXPECT_TRUE(handleInputEvent(finger, *t.window, x3));
+  EXPECT_TRUE(send(finger, x3));
 
   SDL_Event key{};
   key.type = SDL_KEYDOWN;
-  EXPECT_FALSE(handleInputEvent(key, *t.window, x3));
+  EXPECT_FALSE(send(key, x3));
 
   // Letterboxed at 2x in 700 x 1000: a press in a bar reaches no view, nor
   // does anything that finger does after; one in the picture lands.
   const PictureFit bars = fitPicture(700, 1000);
-  EXPECT_TRUE(handleInputEvent(mouse(SDL_MOUSEBUTTONDOWN, 20, 500), *t.window, bars));
-  EXPECT_TRUE(handleInputEvent(mouse(SDL_MOUSEMOTION, 300, 500), *t.window, bars));
-  EXPECT_TRUE(handleInputEvent(mouse(SDL_MOUSEBUTTONUP, 300, 500), *t.window, bars));
-  EXPECT_TRUE(handleInputEvent(mouse(SDL_MOUSEBUTTONDOWN, 270, 280), *t.window, bars));
-  EXPECT_TRUE(handleInputEvent(mouse(SDL_MOUSEBUTTONUP, 690, 990), *t.window, bars));
+  EXPECT_TRUE(send(mouse(SDL_MOUSEBUTTONDOWN, 20, 500), bars));
+  EXPECT_TRUE(send(mouse(SDL_MOUSEMOTION, 300, 500), bars));
+  EXPECT_TRUE(send(mouse(SDL_MOUSEBUTTONUP, 300, 500), bars));
+  EXPECT_TRUE(send(mouse(SDL_MOUSEBUTTONDOWN, 270, 280), bars));
+  EXPECT_TRUE(send(mouse(SDL_MOUSEBUTTONUP, 690, 990), bars));
 
   // The finger on the bottom edge lands just inside the window (logged truncated).
   const std::vector<std::string> expected{"root began 80,33", "root moved 10,20", "root ended 320,480",

@@ -1,25 +1,46 @@
 // SPDX-FileCopyrightText: 2026 The Zindle developers
 // SPDX-License-Identifier: MIT
 // wavPlay and stopSequencer.
+#include <algorithm>
+#include <cstdlib>
+
 #include "EngineFixture.h"
 
-TEST_F(EngineTest, WavPlayPointsTheSlotAtItsSampleAndKeepsWhereTheLoopStood) {
-  HandSample s({1, 2, 3, 4, 5, 6});
-  wavout_snd_wavinfo[1].position = 3;
-  wavout_snd_wavinfo[1].phase = 0.25f;
-  sampleAmp[1] = 0.4f;
-  sampleEnvelope[1] = Release;
-  play(1, s, 0.75f);
-  const WavInfo& slot = wavout_snd_wavinfo[1];
-  EXPECT_EQ(sampleEnvelope[1], Attack);
-  EXPECT_EQ(soundPlaying[1], 1);
-  EXPECT_EQ(slot.samples, s.values.data());
-  EXPECT_EQ(slot.voice, 1);
-  EXPECT_EQ(slot.loopLength, 5);
-  EXPECT_EQ(slot.position, 3);
-  EXPECT_EQ(slot.phase, 0.25f);
-  EXPECT_EQ(slot.increment, 0.75f);
-  EXPECT_EQ(sampleAmp[1], 0.4f) << "the attack swells from where the release left it";
+// A trigger while the voice is still swelling (the attack takes ten
+// envelope steps, a buffer four) leaves the sound as it was: the loop goes on
+// where it stood, the swell from where it had reached.
+TEST_F(EngineTest, ATriggerWhileTheVoiceSwellsGoesOnWhereTheLoopAndTheSwellStood) {
+  HandSample s({9000, -4000, 12000, 3000, -11000, 7000, 0, 9000});
+  auto secondBuffer = [&](bool triggerAgain) {
+    resetEngine();
+    play(2, s, 0.75f);  // the sine's voice: the only one heard by default
+    render();
+    if (triggerAgain) wavPlay(2);
+    return render();
+  };
+  const std::vector<int16_t> heldOn = secondBuffer(false);
+  EXPECT_NE(heldOn, std::vector<int16_t>(heldOn.size(), 0)) << "the voice sounds";
+  EXPECT_EQ(secondBuffer(true), heldOn);
+}
+
+// A trigger after a release swells again from where the release left it.
+TEST_F(EngineTest, ATriggerAfterAReleaseSwellsAgain) {
+  HandSample s({9000, -4000, 12000, 3000, -11000, 7000, 0, 9000});
+  auto peak = [](const std::vector<int16_t>& values) {
+    int most = 0;
+    for (int16_t v : values) most = std::max(most, std::abs(int(v)));
+    return most;
+  };
+  play(2, s, 0.75f);
+  render();
+  render();
+  sampleEnvelope[2] = Release;
+  const int released = peak(render());
+  const int fading = peak(render());
+  wavPlay(2);
+  const int swelling = peak(render());
+  EXPECT_LT(fading, released);
+  EXPECT_GT(swelling, fading);
 }
 
 TEST_F(EngineTest, WavPlayOnAVoiceWithoutASampleDoesNothing) {

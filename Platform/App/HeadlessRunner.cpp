@@ -251,7 +251,7 @@ bool HeadlessRunner::leaveOut(const NSTimer& timer) {
   const bool unseen =
       !drawEveryFrame_ && (!screenshotAhead() ||
                            (wholeFrames_ && !mayBeSeen(NSRunLoop::mainRunLoop()->now(), timer.timeInterval())));
-  ++(unseen ? framesLeftOut_ : framesDrawn_);
+  if (unseen) ++framesLeftOut_;
   return unseen;
 }
 

@@ -59,7 +59,7 @@ class HeadlessRunner {
   // could not be written (said on stderr; the run goes on to its end).
   bool run(const Script& script);
 
-  // The same in steps, for tests that look in between.
+  // The same in steps: run is launch, deliver for each command, then finish.
   void launch();
   void deliver(const Script& script, const ScriptCommand& command);
   void finish(int64_t endNs);
@@ -82,7 +82,6 @@ class HeadlessRunner {
   int64_t nowNs() const { return nowNs_; }
   uint64_t framesPlayed() const;
   uint64_t framesRecorded() const { return framesRecorded_; }
-  uint64_t framesDrawn() const { return framesDrawn_; }
   uint64_t framesLeftOut() const { return framesLeftOut_; }
   bool stopped() const { return stopped_; }  // by the flag or the recording
   bool recordingEnded() const { return recordingEnded_; }
@@ -126,7 +125,6 @@ class HeadlessRunner {
   std::vector<int16_t> pending_;  // the frames of the buffer now playing, not yet whole
   uint64_t framesRecorded_ = 0;
   int64_t length_ = -1;
-  uint64_t framesDrawn_ = 0;
   uint64_t framesLeftOut_ = 0;
 
   volatile std::sig_atomic_t* stop_ = nullptr;

@@ -107,9 +107,6 @@ int printOrFail(const std::string& text) {
 
 namespace {
 
-// The settings file's path, "<dir>/data", is formed in 256 bytes.
-constexpr size_t kMaxDocumentsPath = 250;
-
 void onQuitSignal(int signal) { quitSignal = signal; }
 
 // A signal ignored at the start stays ignored: nohup ignores SIGHUP, a
@@ -176,7 +173,7 @@ int chooseFolders(const CommandLine& line) {
   }
   if (!line.documents.empty()) {
     if (line.documents.size() > kMaxDocumentsPath) {
-      say("--documents: the folder's path is longer than 250 bytes");
+      say("--documents: the folder's path is longer than " + std::to_string(kMaxDocumentsPath) + " bytes");
       return kExitBadInput;
     }
     setDocumentsDirectory(line.documents);
@@ -193,7 +190,8 @@ int chooseFolders(const CommandLine& line) {
     say("no home folder (HOME is unset or not an absolute path, and the password database has none); settings "
         "will not be saved: use --documents DIR");
   } else if (documentsDirectory().size() > kMaxDocumentsPath) {
-    say("the settings folder's path is longer than 250 bytes; settings will not be kept: use --documents DIR");
+    say("the settings folder's path is longer than " + std::to_string(kMaxDocumentsPath) +
+        " bytes; settings will not be kept: use --documents DIR");
   }
   return 0;
 }

@@ -166,7 +166,7 @@ class WindowRun : public ApplicationRun {
   }
 
   // Applies what one event does to the instrument, written into the take
-  // when there is one.
+  // when there is one; the take's line is formed only then.
   // Whatever acts on the instrument may move or show one of its views, so
   // the window is looked at again after it.
   void act(const std::string& event, const std::function<bool()>& apply) {
@@ -200,8 +200,7 @@ class WindowRun : public ApplicationRun {
   }
 
   void touch(const SDL_Event& event, UIWindow& window) {
-    bool taken = false;
-    if (std::optional<InputTouch> t = touchOf(event, displayFit(), taken)) deliver(*t, window);
+    if (std::optional<InputTouch> t = touchOf(event, displayFit())) deliver(*t, window);
   }
 
   void deliver(const InputTouch& t, UIWindow& window) {
@@ -209,7 +208,7 @@ class WindowRun : public ApplicationRun {
     if (t.phase == UITouchPhase::Began && window.isFollowing(t.id)) cancelTouch(window);
     // The views' touch handlers between two renders; the layout (and the
     // drawing it may bring) after, since it writes nothing a render reads.
-    act(scriptTouch(t.phase, t.point), [&] { return window.sendTouch(t.id, t.phase, t.point, false); });
+    act([&] { return scriptTouch(t.phase, t.point); }, [&] { return window.sendTouch(t.id, t.phase, t.point, false); });
     window.layoutIfNeeded();
   }
 
@@ -239,7 +238,7 @@ class WindowRun : public ApplicationRun {
 
   void takeMIDI(UIApplication& application) {
     const size_t lost = midi_.drain([&](const MIDIMessage& m) {
-      act(midiScriptWords(m), [&] { return application.didReceiveMIDI(m), true; });
+      act([&] { return midiScriptWords(m); }, [&] { return application.didReceiveMIDI(m), true; });
     });
     if (lost) say(std::to_string(lost) + " MIDI messages lost: they came faster than the instrument took them");
   }

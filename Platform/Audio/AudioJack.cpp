@@ -139,13 +139,10 @@ void JackAudioDevice::start(AudioQueueRef queue) {
   bool opened = client_ != nullptr;
   if (!opened && retry_) opened = open();
   retry_ = true;
-  if (!opened) {
-    if (!reported) std::fprintf(stderr, "zindle: no sound output: %s\n", reason_.c_str());
+  if (silent_.standIn(queue, opened, reported, reason_)) {
     lossReported_ = true;
-    silent_.start(queue);
     return;
   }
-  silent_.pause(queue);  // an output again: the queue goes on where the silent device left it
   hold();
   queue_ = queue;
   playing_ = true;

@@ -22,11 +22,12 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include "AudioQueue.h"
 
 class AudioRecorder {
  public:
   // Two seconds of sound: the writer may stall that long without a loss.
-  static constexpr size_t kDefaultRingFrames = 2 * 44100;
+  static constexpr size_t kDefaultRingFrames = 2 * size_t(kAudioDeviceSampleRate);
   // The most sound a WAV file can describe: its sizes are 32-bit.
   static constexpr uint64_t kMaxDataBytes = (0xffffffffull - 36) / 4 * 4;
 

@@ -142,13 +142,10 @@ void SDLAudioDevice::start(AudioQueueRef queue) {
   if (!opened && (retry_ || resting_)) opened = open();
   retry_ = true;
   resting_ = false;
-  if (!opened) {
-    if (!reported) std::fprintf(stderr, "zindle: no sound output: %s\n", reason_.c_str());
+  if (silent_.standIn(queue, opened, reported, reason_)) {
     lossReported_ = true;
-    silent_.start(queue);
     return;
   }
-  silent_.pause(queue);  // an output again: the queue goes on where the silent device left it
   SDL_LockAudioDevice(device_);
   queue_ = queue;
   SDL_UnlockAudioDevice(device_);

@@ -2,10 +2,13 @@
 // SPDX-License-Identifier: MIT
 #include "AudioSilent.h"
 
+#include <cstdio>
+
 namespace {
 
-// 44.1 frames a millisecond: 441 frames every 10 ms.
-constexpr int64_t kFramesPer10Ms = 441;
+// Whole frames every 10 ms at the device's rate: 441.
+constexpr int64_t kFramesPer10Ms = int64_t(kAudioDeviceSampleRate) / 100;
+static_assert(kFramesPer10Ms * 100 == int64_t(kAudioDeviceSampleRate));
 constexpr int64_t kNsPer10Ms = 10000000;
 
 std::chrono::nanoseconds timeOf(uint64_t frames) {
@@ -37,6 +40,16 @@ void SilentAudioDevice::start(AudioQueueRef queue) {
 void SilentAudioDevice::pause(AudioQueueRef) {
   running_.store(false);
   waitOutOfQueue();
+}
+
+bool SilentAudioDevice::standIn(AudioQueueRef queue, bool opened, bool reported, const std::string& reason) {
+  if (opened) {
+    pause(queue);  // an output again: the queue goes on where the silent device left it
+    return false;
+  }
+  if (!reported) std::fprintf(stderr, "zindle: no sound output: %s\n", reason.c_str());
+  start(queue);
+  return true;
 }
 
 bool SilentAudioDevice::isRunning() const { return running_.load(); }

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -40,6 +41,11 @@ class SilentAudioDevice : public AudioDevice {
   void start(AudioQueueRef queue) override;
   void pause(AudioQueueRef queue) override;
   bool isRunning() const;
+
+  // A real device's start: when its output `opened`, this one steps aside;
+  // else it plays the queue in its place, said in one line unless `reported`.
+  // True when it took the queue.
+  bool standIn(AudioQueueRef queue, bool opened, bool reported, const std::string& reason);
 
   // Set on the main thread; takes effect from the next block. A tap taken
   // away is never called again once this returns.

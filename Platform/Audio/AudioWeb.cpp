@@ -23,7 +23,7 @@ constexpr int kMaxBlockFrames = 16384;
 // the unlocking gesture if that comes first. A browser that will not run it
 // at 44 100 Hz gives no sound, and the page is told so.
 // false when the browser has no Web Audio at all.
-EM_JS(bool, openContext, (int blockFrames), {
+EM_JS(bool, openContext, (int blockFrames, int rate), {
   var Context = window.AudioContext || window.webkitAudioContext;
   if (!Context) return false;
   var sound = Module.sound = {context: null, running: false, unlocked: false, silent: true};
@@ -61,12 +61,12 @@ EM_JS(bool, openContext, (int blockFrames), {
     made = true;
     var context;
     try {
-      context = new Context({sampleRate: 44100, latencyHint: 'interactive'});
+      context = new Context({sampleRate: rate, latencyHint: 'interactive'});
     } catch (e) {
       err('zindle: no sound output (' + e.message + '); running silent');
       return;
     }
-    if (context.sampleRate != 44100) {
+    if (context.sampleRate != rate) {
       context.close();
       err('zindle: no sound output (this browser does not play sound at 44 100 Hz); running silent');
       return;
@@ -108,7 +108,7 @@ bool WebAudioDevice::open(int blockFrames) {
   }
   block_.assign(size_t(blockFrames) * 2, 0);
   playing = this;
-  if (!openContext(blockFrames)) {
+  if (!openContext(blockFrames, int(kAudioDeviceSampleRate))) {
     reason_ = "this browser has no Web Audio";
     playing = nullptr;
     return false;

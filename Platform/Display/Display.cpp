@@ -12,10 +12,9 @@
 static std::unique_ptr<DisplayBackend> theDisplay;
 
 // Mesa's software rasteriser (llvmpipe) starts a drawing thread per core for
-// each context. For one 320 x 480 picture handing the work over costs more
-// than it saves: with a held note at scale 2 on 15 cores the process took
-// 17 % of a core with no drawing threads or one, 17.4 % with two and 22.6 %
-// with fifteen, and no threads leaves 5 in the process instead of 65. Read
+// each context. A 320 x 480 picture is too small to gain from them: handing
+// the work over costs more than it saves, and each thread is one more in the
+// process (tools/window-cost.sh measures the window's share of a core). Read
 // when the driver loads; a user's own setting stays.
 static void chooseRasterThreads() { setenv("LP_NUM_THREADS", "0", 0); }
 

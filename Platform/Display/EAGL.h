@@ -82,7 +82,6 @@ class EAGLContext {
   static EAGLContext* currentContext();
   // Tells contexts apart even when one is freed and another takes its address.
   static uint64_t currentSerial();
-  uint64_t serial() const { return serial_; }
   // Pictures presented by every context so far: the run loop shows the
   // window when this has moved.
   static uint64_t presentCount();

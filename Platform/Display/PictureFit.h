@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Geometry.h"
+#include "UIScreen.h"
 
 struct PictureFit {
   int windowWidth = 0;  // window pixels
@@ -29,8 +30,8 @@ struct PictureFit {
 PictureFit fitPicture(int width, int height);
 
 // The smallest a window may be made: half the screen's size.
-constexpr int kMinimumWindowWidth = 160;
-constexpr int kMinimumWindowHeight = 240;
+constexpr int kMinimumWindowWidth = UIScreen::kWidth / 2;
+constexpr int kMinimumWindowHeight = UIScreen::kHeight / 2;
 
 // How big the window is asked to be.
 struct WindowRequest {

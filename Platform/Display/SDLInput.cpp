@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Display.h"
 #include "UIWindow.h"
 
 // The mouse is one more finger, with an id no touch screen hands out.
@@ -28,8 +27,7 @@ static InputTouch finger(UITouchPhase phase, const SDL_TouchFingerEvent& f, cons
                     fit.pointAt(acrossWindow(f.x, CGFloat(fit.windowWidth)), acrossWindow(f.y, CGFloat(fit.windowHeight)))};
 }
 
-std::optional<InputTouch> touchOf(const SDL_Event& event, const PictureFit& fit, bool& taken) {
-  taken = true;
+std::optional<InputTouch> touchOf(const SDL_Event& event, const PictureFit& fit) {
   switch (event.type) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
@@ -46,19 +44,7 @@ std::optional<InputTouch> touchOf(const SDL_Event& event, const PictureFit& fit,
     case SDL_FINGERUP: return finger(UITouchPhase::Ended, event.tfinger, fit);
     default: break;
   }
-  taken = false;
   return std::nullopt;
-}
-
-bool handleInputEvent(const SDL_Event& event, UIWindow& window) {
-  return handleInputEvent(event, window, displayFit());
-}
-
-bool handleInputEvent(const SDL_Event& event, UIWindow& window, const PictureFit& fit) {
-  bool taken = false;
-  if (std::optional<InputTouch> touch = touchOf(event, fit, taken))
-    window.sendTouch(touch->id, touch->phase, touch->point);
-  return taken;
 }
 
 void LostRelease::watchIfHeld(const UIWindow& window) {

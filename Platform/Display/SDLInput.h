@@ -27,16 +27,9 @@ struct InputTouch {
   CGPoint point;
 };
 
-// The touch an event makes, if it makes one; `taken` tells an event the
-// input layer takes without a touch (the mouse events SDL makes up from a
-// finger) from one it leaves alone.
-std::optional<InputTouch> touchOf(const SDL_Event& event, const PictureFit& fit, bool& taken);
-
-// Hands one event to the window; true when it was a touch the input layer
-// took (whether or not a view used it).
-bool handleInputEvent(const SDL_Event& event, UIWindow& window);
-// The same with the picture where `fit` puts it.
-bool handleInputEvent(const SDL_Event& event, UIWindow& window, const PictureFit& fit);
+// The touch an event makes, if it makes one: none for the mouse events SDL
+// makes up from a finger, which comes through its own events.
+std::optional<InputTouch> touchOf(const SDL_Event& event, const PictureFit& fit);
 
 // SDL keeps its own record of the mouse buttons and drops the press of a
 // button it believes is down. A release it never saw (the window went out of

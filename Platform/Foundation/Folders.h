@@ -53,6 +53,13 @@ void setVoicesParent(const std::string& dir);
 // there is no Documents directory (no home at all), so that no file is ever
 // read or written at a root-level "/data".
 constexpr const char* kSettingsFileName = "data";
+// The settings file's path, "<dir>/data", is formed in a buffer of this
+// many bytes, its terminating zero included.
+constexpr size_t kSettingsPathBytes = 256;
+// The longest Documents folder whose settings path fits that buffer: the
+// slash, the file's name and the zero take the rest.
+constexpr size_t kMaxDocumentsPath = kSettingsPathBytes - 1 - std::char_traits<char>::length(kSettingsFileName) - 1;
+static_assert(kMaxDocumentsPath == 250);
 // Its size, which is also a voice's: every byte beyond is never read.
 constexpr size_t kSettingsBytes = 116;
 std::string settingsFilePath();

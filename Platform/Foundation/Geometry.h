@@ -23,7 +23,6 @@ struct CGRect {
 };
 
 inline CGPoint CGPointMake(CGFloat x, CGFloat y) { return CGPoint{x, y}; }
-inline CGSize CGSizeMake(CGFloat w, CGFloat h) { return CGSize{w, h}; }
 inline CGRect CGRectMake(CGFloat x, CGFloat y, CGFloat w, CGFloat h) { return CGRect{{x, y}, {w, h}}; }
 
 inline bool operator==(CGPoint a, CGPoint b) { return a.x == b.x && a.y == b.y; }

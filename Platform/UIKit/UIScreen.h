@@ -13,6 +13,7 @@ class UIScreen {
   // The phone's screen, which every picture and touch here is laid out for.
   static constexpr int kWidth = 320;
   static constexpr int kHeight = 480;
+  static constexpr CGPoint kCentre = {kWidth / 2, kHeight / 2};
 
   static UIScreen* mainScreen();
   CGRect bounds() const { return CGRectMake(0, 0, kWidth, kHeight); }

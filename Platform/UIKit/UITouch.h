@@ -46,7 +46,6 @@ class NSSet {
 
   UITouch* anyObject() const { return touches_.empty() ? nullptr : touches_.front(); }
   size_t count() const { return touches_.size(); }
-  bool containsObject(const UITouch* t) const;
   auto begin() const { return touches_.begin(); }
   auto end() const { return touches_.end(); }
 
