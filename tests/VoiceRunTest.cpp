@@ -15,7 +15,7 @@
 #include "Script.h"
 #include "KeyTable.h"
 #include "UIWindow.h"
-#include "tools/VoiceMeter.h"
+#include "VoiceMeter.h"
 
 namespace {
 

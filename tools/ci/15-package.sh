@@ -6,7 +6,7 @@
 # error, warning or info; the pedantic note on the capital in the ID is our
 # choice) and the manual page (no groff or man warning), as configured; the
 # metainfo's screenshots are in the tree. Then a .deb built as Debian would
-# build it, with placeholder packaging files (tools/check-deb.sh): lintian
+# build it, with placeholder packaging files (packaging/check-deb.sh): lintian
 # must report no tag but the placeholder's own. The Flatpak manifest parses
 # with no warning (flatpak-builder --show-manifest: building it needs the
 # freedesktop runtime from Flathub, which this machine cannot fetch).
@@ -49,7 +49,7 @@ LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$
 [ ! -s "$run/groff.log" ] || fail "the manual page: $(cat "$run/groff.log")"
 echo "zindle.1: no warnings"
 
-tools/check-deb.sh "$run/deb" >"$run/deb.log" 2>&1 || fail "building the .deb: $(cat "$run/deb.log")"
+packaging/check-deb.sh "$run/deb" >"$run/deb.log" 2>&1 || fail "building the .deb: $(cat "$run/deb.log")"
 grep -E '^[EWIPX]: ' "$run/deb.log" | grep -v -e ' initial-upload-closes-no-bugs ' \
   >"$run/tags.log" || true
 [ ! -s "$run/tags.log" ] || fail "lintian: $(cat "$run/tags.log")"

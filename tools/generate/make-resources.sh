@@ -6,7 +6,7 @@
 # the desktop icons (an SVG and PNGs from 16 to 256 pixels), into data/icons/.
 # The output is the same on every run; commit it when a generator changes.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$root/build-art"
 out="$root/Resources/Zindle.app"
 icons="$root/data/icons"

@@ -2,18 +2,19 @@
 # SPDX-FileCopyrightText: 2026 The Zindle developers
 # SPDX-License-Identifier: MIT
 # Makes the factory voices with the instrument itself: each script in
-# tools/voices/ opens the settings from the engine defaults, drags the
-# thumbs to where the voice wants them and closes them again, and the
+# tools/generate/voices/ opens the settings from the engine defaults, drags
+# the thumbs to where the voice wants them and closes them again, and the
 # settings file the headless run saves at its end is the voice. Writes
-# OUT/voices/NAME and OUT/voices.list (their order, tools/voices/order.list), OUT being
-# Resources/Zindle.app unless given. The output is the same on every run;
+# OUT/voices/NAME and OUT/voices.list (their order,
+# tools/generate/voices/order.list), OUT being Resources/Zindle.app unless
+# given. The output is the same on every run;
 # commit it when a script changes (the test command checks it is current).
-#   usage: tools/make-voices.sh [ZINDLE_BINARY [OUT]]
+#   usage: tools/generate/make-voices.sh [ZINDLE_BINARY [OUT]]
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+root="$(cd "$(dirname "$0")/../.." && pwd)"
 zindle="${1:-$root/build/zindle}"
 out="${2:-$root/Resources/Zindle.app}"
-scripts="$root/tools/voices"
+scripts="$root/tools/generate/voices"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zindle-voices-XXXXXX")
 trap 'rm -rf "$work"' EXIT

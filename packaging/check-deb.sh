@@ -9,7 +9,7 @@
 # on it. The tags that matter here are about what we ship: the binary, the
 # manual page, the desktop entry, the icons, the metainfo; tags about the
 # placeholders themselves are left out.
-#   tools/check-deb.sh [WORK-FOLDER]   (default: a fresh folder under $TMPDIR,
+#   packaging/check-deb.sh [WORK-FOLDER]   (default: a fresh folder under $TMPDIR,
 #                                       left with the .deb in it to look at)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"

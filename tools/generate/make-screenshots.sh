@@ -8,7 +8,7 @@
 # output is the same on every run; commit it when the art or the drawing
 # changes.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$root/build-art"
 shots="$root/data/screenshots"
 command -v convert >/dev/null || { echo "make-screenshots: convert is not installed (imagemagick)"; exit 1; }

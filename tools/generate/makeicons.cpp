@@ -7,7 +7,7 @@
 //
 //   makeicons OUTPUT-FOLDER   writes zindle.svg and zindle-N.png (N = 16 ... 256)
 //
-// The output is the same on every run; tools/make-resources.sh runs it.
+// The output is the same on every run; tools/generate/make-resources.sh runs it.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
