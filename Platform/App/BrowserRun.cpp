@@ -41,6 +41,8 @@ enum PageEvent { kShown = 0, kHidden = 1, kGone = 2 };
 
 UIApplication* running = nullptr;
 
+// The JavaScript below is not C++ to lay out.
+// clang-format off
 EM_JS(void, listenToPage, (), {
   document.addEventListener('visibilitychange', function() { _zindlePageEvent(document.hidden ? 1 : 0); });
   window.addEventListener('pagehide', function() { _zindlePageEvent(2); });
@@ -78,6 +80,7 @@ EM_JS(void, showTitle, (const char* titleText, const char* voiceText), {
   var line = document.getElementById('voice');
   if (line) line.textContent = UTF8ToString(voiceText) || 'next voice';
 });
+// clang-format on
 
 // The key window is shown once a pass, when something in it was presented
 // or an event may have changed its views (the display leaves out a picture

@@ -18,6 +18,8 @@ WebAudioDevice* playing = nullptr;  // the device the node pulls from
 constexpr int kMinBlockFrames = 256;
 constexpr int kMaxBlockFrames = 16384;
 
+// The JavaScript below is not C++ to lay out.
+// clang-format off
 // Making an AudioContext takes the browser a good while (the audio service
 // starts), so it is made once the first picture is on screen, or at once by
 // the unlocking gesture if that comes first. A browser that will not run it
@@ -98,6 +100,7 @@ EM_JS(void, setContextRunning, (bool running), {
     sound.context.resume();
   }
 });
+// clang-format on
 
 }  // namespace
 

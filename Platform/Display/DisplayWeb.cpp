@@ -31,6 +31,8 @@ namespace {
 constexpr int kPointsWide = UIScreen::kWidth;
 constexpr int kPointsHigh = UIScreen::kHeight;
 
+// The JavaScript below is not C++ to lay out.
+// clang-format off
 // The picture goes onto the page's canvas as it is: one pixel a point.
 EM_JS(void, putPicture, (const uint8_t* rgba, int width, int height), {
   var screen = Module.zindleScreen;
@@ -45,6 +47,7 @@ EM_JS(void, putPicture, (const uint8_t* rgba, int width, int height), {
   screen.putImageData(new ImageData(pixels, width, height), 0, 0);
   if (Module.onPicture) Module.onPicture();
 });
+// clang-format on
 
 class WebDisplay : public DisplayBackend {
  public:

@@ -17,6 +17,8 @@ constexpr intptr_t kMouseFinger = -1;  // no touch identifier is negative
 constexpr UITouchPhase kPhases[] = {UITouchPhase::Began, UITouchPhase::Moved, UITouchPhase::Ended,
                                     UITouchPhase::Cancelled};
 
+// The JavaScript below is not C++ to lay out.
+// clang-format off
 // Phases 0 to 3 as in kPhases; x and y in points of the window, which the
 // canvas shows whole, `width` x `height` points.
 EM_JS(void, listenOnScreen, (int width, int height), {
@@ -59,6 +61,7 @@ EM_JS(void, listenOnScreen, (int width, int height), {
     send(-1, 2, event.clientX, event.clientY);
   });
 });
+// clang-format on
 
 }  // namespace
 

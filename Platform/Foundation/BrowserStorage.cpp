@@ -4,6 +4,8 @@
 
 #include <emscripten.h>
 
+// The JavaScript below is not C++ to lay out.
+// clang-format off
 EM_JS(void, mirrorFolder, (const char* folderText, const char* keyText), {
   var folder = UTF8ToString(folderText), prefix = UTF8ToString(keyText) + '/';
   var storage = null;
@@ -68,6 +70,7 @@ EM_JS(void, mirrorFolder, (const char* folderText, const char* keyText), {
     forget(path);
   };
 });
+// clang-format on
 
 void keepFolderInBrowserStorage(const std::string& folder, const std::string& key) {
   mirrorFolder(folder.c_str(), key.c_str());

@@ -19,6 +19,8 @@
 
 namespace {
 
+// The JavaScript below is not C++ to lay out.
+// clang-format off
 // Module.images[path]: {width, height, hasAlpha, rgba (Uint8Array)}.
 EM_JS(int, decodedSize, (const char* pathText, int* width, int* height, int* hasAlpha), {
   var image = Module.images && Module.images[UTF8ToString(pathText)];
@@ -32,6 +34,7 @@ EM_JS(int, decodedSize, (const char* pathText, int* width, int* height, int* has
 EM_JS(void, copyDecoded, (const char* pathText, uint8_t* out), {
   HEAPU8.set(Module.images[UTF8ToString(pathText)].rgba, out);
 });
+// clang-format on
 
 uint32_t crc32(const uint8_t* data, size_t n, uint32_t crc = 0) {
   static const std::array<uint32_t, 256> table = [] {
