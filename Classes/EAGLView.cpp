@@ -26,8 +26,8 @@ bool EAGLView::initWithCoder(const NSCoder* coder) {
   auto* eaglLayer = static_cast<CAEAGLLayer*>(layer());
   eaglLayer->setOpaque(true);
   // Not retained: nothing may rely on what a presented frame leaves behind.
-  eaglLayer->setDrawableProperties({{kEAGLDrawablePropertyRetainedBacking, false},
-                                    {kEAGLDrawablePropertyColorFormat, kEAGLColorFormatRGBA8}});
+  eaglLayer->setDrawableProperties(
+      {{kEAGLDrawablePropertyRetainedBacking, false}, {kEAGLDrawablePropertyColorFormat, kEAGLColorFormatRGBA8}});
 
   context = EAGLContext::initWithAPI(kEAGLRenderingAPIOpenGLES1);
   if (!context || !EAGLContext::setCurrentContext(context.get())) return false;

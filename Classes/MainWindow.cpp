@@ -23,9 +23,8 @@ class GridFrames : public UIFrameSource {
 
   bool framesAreWhole() const override {
     const ImageTexture* grid = view_.background.get();
-    return grid && grid->isOpaque() && grid->width() == view_.backingWidth &&
-           grid->height() == view_.backingHeight && view_.backingWidth == UIScreen::kWidth &&
-           view_.backingHeight == UIScreen::kHeight;
+    return grid && grid->isOpaque() && grid->width() == view_.backingWidth && grid->height() == view_.backingHeight &&
+           view_.backingWidth == UIScreen::kWidth && view_.backingHeight == UIScreen::kHeight;
   }
 
   // The title, the surface's size, the guides and the trace rows are all a

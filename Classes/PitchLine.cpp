@@ -11,7 +11,7 @@
 namespace {
 
 constexpr double kBottom = UIScreen::kHeight;  // the bottom edge plays exactly `base`
-constexpr double kStepHeight = 20;  // every 20 points up add range + 0.1
+constexpr double kStepHeight = 20;             // every 20 points up add range + 0.1
 constexpr double kRangeOffset = 0.1;
 constexpr int kNeighbours = 2;  // heights tried on each side of the worked-out one
 constexpr double kA4Hz = 440;

@@ -23,8 +23,14 @@ struct ImageViewEntry {
 // In order of creation, which is also the order of stacking: both label
 // pictures lie beneath every thumb.
 const ImageViewEntry kImageViews[] = {
-    {&PropertiesView::backgroundImageView, &PropertiesView::setBackgroundImageView, "EnglishSettings.png", {{0, 0}, {UIScreen::kWidth, UIScreen::kHeight}}},
-    {&PropertiesView::alienBackgroundImageView, &PropertiesView::setAlienBackgroundImageView, "AlienSettings.png", {{0, 0}, {UIScreen::kWidth, UIScreen::kHeight}}},
+    {&PropertiesView::backgroundImageView,
+     &PropertiesView::setBackgroundImageView,
+     "EnglishSettings.png",
+     {{0, 0}, {UIScreen::kWidth, UIScreen::kHeight}}},
+    {&PropertiesView::alienBackgroundImageView,
+     &PropertiesView::setAlienBackgroundImageView,
+     "AlienSettings.png",
+     {{0, 0}, {UIScreen::kWidth, UIScreen::kHeight}}},
     {&PropertiesView::quietImageView, &PropertiesView::setQuietImageView, "slider.png", {{160, 32}, {32, 32}}},
     {&PropertiesView::genderImageView, &PropertiesView::setGenderImageView, "slider.png", {{160, 96}, {32, 32}}},
     {&PropertiesView::weightImageView, &PropertiesView::setWeightImageView, "slider.png", {{160, 128}, {32, 32}}},
@@ -39,8 +45,7 @@ const ImageViewEntry kImageViews[] = {
 };
 
 // The rows of the sliders, in three groups 32 points apart.
-constexpr CGFloat kQuietRow = 56, kGenderRow = 88, kWeightRow = 120, kAgeRow = 152, kStableRow = 184,
-                  kBrokenRow = 216;
+constexpr CGFloat kQuietRow = 56, kGenderRow = 88, kWeightRow = 120, kAgeRow = 152, kStableRow = 184, kBrokenRow = 216;
 constexpr CGFloat kWhisperRow = 280, kSpeedRow = 312, kSingRow = 344;
 constexpr CGFloat kPlanetRow = 408, kSurfaceRow = 440;
 
@@ -90,9 +95,8 @@ void PropertiesView::updateScreen() {
   weightImageView->setCenter(CGPointMake(trackX(wide(sampleVolume[1])), kWeightRow));
   ageImageView->setCenter(CGPointMake(trackX(wide(sampleVolume[3]) * 2.0), kAgeRow));
   stableImageView->setCenter(CGPointMake(trackX(wide(range)), kStableRow));
-  brokenImageView->setCenter(
-      CGPointMake(float(kTrackStart + (kTrackLength + (wide(sampleDistortion[0]) * (-1.0 / 65536.0)) * kTrackLength)),
-                  kBrokenRow));
+  brokenImageView->setCenter(CGPointMake(
+      float(kTrackStart + (kTrackLength + (wide(sampleDistortion[0]) * (-1.0 / 65536.0)) * kTrackLength)), kBrokenRow));
   whisperImageView->setCenter(CGPointMake(trackX(1.1 - wide(sampleAttack[0])), kWhisperRow));
   speedImageView->setCenter(CGPointMake(trackX(wide(sampleDecay[0]) * 8.0), kSpeedRow));
   singImageView->setCenter(CGPointMake(trackX(wide(sampleRelease[0]) - 0.01), kSingRow));

@@ -142,7 +142,7 @@ namespace {
 
 inline void advance(float& phase, int32_t& position, int32_t loopLength) {
   constexpr float kNoLongerSteps = 16777216.0f;  // 2^24
-  if (!(phase > 1.0f)) return;  // also NaN
+  if (!(phase > 1.0f)) return;                   // also NaN
   if (phase >= kNoLongerSteps) {
     phase = 0.0f;
     return;
@@ -196,9 +196,7 @@ constexpr int32_t kEchoRingBeyondRate = 16;
 float stepEnvelope(int j) {
   float a = sampleAmp[j];
   switch (sampleEnvelope[j]) {
-    case Off:
-      soundPlaying[j] = 0;
-      break;
+    case Off: soundPlaying[j] = 0; break;
     case Attack:
       a = float(double(a) + double(float(sampleAttack[j])) * 0.1);
       sampleAmp[j] = a;
@@ -330,7 +328,9 @@ constexpr size_t kZeroedTail = 8;
 constexpr uint64_t kMaxWaveBytes = uint64_t(64) << 20;
 
 uint16_t le16(const unsigned char* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t le32(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t le32(const unsigned char* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 // Offset of the "data" chunk in the file, or 0 for a file to reject.
 uint64_t findDataChunk(const unsigned char* file, uint64_t length) {
@@ -410,8 +410,8 @@ WavInfo* wavLoad(const char* name) {
   if (!whole || !acceptWave(info, file, length)) {
     info->~WavInfo();
     std::free(block);
-    return refuseWave(path, whole ? "not a 16-bit PCM WAVE file, mono or stereo, of 8000 to 48000 Hz"
-                                  : "it could not be read whole");
+    return refuseWave(
+        path, whole ? "not a 16-bit PCM WAVE file, mono or stereo, of 8000 to 48000 Hz" : "it could not be read whole");
   }
   return info;
 }
@@ -597,8 +597,10 @@ void loadMemory() {
   if (fd < 0) {
     if (isMissing(path)) return saveMemory();
     leftAlone = path;
-    NSLog("zindle: cannot read the settings file %s: %s; playing with the values it has, and leaving the file as "
-          "it is", path, reason.c_str());
+    NSLog(
+        "zindle: cannot read the settings file %s: %s; playing with the values it has, and leaving the file as "
+        "it is",
+        path, reason.c_str());
     return;
   }
   // One byte more than a save writes tells a longer file from a whole one.

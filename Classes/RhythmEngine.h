@@ -32,8 +32,8 @@ struct WavInfo {
 constexpr int kVoices = 4;
 constexpr int kBuffers = 3;
 constexpr uint32_t kFramesPerBuffer = 512;
-constexpr int kScopeSize = 1024;  // one per output value of a buffer, left and right
-constexpr int kEchoRingSize = 4 * int(kAudioDeviceSampleRate);  // four seconds
+constexpr int kScopeSize = 1024;                                    // one per output value of a buffer, left and right
+constexpr int kEchoRingSize = 4 * int(kAudioDeviceSampleRate);      // four seconds
 constexpr int32_t kMaxDelayRate = int32_t(kAudioDeviceSampleRate);  // the longest echo the overlay sets: one second
 
 struct QueueControl {
@@ -52,9 +52,9 @@ extern Shared<float> sampleAttack[kVoices];            // attack rate: a tenth o
 extern Shared<float> sampleDecay[kVoices];             // decay rate: a tenth of it taken off per step, 0-0.125
 extern Shared<float> sampleSustain[kVoices];           // amplitude at which the decay stops, 0-1; only a file sets it
 extern Shared<float> sampleRelease[kVoices];           // release rate: a tenth of it taken off per step, 0.01-1.01
-extern Shared<float> sampleCutoff[kVoices];            // filter coefficient, 0 (frozen) to 0.8 (x / 400 over the screen)
-extern Shared<float> sampleResonance[kVoices];         // filter damping, 0.5 down to 0 (rings on forever)
-extern Shared<int32_t> sampleDistortion[kVoices];      // clip ceiling in sample units, 0-65536; negatives pass
+extern Shared<float> sampleCutoff[kVoices];        // filter coefficient, 0 (frozen) to 0.8 (x / 400 over the screen)
+extern Shared<float> sampleResonance[kVoices];     // filter damping, 0.5 down to 0 (rings on forever)
+extern Shared<int32_t> sampleDistortion[kVoices];  // clip ceiling in sample units, 0-65536; negatives pass
 
 extern Shared<float> masterVolume;   // output gain + 0.2: 0.1-1.1, silent at 0.2, inverted below
 extern Shared<float> base;           // pitch increment at the bottom edge, 0-1 (1.0: one wave value per frame)

@@ -198,9 +198,7 @@ bool VoiceLibrary::keepCurrent() {
   return true;
 }
 
-std::string VoiceLibrary::currentName() const {
-  return named_ && currentVoiceBytes() == chosenBytes_ ? chosen_ : "";
-}
+std::string VoiceLibrary::currentName() const { return named_ && currentVoiceBytes() == chosenBytes_ ? chosen_ : ""; }
 
 std::string VoiceLibrary::keep(const VoiceBytes& bytes) {
   const std::string folder = voicesDirectory();

@@ -82,7 +82,7 @@ class VoiceLibrary {
   void name(const std::string& name, const VoiceBytes& bytes);
 
   bool keeps_;
-  Voice next_;  // the voice prepareStep found
+  Voice next_;          // the voice prepareStep found
   std::string chosen_;  // the name stepping goes on from; empty: before the first
   VoiceBytes chosenBytes_{};
   // The title names the chosen voice only once one was loaded or kept in

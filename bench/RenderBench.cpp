@@ -42,7 +42,8 @@ void renderBuffers(benchmark::State& state, float increment) {
     AQBufferCallback(&aqc, nullptr, &buffer);
     benchmark::DoNotOptimize(storage.data());
   }
-  state.counters["realtime_x"] = benchmark::Counter(kBufferSeconds * double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["realtime_x"] =
+      benchmark::Counter(kBufferSeconds * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 // Middle of the screen with the default pitch range.

@@ -52,7 +52,6 @@ void fuzzFail(const char* what, long a, long b) {
   std::abort();
 }
 
-
 namespace {
 
 void checkBuffer(const int16_t* out, uint32_t frames) {
@@ -65,7 +64,8 @@ void checkBuffer(const int16_t* out, uint32_t frames) {
   for (int j = 0; j < kVoices; ++j) {
     const WavInfo& slot = wavout_snd_wavinfo[j];
     if (soundPlaying[j])
-      require(slot.position >= 0 && slot.position < slot.loopLength, "read position outside the loop", j, slot.position);
+      require(slot.position >= 0 && slot.position < slot.loopLength, "read position outside the loop", j,
+              slot.position);
   }
 }
 

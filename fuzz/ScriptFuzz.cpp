@@ -41,9 +41,7 @@ void checkPerformance(const ScriptResult& r) {
     last = c.timeNs;
     lastLine = c.line;
     switch (c.action) {
-      case ScriptAction::Down:
-        require(!fingerDown, "a second finger", c.line);
-        [[fallthrough]];
+      case ScriptAction::Down: require(!fingerDown, "a second finger", c.line); [[fallthrough]];
       case ScriptAction::Move:
       case ScriptAction::Up:  // a drag may leave the screen
         require(std::isfinite(c.x) && std::isfinite(c.y), "a point that is not finite", c.line);
@@ -87,8 +85,7 @@ void checkPerformance(const ScriptResult& r) {
         require(s.file(c).size() > 4 && s.file(c).find_first_of(" \t\r\n") == std::string::npos, "a bad file name",
                 c.line);
         break;
-      default:
-        break;
+      default: break;
     }
   }
 }

@@ -229,7 +229,8 @@ TEST(ZindleExitStatus, FifosAmongTheResourcesAreRefusedAndTheRunFinishes) {
     std::filesystem::remove(fifos + "/Zindle.app/" + name);
     ASSERT_EQ(mkfifo((fifos + "/Zindle.app/" + name).c_str(), 0600), 0);
   }
-  ZindleRun run = runZindle({"--headless", dir.file("good.txt"), "--documents", dir.file("docs"), "--resources", fifos});
+  ZindleRun run =
+      runZindle({"--headless", dir.file("good.txt"), "--documents", dir.file("docs"), "--resources", fifos});
   EXPECT_EQ(run.status, 0) << run.errors;
   EXPECT_NE(run.errors.find("saw.wav: it is a FIFO, not a regular file"), std::string::npos) << run.errors;
   EXPECT_NE(run.errors.find("Title.png: it is a FIFO, not a regular file"), std::string::npos) << run.errors;
@@ -275,8 +276,7 @@ TEST(ZindleExitStatus, TellsEachOutcomeApartWithOneLine) {
   const std::string home = dir.file("home"), oldSettings = home + "/.local/share/zindle/data";
   std::filesystem::create_directories(home + "/.local/share/zindle");
   writeFile(oldSettings, Settings{}.bytes());
-  const std::vector<std::string> onlyHome = {"HOME=" + home, "XDG_CONFIG_HOME=", "XDG_DATA_HOME=",
-                                             "ZINDLE_DOCUMENTS="};
+  const std::vector<std::string> onlyHome = {"HOME=" + home, "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "ZINDLE_DOCUMENTS="};
   const std::vector<unsigned char> square = readFile(copied + "/Zindle.app/square.wav");
   // Links to the user's own settings file (read there, headless, through the
   // scratch copy that stands in for it), to --settings' source, and a take
@@ -290,7 +290,7 @@ TEST(ZindleExitStatus, TellsEachOutcomeApartWithOneLine) {
     std::vector<std::string> args;
     std::vector<std::string> env;
     int status;
-    std::string says;  // on stderr; empty: nothing at all
+    std::string says;        // on stderr; empty: nothing at all
     std::string input = "";  // standard input; empty: the test's own
   };
   const Case cases[] = {
@@ -302,24 +302,48 @@ TEST(ZindleExitStatus, TellsEachOutcomeApartWithOneLine) {
       {{"--headless", "-", docs, res}, {}, 2, "standard input:1: unknown event 'hop'", dir.file("bad.txt")},
       {{"--headless", "/dev/urandom", docs}, {}, 2, "it is a device, not a regular file"},
       {{"--headless", dir.file("good.txt"), docs, "--resources", copied, "--record",
-        copied + "/Zindle.app/../Zindle.app/square.wav"}, {}, 2, "that is the instrument's own"},
-      {{"--headless", dir.file("good.txt"), docs, res, "--record", dir.file("settings.wav")}, {}, 2,
+        copied + "/Zindle.app/../Zindle.app/square.wav"},
+       {},
+       2,
+       "that is the instrument's own"},
+      {{"--headless", dir.file("good.txt"), docs, res, "--record", dir.file("settings.wav")},
+       {},
+       2,
        "that is the settings file"},
-      {{"--headless", dir.file("good.txt"), res, "--record", dir.file("mine.wav")}, onlyHome, 2,
+      {{"--headless", dir.file("good.txt"), res, "--record", dir.file("mine.wav")},
+       onlyHome,
+       2,
        "that is the settings file " + oldSettings},
       {{"--headless", dir.file("good.txt"), res, "--settings", dir.file("voice.data"), "--record",
-        dir.file("voice.wav")}, {}, 2, "that is the settings file " + dir.file("voice.data") + " it starts from"},
+        dir.file("voice.wav")},
+       {},
+       2,
+       "that is the settings file " + dir.file("voice.data") + " it starts from"},
       {{"--headless", dir.file("good.txt"), docs, "--resources", copied, "--record-script",
-        copied + "/Zindle.app/square.wav"}, {}, 2, "--record-script " + copied + "/Zindle.app/square.wav: that is"},
-      {{"--headless", dir.file("good.txt"), docs, res, "--record-script", dir.file("settings.wav")}, {}, 2,
+        copied + "/Zindle.app/square.wav"},
+       {},
+       2,
+       "--record-script " + copied + "/Zindle.app/square.wav: that is"},
+      {{"--headless", dir.file("good.txt"), docs, res, "--record-script", dir.file("settings.wav")},
+       {},
+       2,
        "that is the settings file"},
-      {{"--headless", dir.file("good.txt"), docs, res, "--record-script", dir.file("take.txt")}, {}, 2,
+      {{"--headless", dir.file("good.txt"), docs, res, "--record-script", dir.file("take.txt")},
+       {},
+       2,
        "--record-script " + dir.file("take.txt.data") + ": that is the settings file"},
-      {{"--headless", dir.file("good.txt"), res, "--record-script", dir.file("mine.wav")}, onlyHome, 2,
+      {{"--headless", dir.file("good.txt"), res, "--record-script", dir.file("mine.wav")},
+       onlyHome,
+       2,
        "that is the settings file " + oldSettings},
       {{"--headless", dir.file("good.txt"), docs, res, "--record", dir.file("both.wav"), "--record-script",
-        dir.file("both.wav")}, {}, 2, "that is the file --record writes"},
-      {{"--headless", dir.file("good.txt"), docs, res, "--shots", dir.file("good.txt")}, {}, 2,
+        dir.file("both.wav")},
+       {},
+       2,
+       "that is the file --record writes"},
+      {{"--headless", dir.file("good.txt"), docs, res, "--shots", dir.file("good.txt")},
+       {},
+       2,
        "--shots " + dir.file("good.txt") + ": it is not a folder"},
       {{"--louder"}, {}, 2, "unknown option '--louder'"},
       {{"--headless", dir.file("missing.txt"), docs}, {}, 2, "cannot read the script"},
@@ -327,22 +351,35 @@ TEST(ZindleExitStatus, TellsEachOutcomeApartWithOneLine) {
       {{"--headless", dir.file("bad.txt"), docs}, {}, 2, "bad.txt:1: unknown event 'hop'"},
       {{"--headless", dir.file("good.txt"), "--resources", dir.file("empty"), docs}, {}, 2, "no Zindle.app"},
       {{"--headless", dir.file("good.txt"), "--documents", dir.file("good.txt"), res}, {}, 2, "it is not a folder"},
-      {{"--headless", dir.file("good.txt"), "--record", dir.file("no/such/dir/x.wav"), docs, res}, {}, 2,
+      {{"--headless", dir.file("good.txt"), "--record", dir.file("no/such/dir/x.wav"), docs, res},
+       {},
+       2,
        "cannot record to"},
-      {{"--headless", dir.file("good.txt"), docs}, {"ZINDLE_RESOURCES=" + dir.file("empty")}, 1,
+      {{"--headless", dir.file("good.txt"), docs},
+       {"ZINDLE_RESOURCES=" + dir.file("empty")},
+       1,
        "(looked in " + dir.file("empty") + " ($ZINDLE_RESOURCES))"},
-      {{"--headless", dir.file("good.txt"), res}, {"HOME=" + dir.file("home"), "XDG_DATA_HOME="}, 0,
+      {{"--headless", dir.file("good.txt"), res},
+       {"HOME=" + dir.file("home"), "XDG_DATA_HOME="},
+       0,
        "nothing will be written"},
-      {{"--headless", dir.file("good.txt"), "--settings", dir.file("good.txt"), "--default-settings", res}, {}, 2,
+      {{"--headless", dir.file("good.txt"), "--settings", dir.file("good.txt"), "--default-settings", res},
+       {},
+       2,
        "cannot go together"},
       {{"--list-devices"}, {"SDL_AUDIODRIVER=no-such-driver"}, 1, "no sound outputs to list"},
-      {{"--list-devices"}, {"SDL_AUDIODRIVER=alsa", "ALSA_CONFIG_PATH=" + dir.file("good.txt")}, 1,
+      {{"--list-devices"},
+       {"SDL_AUDIODRIVER=alsa", "ALSA_CONFIG_PATH=" + dir.file("good.txt")},
+       1,
        "no sound output found"},
       // Refused before the window: this machine has no display for it.
       {{"--device", "Speakers That Are Not There, With A Very Long Name", docs, res},
-       {"SDL_AUDIODRIVER=dummy", "DISPLAY=", "WAYLAND_DISPLAY="}, 2,
+       {"SDL_AUDIODRIVER=dummy", "DISPLAY=", "WAYLAND_DISPLAY="},
+       2,
        "--device 'Speakers That Are Not There, With A Very'...: no such sound output; --list-devices lists them"},
-      {{"--audio", "jack", "--list-devices"}, {"JACK_DEFAULT_SERVER=zindle-no-such-server"}, 1,
+      {{"--audio", "jack", "--list-devices"},
+       {"JACK_DEFAULT_SERVER=zindle-no-such-server"},
+       1,
        "no sound outputs to list: no JACK server is running"},
       {{"--audio=jack", "--buffer", "128", docs, res}, {}, 2, "--device and --buffer are for SDL's output"},
       {{"--audio", "jack", "--device", "Speakers", docs, res}, {}, 2, "--device and --buffer are for SDL's output"},
@@ -380,8 +417,8 @@ TEST(ZindleResources, EachFileThatFailsIsNamedWithWhy) {
   std::filesystem::remove(dir.file("res/Zindle.app/saw.wav"));
   writeFile(dir.file("res/Zindle.app/square.wav"), {'R', 'I', 'F', 'F'});
   writeFile(dir.file("res/Zindle.app/Title.png"), {'n', 'o', 't'});
-  ZindleRun run = runZindle({"--headless", dir.file("end.txt"), "--documents", dir.file("docs"), "--resources",
-                             dir.file("res")});
+  ZindleRun run =
+      runZindle({"--headless", dir.file("end.txt"), "--documents", dir.file("docs"), "--resources", dir.file("res")});
   EXPECT_EQ(run.status, 0) << run.errors;
   const std::string app = dir.file("res") + "/Zindle.app/";
   for (const std::string& line : {"zindle: cannot load the wave " + app + "saw.wav: No such file or directory",
@@ -406,16 +443,16 @@ TEST(ZindleResources, ADeepFolderLoadsAndOneTooDeepIsRefused) {
     return path + "/r";
   };
   const std::string past1024 = deep(1100);
-  ZindleRun loads = runZindle({"--headless", dir.file("end.txt"), "--documents", dir.file("docs"), "--resources",
-                               past1024});
+  ZindleRun loads =
+      runZindle({"--headless", dir.file("end.txt"), "--documents", dir.file("docs"), "--resources", past1024});
   EXPECT_EQ(loads.status, 0) << loads.errors;
   EXPECT_EQ(loads.errors, "") << "every wave and image loads";
   std::filesystem::remove_all(dir.path + "/" + std::string(200, 'd'));
 
   // Zindle.app itself can be opened, but not the files in it.
   const std::string tooDeep = deep(PATH_MAX - 1 - std::string("/Zindle.app/x").size());
-  ZindleRun refused = runZindle({"--headless", dir.file("end.txt"), "--documents", dir.file("docs"), "--resources",
-                                 tooDeep});
+  ZindleRun refused =
+      runZindle({"--headless", dir.file("end.txt"), "--documents", dir.file("docs"), "--resources", tooDeep});
   EXPECT_EQ(refused.status, 1) << refused.errors;
   EXPECT_NE(refused.errors.find("is too long for the system to open the files in it"), std::string::npos)
       << refused.errors;
@@ -437,7 +474,8 @@ TEST(ZindleSettingsFile, DefaultsOnRequestWithTheOldFileKeptAndHeadlessRunsWrite
 
   std::filesystem::create_directory(dir.file("docs"));
   writeFile(dir.file("docs/data"), mine);
-  ZindleRun run = runZindle({"--headless", dir.file("end.txt"), "--documents", dir.file("docs"), "--default-settings", res});
+  ZindleRun run =
+      runZindle({"--headless", dir.file("end.txt"), "--documents", dir.file("docs"), "--default-settings", res});
   EXPECT_EQ(run.status, 0) << run.errors;
   EXPECT_EQ(readFile(dir.file("docs/data")), defaults);
   EXPECT_EQ(readFile(dir.file("docs/data.bak")), mine);
@@ -519,9 +557,9 @@ TEST(ZindleSettingsFile, ARunThatWritesNothingMakesNoFolder) {
   writeFile(dir.file("end.txt"), {'e', 'n', 'd', ' ', '1', '0', '\n'});
   std::filesystem::create_directory(dir.file("home"));
   for (const std::string& home : {dir.file("home"), dir.file("no-home")}) {
-    ZindleRun run = runZindle({"--headless", dir.file("end.txt"), "--resources", appResources()},
-                              {"HOME=" + home, "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "XDG_STATE_HOME=",
-                               "ZINDLE_DOCUMENTS="});
+    ZindleRun run =
+        runZindle({"--headless", dir.file("end.txt"), "--resources", appResources()},
+                  {"HOME=" + home, "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "XDG_STATE_HOME=", "ZINDLE_DOCUMENTS="});
     EXPECT_EQ(run.status, 0) << run.errors;
   }
   EXPECT_TRUE(std::filesystem::is_empty(dir.file("home")));

@@ -34,7 +34,8 @@ class StartWatcher : public OfflineAudioDevice {
       for (AudioQueueBufferRef b : aqc.buffers) {
         const auto* bytes = static_cast<const unsigned char*>(b->mAudioData);
         sizesAtStart.push_back(b->mAudioDataByteSize);
-        silentAtStart.push_back(std::all_of(bytes, bytes + b->mAudioDataBytesCapacity, [](unsigned char c) { return c == 0; }));
+        silentAtStart.push_back(
+            std::all_of(bytes, bytes + b->mAudioDataBytesCapacity, [](unsigned char c) { return c == 0; }));
       }
     }
     OfflineAudioDevice::start(queue);
@@ -143,10 +144,15 @@ TEST_F(AudioQueueTest, PauseAndInterruptionNeitherLoseNorReRenderABuffer) {
 
   const std::vector<Disturbance> cases = {
       {"pause, then start", [] { AudioPause(); }, true, [] { AudioStart(); }},
-      {"pause twice, then start", [] { AudioPause(); AudioPause(); }, true, [] { AudioStart(); }},
+      {"pause twice, then start",
+       [] {
+         AudioPause();
+         AudioPause();
+       },
+       true, [] { AudioStart(); }},
       {"start while running", [] { AudioStart(); }, false, [] {}},
-      {"interruption begins, then ends, then start",
-       [] { AudioSessionInterrupt(kAudioSessionBeginInterruption); }, true,
+      {"interruption begins, then ends, then start", [] { AudioSessionInterrupt(kAudioSessionBeginInterruption); },
+       true,
        [] {
          AudioSessionInterrupt(kAudioSessionEndInterruption);
          EXPECT_FALSE(AudioQueueIsRunning(aqc.queue)) << "the end of an interruption leaves it paused";
@@ -220,7 +226,11 @@ TEST(AudioQueueFormat, RefusesFormatsNoDeviceCanPlay) {
       {"48000 Hz", [](auto& f) { f.mSampleRate = 48000.0; }},
       {"float", [](auto& f) { f.mFormatFlags = 1 | 8; }},
       {"big-endian", [](auto& f) { f.mFormatFlags |= 2; }},
-      {"mono", [](auto& f) { f.mChannelsPerFrame = 1; f.mBytesPerFrame = f.mBytesPerPacket = 2; }},
+      {"mono",
+       [](auto& f) {
+         f.mChannelsPerFrame = 1;
+         f.mBytesPerFrame = f.mBytesPerPacket = 2;
+       }},
       {"8-bit", [](auto& f) { f.mBitsPerChannel = 8; }},
       {"not PCM", [](auto& f) { f.mFormatID = fourCharCode("aac "); }},
   };
@@ -279,8 +289,8 @@ TEST(AudioQueueCallbacks, AnEventAppliedBetweenCallbacksIsSeenFirstByTheNextOne)
   });
   std::vector<CallbackGap> gaps;
   for (int k = 1; k <= kEvents && calls < seenBy.size() / 2; ++k) {
-    gaps.push_back(AudioQueueApplyBetweenCallbacks(queue, [k] { lastEvent.store(k, std::memory_order_relaxed); },
-                                                   5000000));
+    gaps.push_back(AudioQueueApplyBetweenCallbacks(
+        queue, [k] { lastEvent.store(k, std::memory_order_relaxed); }, 5000000));
     std::this_thread::sleep_for(std::chrono::microseconds(7));
   }
   // Let the callback after the last event run too.

@@ -34,7 +34,7 @@ std::vector<unsigned char> expectedHeader(uint32_t dataBytes) {
   add({'R', 'I', 'F', 'F'});
   add(le32(36 + dataBytes));
   add({'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 2, 0});
-  add({0x44, 0xac, 0, 0});  // 44100
+  add({0x44, 0xac, 0, 0});     // 44100
   add({0x10, 0xb1, 0x02, 0});  // 176400 bytes a second
   add({4, 0, 16, 0, 'd', 'a', 't', 'a'});
   add(le32(dataBytes));
@@ -54,7 +54,9 @@ std::vector<unsigned char> wavFile(const std::vector<int16_t>& samples) {
   return file;
 }
 
-void append(std::vector<int16_t>& to, const std::vector<int16_t>& more) { to.insert(to.end(), more.begin(), more.end()); }
+void append(std::vector<int16_t>& to, const std::vector<int16_t>& more) {
+  to.insert(to.end(), more.begin(), more.end());
+}
 
 TEST(AudioRecorder, WritesAValidHeaderAndExactlyTheFramesItWasGiven) {
   TempDir dir;
@@ -110,8 +112,7 @@ TEST(AudioRecorder, StopsAtTheSizeAWavHeaderCanHold) {
 }
 
 uint32_t le32At(const std::vector<unsigned char>& file, size_t at) {
-  return uint32_t(file[at]) | uint32_t(file[at + 1]) << 8 | uint32_t(file[at + 2]) << 16 |
-         uint32_t(file[at + 3]) << 24;
+  return uint32_t(file[at]) | uint32_t(file[at + 1]) << 8 | uint32_t(file[at + 2]) << 16 | uint32_t(file[at + 3]) << 24;
 }
 
 // While it records, the header follows the file about once a second of
@@ -141,7 +142,8 @@ TEST(AudioRecorder, AFailedWriteLeavesAHeaderTrueToWhatTheFileHolds) {
   TempDir dir;
   AudioRecorder recorder;
   ASSERT_TRUE(recorder.open(dir.file("take.wav")));
-  struct rlimit old {}, small {};
+  struct rlimit old {
+  }, small{};
   getrlimit(RLIMIT_FSIZE, &old);
   small = old;
   small.rlim_cur = 100 * 1000 + 2;  // not a whole frame past the header

@@ -150,7 +150,8 @@ TEST_F(AudioSDLDummyTest, WithNoOutputItPlaysSilentlyInRealTimeUntilAStartFindsO
 TEST_F(AudioSDLDummyTest, AnUnknownDeviceIsNamedCutShort) {
   SDLAudioDevice named(std::string(300, 'x') + "\x1b[2J");
   EXPECT_FALSE(named.open());
-  EXPECT_NE(named.reason().find("cannot open '" + std::string(40, 'x') + "'...: "), std::string::npos) << named.reason();
+  EXPECT_NE(named.reason().find("cannot open '" + std::string(40, 'x') + "'...: "), std::string::npos)
+      << named.reason();
   EXPECT_EQ(named.reason().find('\x1b'), std::string::npos);
   EXPECT_LT(named.reason().size(), 200u) << named.reason();
 }

@@ -107,7 +107,9 @@ int64_t threadCpuNs() {
 // state at launch and race the first note again.
 class AudioThread {
  public:
-  explicit AudioThread(OfflineAudioDevice& device) : device_(device) { thread_ = std::thread([this] { run(); }); }
+  explicit AudioThread(OfflineAudioDevice& device) : device_(device) {
+    thread_ = std::thread([this] { run(); });
+  }
   ~AudioThread() { stop(); }
   void stop() {
     stop_.store(true);
@@ -197,10 +199,10 @@ class Hand {
   void drag(int s, float e, int moves) {
     if (!overlayShown()) cornerTap(300, 10);
     static constexpr std::shared_ptr<UIImageView> PropertiesView::*kThumbs[] = {
-        &PropertiesView::quietImageView,  &PropertiesView::genderImageView, &PropertiesView::weightImageView,
-        &PropertiesView::ageImageView,    &PropertiesView::stableImageView, &PropertiesView::brokenImageView,
-        &PropertiesView::whisperImageView, &PropertiesView::speedImageView, &PropertiesView::singImageView,
-        &PropertiesView::planetImageView, &PropertiesView::surfaceImageView};
+        &PropertiesView::quietImageView,   &PropertiesView::genderImageView, &PropertiesView::weightImageView,
+        &PropertiesView::ageImageView,     &PropertiesView::stableImageView, &PropertiesView::brokenImageView,
+        &PropertiesView::whisperImageView, &PropertiesView::speedImageView,  &PropertiesView::singImageView,
+        &PropertiesView::planetImageView,  &PropertiesView::surfaceImageView};
     const UIImageView& thumb = *(*instrument_.view->propertiesView.*kThumbs[s]);
     CGPoint from = thumb.center();
     float to = 60 + 200 * e;
@@ -313,10 +315,11 @@ TEST(AudioThreadStressTest, MainThreadHammersWhileTheAudioThreadRenders) {
               (unsigned long long)t.renders);
   auto report = [](const char* which, const RenderTimes& r) {
     auto share = [](double ms) { return 100.0 * ms / kBufferMs; };
-    std::printf("render of one %u-frame buffer, %s (%llu): median %.3f ms, 99.9th percentile %.3f ms "
-                "(%.2f %% of %.2f ms), longest %.3f ms (%.2f %%)\n",
-                kFramesPerBuffer, which, (unsigned long long)r.renders, r.percentileMs(0.5), r.percentileMs(0.999),
-                share(r.percentileMs(0.999)), kBufferMs, r.longestNs / 1e6, share(r.longestNs / 1e6));
+    std::printf(
+        "render of one %u-frame buffer, %s (%llu): median %.3f ms, 99.9th percentile %.3f ms "
+        "(%.2f %% of %.2f ms), longest %.3f ms (%.2f %%)\n",
+        kFramesPerBuffer, which, (unsigned long long)r.renders, r.percentileMs(0.5), r.percentileMs(0.999),
+        share(r.percentileMs(0.999)), kBufferMs, r.longestNs / 1e6, share(r.longestNs / 1e6));
   };
   report("all buffers", t);
   report("four voices playing", audio.times().fourVoices);

@@ -19,9 +19,9 @@ bool parse(std::vector<const char*> words, CommandLine& line, std::string& error
 TEST(CommandLineTest, ReadsEveryOptionInBothSpellings) {
   CommandLine line;
   std::string error;
-  ASSERT_TRUE(parse({"--scale", "3", "--resources", "/r", "--documents=/d", "--record", "out.wav",
-                     "--headless=play.txt"},
-                    line, error))
+  ASSERT_TRUE(
+      parse({"--scale", "3", "--resources", "/r", "--documents=/d", "--record", "out.wav", "--headless=play.txt"}, line,
+            error))
       << error;
   EXPECT_EQ(line.scale, 3);
   EXPECT_EQ(line.resources, "/r");
@@ -33,8 +33,7 @@ TEST(CommandLineTest, ReadsEveryOptionInBothSpellings) {
   EXPECT_EQ(line.audio, "sdl");
 
   CommandLine sound;
-  ASSERT_TRUE(parse({"--device", "Null Output", "--buffer=1024", "--list-devices", "--default-settings"}, sound,
-                    error))
+  ASSERT_TRUE(parse({"--device", "Null Output", "--buffer=1024", "--list-devices", "--default-settings"}, sound, error))
       << error;
   EXPECT_EQ(sound.device, "Null Output");
   EXPECT_EQ(sound.buffer, 1024);

@@ -59,10 +59,11 @@ TEST(Compositor, ImageViewsAreScaledAndBlendedInTreeOrder) {
 // the conversions) or disturb what else is drawn.
 TEST(Compositor, NonFiniteAndHugeFramesAreDrawnNowhere) {
   const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
-  const CGRect damaged[] = {CGRectMake(nan, 40, 32, 32), CGRectMake(inf, 40, 32, 32), CGRectMake(-inf, 40, 32, 32),
-                            CGRectMake(10, nan, 32, 32), CGRectMake(1e30f, 40, 32, 32), CGRectMake(-1e30f, 40, 32, 32),
-                            CGRectMake(10, 40, inf, 32), CGRectMake(10, 40, 1e30f, nan), CGRectMake(10, 40, 1e30f, 32),
-                            CGRectMake(2147483520.0f, 40, 32, 32)};
+  const CGRect damaged[] = {CGRectMake(nan, 40, 32, 32),   CGRectMake(inf, 40, 32, 32),
+                            CGRectMake(-inf, 40, 32, 32),  CGRectMake(10, nan, 32, 32),
+                            CGRectMake(1e30f, 40, 32, 32), CGRectMake(-1e30f, 40, 32, 32),
+                            CGRectMake(10, 40, inf, 32),   CGRectMake(10, 40, 1e30f, nan),
+                            CGRectMake(10, 40, 1e30f, 32), CGRectMake(2147483520.0f, 40, 32, 32)};
   UIWindow plain;
   auto under = std::make_shared<UIImageView>();
   under->initWithFrame(CGRectMake(0, 0, 320, 480));

@@ -64,7 +64,8 @@ TEST_F(ViewDraw, ANewViewShowsTheTitleUntilTheFirstTouch) {
   ASSERT_TRUE(instrument.made());
   const Screen first = instrument.frame();
   // Title.png is 64 x 32: columns 128 to 191, rows 224 to 255.
-  for (auto [x, y] : {std::pair{128, 224}, {191, 255}, {160, 240}}) EXPECT_EQ(first.at(x, y), kTitleColour) << x << "," << y;
+  for (auto [x, y] : {std::pair{128, 224}, {191, 255}, {160, 240}})
+    EXPECT_EQ(first.at(x, y), kTitleColour) << x << "," << y;
   for (auto [x, y] : {std::pair{127, 224}, {192, 255}, {128, 223}, {191, 256}, {0, 0}, {319, 479}})
     EXPECT_EQ(first.at(x, y), kGridColour) << x << "," << y;
   EXPECT_EQ(instrument.view->propertiesView->superview(), nullptr) << "the overlay waits for a corner tap";
@@ -82,9 +83,9 @@ TEST_F(ViewDraw, TraceDotsLandOnTheirRowsOffsetByTheValue) {
   ASSERT_TRUE(instrument.made());
   instrument.view->title = 0;
   const std::vector<std::pair<int, int>> entries{
-      {0, 40},    {21, 50},  // below the first row
-      {22, 50},   {100, -160}, {140, 100}, {200, -1}, {250, 0}, {301, 33}, {459, 7},
-      {460, 9},   {500, 11},   {1023, 12},  // above the last row
+      {0, 40},   {21, 50},  // below the first row
+      {22, 50},  {100, -160}, {140, 100}, {200, -1}, {250, 0},
+      {301, 33}, {459, 7},    {460, 9},   {500, 11}, {1023, 12},  // above the last row
   };
   std::vector<std::pair<int, int>> drawn;
   for (auto [i, value] : entries) {
@@ -224,8 +225,10 @@ class SavedVariable {
     if (const char* value = std::getenv(name)) value_ = value;
   }
   ~SavedVariable() {
-    if (value_) setenv(name_, value_->c_str(), 1);
-    else unsetenv(name_);
+    if (value_)
+      setenv(name_, value_->c_str(), 1);
+    else
+      unsetenv(name_);
   }
   SavedVariable(const SavedVariable&) = delete;
   SavedVariable& operator=(const SavedVariable&) = delete;

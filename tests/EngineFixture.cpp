@@ -36,9 +36,7 @@ void EngineTest::play(int v, HandSample& sample, float increment) {
   wavPlay(v);
 }
 
-TempDir::TempDir() {
-  path = makeScratchFolder("test");
-}
+TempDir::TempDir() { path = makeScratchFolder("test"); }
 
 TempDir::~TempDir() {
   std::error_code ignored;

@@ -13,7 +13,6 @@
 #include "RhythmEngine.h"
 #include "EngineReset.h"
 
-
 // A loaded sample made by hand: values[0..frames] readable (one past the loop).
 struct HandSample {
   std::vector<int16_t> values;

@@ -30,8 +30,16 @@ std::shared_ptr<UIImage> patterned(int width, int height, bool opaque, uint32_t 
 
 QuadDraw drawOf(const ImageTexture& t, GLfloat x, GLfloat y) {
   const GLfloat w = GLfloat(t.width()) / 2, h = GLfloat(t.height()) / 2;
-  return QuadDraw{t.name(), x - w, y - h, x + w, y + h, 0, GLfloat(t.height()) / GLfloat(t.textureHeight()),
-                   GLfloat(t.width()) / GLfloat(t.textureWidth()), 0, t.isOpaque()};
+  return QuadDraw{t.name(),
+                  x - w,
+                  y - h,
+                  x + w,
+                  y + h,
+                  0,
+                  GLfloat(t.height()) / GLfloat(t.textureHeight()),
+                  GLfloat(t.width()) / GLfloat(t.textureWidth()),
+                  0,
+                  t.isOpaque()};
 }
 
 // Guides as the instrument draws them over its grid: a line of one pixel
@@ -150,7 +158,8 @@ TEST_F(FrameDrawsTest, ANewSurfaceOrBottomImageIsDrawnWhole) {
   draw(0, frame, 2, drawn);
   EXPECT_EQ(drawn.area(), long(kWidth) * kHeight);
   // A bottom image that is not opaque, or not over all of it, is no layer to reuse.
-  for (const QuadDraw& bottom : {drawOf(*title, kWidth / 2, kHeight / 2), drawOf(*grid, kWidth / 2 + 0.5f, kHeight / 2)}) {
+  for (const QuadDraw& bottom :
+       {drawOf(*title, kWidth / 2, kHeight / 2), drawOf(*grid, kWidth / 2 + 0.5f, kHeight / 2)}) {
     const std::vector<QuadDraw> over{bottom, drawOf(*dot, 10, 10)};
     draw(0, over, 1, drawn);
     draw(0, over, 1, drawn);

@@ -25,7 +25,6 @@ double pitchBetween(const std::vector<int16_t>& stereo, double fromMs, double to
   return measurePitch(stereo.data() + from * 2, to - from, 2, 44100.0).hz;
 }
 
-
 std::vector<unsigned char> render(const TempDir& dir, const std::string& script) {
   writeText(dir.file("play.txt"), script);
   ZindleRun r = runZindle({"--headless", dir.file("play.txt"), "--record", dir.file("play.wav"), "--documents",

@@ -50,7 +50,6 @@ bool silentBetween(const std::vector<int16_t>& stereo, size_t fromFrame, size_t 
   return true;
 }
 
-
 struct Shot {
   PNGPixels png;
   Rgb at(int x, int y) const {
@@ -161,9 +160,9 @@ TEST(HeadlessRun, WithoutScreenshotsItNeedsNoGLAndPlaysTheSame) {
     if (line.find("screenshot") == std::string::npos) withoutShots += line + "\n";
   writeText(pictures.file("play.txt"), withShots);
   writeText(none.file("play.txt"), withoutShots);
-  ZindleRun r = runZindle({"--headless", pictures.file("play.txt"), "--record", pictures.file("play.wav"),
-                           "--documents", pictures.file("docs"), "--resources", appResources(), "--shots",
-                           pictures.path});
+  ZindleRun r =
+      runZindle({"--headless", pictures.file("play.txt"), "--record", pictures.file("play.wav"), "--documents",
+                 pictures.file("docs"), "--resources", appResources(), "--shots", pictures.path});
   ASSERT_EQ(r.status, 0) << r.errors;
   const std::vector<std::string> noDriver{"__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent/egl.json",
                                           "LIBGL_DRIVERS_PATH=/nonexistent"};
@@ -209,8 +208,10 @@ TEST(HeadlessRun, ATapOnTheSurfaceThumbThatClosesTheOverlayDragsNothing) {
     const std::string press = c.press;
     const ZindleRun run = runFromSettings(dir, saved,
                                           "at 100 down 300 470\nat 150 up 300 470\n"  // opens the overlay
-                                          "at 300 down " + press + "\nat 350 move 100 452\nat 400 move 60 452\n"
-                                          "at 450 up 60 452\nat 500 resign\nend 600\n");
+                                          "at 300 down " +
+                                              press +
+                                              "\nat 350 move 100 452\nat 400 move 60 452\n"
+                                              "at 450 up 60 452\nat 500 resign\nend 600\n");
     ASSERT_EQ(run.status, 0) << run.errors;
     const std::vector<unsigned char> file = readFile(dir.file("docs/data"));
     if (c.moves) {
@@ -234,20 +235,20 @@ TEST(HeadlessRun, ADamagedPitchBaseInTheSettingsKeepsTheInstrumentRunning) {
     Settings saved;
     saved.base = damaged;
     ZindleRun r = runFromSettings(dir, saved,
-              "at 100 down 160 240\n"
-              "at 600 up 160 240\n"
-              "at 700 down 300 10\n"
-              "at 710 up 300 10\n"
-              "at 800 screenshot open.png\n"
-              "at 900 down 60 88\n"  // where the thumb sits for base 0
-              "at 950 move 160 88\n"
-              "at 1000 up 160 88\n"
-              "at 1100 down 300 10\n"
-              "at 1110 up 300 10\n"
-              "at 1200 screenshot closed.png\n"
-              "at 1300 down 160 240\n"
-              "at 1800 up 160 240\n"
-              "end 2100\n");
+                                  "at 100 down 160 240\n"
+                                  "at 600 up 160 240\n"
+                                  "at 700 down 300 10\n"
+                                  "at 710 up 300 10\n"
+                                  "at 800 screenshot open.png\n"
+                                  "at 900 down 60 88\n"  // where the thumb sits for base 0
+                                  "at 950 move 160 88\n"
+                                  "at 1000 up 160 88\n"
+                                  "at 1100 down 300 10\n"
+                                  "at 1110 up 300 10\n"
+                                  "at 1200 screenshot closed.png\n"
+                                  "at 1300 down 160 240\n"
+                                  "at 1800 up 160 240\n"
+                                  "end 2100\n");
     ASSERT_EQ(r.status, 0) << r.errors;
     EXPECT_EQ(readRecording(dir.file("take.wav")).size(), size_t(2100 * 44.1) / 512 * 512 * 2);
     Shot open = readShot(dir.file("open.png")), closed = readShot(dir.file("closed.png"));
@@ -270,17 +271,17 @@ TEST(HeadlessRun, ANonFiniteMasterVolumeInTheSettingsCanBeDraggedBackAndSounds) 
     Settings saved;
     saved.masterVolume = damaged;
     ZindleRun r = runFromSettings(dir, saved,
-              "at 100 down 300 10\n"
-              "at 110 up 300 10\n"
-              "at 200 screenshot open.png\n"
-              "at 300 down 160 56\n"  // the quiet thumb, at the default 0.6
-              "at 350 move 210 56\n"
-              "at 400 up 210 56\n"
-              "at 500 down 300 10\n"
-              "at 510 up 300 10\n"
-              "at 600 down 160 240\n"
-              "at 1100 up 160 240\n"
-              "end 1300\n");
+                                  "at 100 down 300 10\n"
+                                  "at 110 up 300 10\n"
+                                  "at 200 screenshot open.png\n"
+                                  "at 300 down 160 56\n"  // the quiet thumb, at the default 0.6
+                                  "at 350 move 210 56\n"
+                                  "at 400 up 210 56\n"
+                                  "at 500 down 300 10\n"
+                                  "at 510 up 300 10\n"
+                                  "at 600 down 160 240\n"
+                                  "at 1100 up 160 240\n"
+                                  "end 1300\n");
     ASSERT_EQ(r.status, 0) << r.errors;
     EXPECT_EQ(readShot(dir.file("open.png")).at(160, 56), kThumbColour);
     EXPECT_EQ(floatAt(readFile(dir.file("docs/data")), 88), float(0.75 + 0.1)) << "dragged to x 210";
@@ -363,10 +364,10 @@ TEST_F(HeadlessRunnerTest, TheRecordingHoldsTheWholeBuffersPlayedWhileRunning) {
   };
   const Case cases[] = {
       {"end 0\n", 0},
-      {"end 11.6\n", 0},                                                    // 511.56 frames
-      {"end 11.7\n", 512},                                                  // 515.97
-      {"end 100\n", 4410 / 512 * 512},                                      //
-      {"at 50 resign\nat 80 active\nend 100\n", 3087 / 512 * 512},          // 70 ms running
+      {"end 11.6\n", 0},                                            // 511.56 frames
+      {"end 11.7\n", 512},                                          // 515.97
+      {"end 100\n", 4410 / 512 * 512},                              //
+      {"at 50 resign\nat 80 active\nend 100\n", 3087 / 512 * 512},  // 70 ms running
       {"at 50 memory\nat 60 interrupt begin\nat 70 interrupt end\nat 80 active\nend 100\n", 3087 / 512 * 512},
       {"at 10 terminate\nend 20\n", 441 / 512 * 512},
       {"end 5120\n", 440 * 512},  // buffer 441 completes at 5120 ms exactly
@@ -395,8 +396,9 @@ TEST_F(HeadlessRunnerTest, TheRecordingHoldsTheWholeBuffersPlayedWhileRunning) {
 TEST_F(HeadlessRunnerTest, APressOffTheScreenHoldsTheFingerAndACancelledOneMakesWayForTheNext) {
   constexpr size_t kFramesPerMs = 441;  // in tenths
   auto frameAt = [](size_t ms) { return ms * kFramesPerMs / 10; };
-  ASSERT_TRUE(run("at 10 down 322.406006 12\nat 20 midi on 60 100\nat 200 move 160 240\nat 300 up 160 240\n"
-                  "at 400 midi on 64 100\nend 600\n"));
+  ASSERT_TRUE(
+      run("at 10 down 322.406006 12\nat 20 midi on 60 100\nat 200 move 160 240\nat 300 up 160 240\n"
+          "at 400 midi on 64 100\nend 600\n"));
   std::vector<int16_t> heard = take();
   EXPECT_TRUE(silentBetween(heard, 0, frameAt(400))) << "nothing sounds while the finger is off the screen";
   EXPECT_FALSE(silentBetween(heard, frameAt(450), frameAt(550))) << "the key after the lift sounds";
@@ -473,8 +475,7 @@ TEST_F(HeadlessRunnerTest, AFullRecordingStopsTheRunAtOnce) {
 }
 
 uint32_t le32At(const std::vector<unsigned char>& file, size_t at) {
-  return uint32_t(file[at]) | uint32_t(file[at + 1]) << 8 | uint32_t(file[at + 2]) << 16 |
-         uint32_t(file[at + 3]) << 24;
+  return uint32_t(file[at]) | uint32_t(file[at + 1]) << 8 | uint32_t(file[at + 2]) << 16 | uint32_t(file[at + 3]) << 24;
 }
 
 // Ctrl-C or a SIGTERM in the middle of a long render: a valid recording of
@@ -492,8 +493,8 @@ TEST(HeadlessRun, ACutShortRenderSaysSoAndItsRecordingPlaysToTheCut) {
       std::error_code none;
       return std::filesystem::file_size(take, none) > 4u << 20 && !none;
     };
-    ZindleRun r = runZindle({"--headless", dir.file("long.txt"), "--record", take, "--documents",
-                             dir.file("docs"), "--resources", appResources()},
+    ZindleRun r = runZindle({"--headless", dir.file("long.txt"), "--record", take, "--documents", dir.file("docs"),
+                             "--resources", appResources()},
                             {}, "", {signal, grown});
     EXPECT_EQ(r.status, status) << r.errors;
     std::vector<unsigned char> file = readFile(take);
@@ -520,7 +521,8 @@ TEST(HeadlessRun, ASignalIgnoredAtTheStartStaysIgnored) {
     std::error_code none;
     return std::filesystem::file_size(take, none) > 4u << 20 && !none;
   };
-  struct sigaction ignore {}, before {};
+  struct sigaction ignore {
+  }, before{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGHUP, &ignore, &before);  // the child inherits it, as from nohup
   ZindleRun r = runZindle({"--headless", dir.file("long.txt"), "--record", take, "--documents", dir.file("docs"),
@@ -541,8 +543,8 @@ TEST(HeadlessRun, CtrlCStopsAScriptThatIsStillComingIn) {
   const std::string input = "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(pipeFds[0]);
   const auto start = std::chrono::steady_clock::now();
   auto waited = [&] { return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(300); };
-  ZindleRun r = runZindle({"--headless", "-", "--documents", dir.file("docs"), "--resources", appResources()}, {},
-                          "", {SIGINT, waited}, input);
+  ZindleRun r = runZindle({"--headless", "-", "--documents", dir.file("docs"), "--resources", appResources()}, {}, "",
+                          {SIGINT, waited}, input);
   close(pipeFds[0]);
   close(pipeFds[1]);
   EXPECT_EQ(r.status, 130) << r.errors;

@@ -60,9 +60,8 @@ class TextureTest : public ::testing::Test {
 // 3 x 2: top row opaque red, green, blue; bottom row white at half alpha, then
 // fully transparent white, then opaque grey.
 std::shared_ptr<UIImage> sixPixels() {
-  return UIImage::imageWithRGBA(3, 2,
-                                {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255,  //
-                                 255, 255, 255, 128, 255, 255, 255, 0, 90, 90, 90, 255},
+  return UIImage::imageWithRGBA(3, 2, {255, 0,   0,   255, 0,   255, 0,   255, 0,  0,  255, 255,  //
+                                       255, 255, 255, 128, 255, 255, 255, 0,   90, 90, 90,  255},
                                 true);
 }
 
@@ -81,7 +80,8 @@ TEST_F(TextureTest, HoldsTheImageTopLeftInPowerOfTwoSidesWithLinearMinification)
   EXPECT_EQ(min, GL_LINEAR);
   EXPECT_EQ(mag, GL_LINEAR);
 
-  auto big = ImageTexture::initWithImage(UIImage::imageWithRGBA(320, 480, std::vector<uint8_t>(320 * 480 * 4), false).get());
+  auto big =
+      ImageTexture::initWithImage(UIImage::imageWithRGBA(320, 480, std::vector<uint8_t>(320 * 480 * 4), false).get());
   EXPECT_EQ(big->textureWidth(), 512);
   EXPECT_EQ(big->textureHeight(), 512);
   EXPECT_EQ(ImageTexture::initWithImage(nullptr), nullptr);

@@ -20,9 +20,8 @@ constexpr uint32_t usageOf(char letter) { return 0x04 + uint32_t(letter - 'a'); 
 struct Keys {
   UIApplication application{UIMainInterfaceFile{}};  // no interface: its aids are all it is asked for
   std::vector<std::string> events;
-  KeyboardPlayer player{[this](const std::function<std::string()>& event, const std::function<bool()>&) {
-    events.push_back(event());
-  }};
+  KeyboardPlayer player{
+      [this](const std::function<std::string()>& event, const std::function<bool()>&) { events.push_back(event()); }};
 
   std::optional<KeyAction> down(char place, bool control = false, bool alt = false, char typed = 0) {
     bool taken = false;
@@ -85,8 +84,7 @@ TEST(KeyTableTest, CommandsGoByTheLetterTypedNotesByThePlace) {
   EXPECT_EQ(keys.down('q', true, false, 'a'), std::nullopt);
   EXPECT_EQ(keys.down('g', true), std::nullopt);
   EXPECT_EQ(keys.down('l', true), std::nullopt);
-  EXPECT_EQ(keys.events, (std::vector<std::string>{"guides on", "snap chromatic"}))
-      << "the aids as they would become";
+  EXPECT_EQ(keys.events, (std::vector<std::string>{"guides on", "snap chromatic"})) << "the aids as they would become";
   keys.events.clear();
   keys.down('y', false, false, 'z');  // QWERTZ: the key at Y's place types z
   EXPECT_EQ(keys.events, (std::vector<std::string>{"midi on 68 100"}));

@@ -32,14 +32,14 @@ TEST(MIDIMessageTest, ReadsNotesBendAndControllersOnAnyChannel) {
       {{0xE0, 0x01, 0x00}, true, K::PitchBend, 0, 1},
       {{0xB0, 74, 127}, true, K::ControlChange, 74, 127},
       {{0xBA, 123, 0}, true, K::ControlChange, 123, 0},
-      {{0xC0, 5}, false, K::NoteOn, 0, 0},         // program change
-      {{0xD0, 40}, false, K::NoteOn, 0, 0},        // channel pressure
-      {{0xA0, 60, 40}, false, K::NoteOn, 0, 0},    // key pressure
-      {{0xF8}, false, K::NoteOn, 0, 0},            // clock
+      {{0xC0, 5}, false, K::NoteOn, 0, 0},                 // program change
+      {{0xD0, 40}, false, K::NoteOn, 0, 0},                // channel pressure
+      {{0xA0, 60, 40}, false, K::NoteOn, 0, 0},            // key pressure
+      {{0xF8}, false, K::NoteOn, 0, 0},                    // clock
       {{0xF0, 0x7E, 0x7F, 0xF7}, false, K::NoteOn, 0, 0},  // system exclusive
-      {{0x90, 60}, false, K::NoteOn, 0, 0},        // cut short
-      {{0x90, 0x80, 100}, false, K::NoteOn, 0, 0}, // a status byte where data belongs
-      {{60, 100, 0}, false, K::NoteOn, 0, 0},      // running status: RtMidi never hands it over alone
+      {{0x90, 60}, false, K::NoteOn, 0, 0},                // cut short
+      {{0x90, 0x80, 100}, false, K::NoteOn, 0, 0},         // a status byte where data belongs
+      {{60, 100, 0}, false, K::NoteOn, 0, 0},              // running status: RtMidi never hands it over alone
       {{}, false, K::NoteOn, 0, 0},
   };
   for (const Decoded& c : cases) {

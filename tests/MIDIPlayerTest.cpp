@@ -62,20 +62,20 @@ struct HeightCase {
 // Heights from 473.9 near the bottom edge to 8934 points above the top one.
 // At 480 the note lies below the bottom edge's pitch and plays exactly base.
 const HeightCase kHeights[] = {
-    {0, 0.5f, 69, 149.7606450},       // A4 in the middle
-    {0, 0.5f, 60, 283.6385047},       // C4
-    {0, 0.5f, 75, 12.9710253},        // just below the top edge
-    {0, 0.5f, 76, -14.7999627},       // just above it: the line extends
-    {0, 0.5f, 0, 473.8637033},        // the lowest note, near the bottom edge
-    {0, 0.5f, 127, -8934.714178},     // the highest, far above the screen
-    {0.3f, 0.77f, 0, 480},            // below the bottom edge's pitch
-    {0.3f, 0.77f, 45, 429.9587311},   // A2
+    {0, 0.5f, 69, 149.7606450},      // A4 in the middle
+    {0, 0.5f, 60, 283.6385047},      // C4
+    {0, 0.5f, 75, 12.9710253},       // just below the top edge
+    {0, 0.5f, 76, -14.7999627},      // just above it: the line extends
+    {0, 0.5f, 0, 473.8637033},       // the lowest note, near the bottom edge
+    {0, 0.5f, 127, -8934.714178},    // the highest, far above the screen
+    {0.3f, 0.77f, 0, 480},           // below the bottom edge's pitch
+    {0.3f, 0.77f, 45, 429.9587311},  // A2
     {0.3f, 0.77f, 127, -6006.009920},
-    {4.9535904f, 1, 57, 480},         // base a hair above A3's increment
+    {4.9535904f, 1, 57, 480},  // base a hair above A3's increment
     {4.9535904f, 1, 69, 389.9347226},
-    {1, 0, 69, -1301.436130},         // the steepest line the overlay sets
-    {10, -0.5f, 69, 475.3590325},     // a stored range that turns the line upside down
-    {10, -0.5f, 81, 480},             // above base there: unreachable, the bottom edge
+    {1, 0, 69, -1301.436130},      // the steepest line the overlay sets
+    {10, -0.5f, 69, 475.3590325},  // a stored range that turns the line upside down
+    {10, -0.5f, 81, 480},          // above base there: unreachable, the bottom edge
 };
 
 TEST_F(Keys, ANoteLiesWhereThePitchLineGivesItsPitch) {
@@ -112,19 +112,17 @@ TEST_F(Keys, HeldKeysGlideToTheNewestAndBackToTheNewestStillHeld) {
   struct Step {
     bool on;
     uint8_t note;
-    int sounding;  // the note heard afterwards; 0: released
+    int sounding;         // the note heard afterwards; 0: released
     EnvelopeStage stage;  // Decay: the voices went on (no new attack)
   };
   const Step steps[] = {
-      {true, 60, 60, Attack},  {true, 64, 64, Decay},  {true, 67, 67, Decay},
-      {false, 67, 64, Decay},  // back to the newest still held, not the oldest
-      {true, 72, 72, Decay},
-      {false, 64, 72, Decay},  // not the sounding key: nothing moves
-      {false, 72, 60, Decay},  {true, 64, 64, Decay},
-      {true, 60, 60, Decay},   // pressed again: it is the newest
-      {false, 60, 64, Decay},  {false, 64, 0, Release},  // the last key lifts the finger
-      {false, 64, 0, Decay},   // a second note-off: nothing
-      {true, 67, 67, Attack},  // a fresh touch-down
+      {true, 60, 60, Attack}, {true, 64, 64, Decay},   {true, 67, 67, Decay},
+      {false, 67, 64, Decay},                          // back to the newest still held, not the oldest
+      {true, 72, 72, Decay},  {false, 64, 72, Decay},  // not the sounding key: nothing moves
+      {false, 72, 60, Decay}, {true, 64, 64, Decay},   {true, 60, 60, Decay},  // pressed again: it is the newest
+      {false, 60, 64, Decay}, {false, 64, 0, Release},                         // the last key lifts the finger
+      {false, 64, 0, Decay},                                                   // a second note-off: nothing
+      {true, 67, 67, Attack},                                                  // a fresh touch-down
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(testing::Message() << (s.on ? "on " : "off ") << int(s.note));

@@ -80,10 +80,10 @@ TEST_F(NoteGuidesTest, ASnappedTouchSoundsTheNearestNoteOfTheScaleOnTheScreen) {
     int note;  // expected, by hand for base 0 and range 0.5 (0.03 of increment a point)
   };
   const Case cases[] = {
-      {240, 64},        // 319.8 Hz: E4 (329.6) is nearer than D4 (293.7)
-      {0.1f, 74},       // near the top, 639 Hz: D5 (587), since E5 (659) lies above the top edge
-      {479.99f, 0},     // all but silent: the lowest note on the screen, C-1
-      {200, 67},        // 373.1 Hz: G4 (392.0) nearer than F4 (349.2)
+      {240, 64},     // 319.8 Hz: E4 (329.6) is nearer than D4 (293.7)
+      {0.1f, 74},    // near the top, 639 Hz: D5 (587), since E5 (659) lies above the top edge
+      {479.99f, 0},  // all but silent: the lowest note on the screen, C-1
+      {200, 67},     // 373.1 Hz: G4 (392.0) nearer than F4 (349.2)
   };
   for (const Case& c : cases) {
     const CGFloat y = snappedHeight(c.y, cMajor);

@@ -24,8 +24,8 @@ constexpr float kTwo24 = 16777216.0f;
 }  // namespace
 
 TEST(PhaseAdvanceTest, MatchesStepping) {
-  const float phases[] = {0.0f, 0.5f, 1.0f, std::nextafter(1.0f, 2.0f), 1.5f, 2.0f, 3.0f, 7.25f, 999.0f,
-                          1000.5f, 123456.789f, std::nextafter(kTwo24, 0.0f), -0.0f, -3.5f};
+  const float phases[] = {0.0f,   0.5f,    1.0f,        std::nextafter(1.0f, 2.0f),   1.5f,  2.0f, 3.0f, 7.25f,
+                          999.0f, 1000.5f, 123456.789f, std::nextafter(kTwo24, 0.0f), -0.0f, -3.5f};
   const int32_t loops[] = {1, 2, 1000};
   for (int32_t loop : loops) {
     for (int32_t start : {0, loop / 2, loop - 1}) {

@@ -20,11 +20,11 @@ const FitCase kFits[] = {
     {700, 1000, 30, 20, 640, 960, true},    // 2x reaches 0.96 of the largest fit (2.08x)
     {1000, 1000, 180, 20, 640, 960, true},  // bars at the sides and a thin one above and below
     {400, 480, 40, 0, 320, 480, true},
-    {1366, 768, 427, 0, 512, 768, false},   // 1x is only 0.63 of 1.6x: smoothed
-    {500, 700, 17, 0, 466, 700, false},     // 1x is 0.69 of 1.46x
-    {479, 720, 0, 1, 479, 718, false},      // the width limits it: 479 x 718.5, cut to whole pixels
-    {200, 300, 0, 0, 200, 300, false},      // smaller than the screen
-    {639, 959, 0, 0, 639, 958, false},      // just short of 2x, and 1x is only half of it
+    {1366, 768, 427, 0, 512, 768, false},  // 1x is only 0.63 of 1.6x: smoothed
+    {500, 700, 17, 0, 466, 700, false},    // 1x is 0.69 of 1.46x
+    {479, 720, 0, 1, 479, 718, false},     // the width limits it: 479 x 718.5, cut to whole pixels
+    {200, 300, 0, 0, 200, 300, false},     // smaller than the screen
+    {639, 959, 0, 0, 639, 958, false},     // just short of 2x, and 1x is only half of it
     {0, 0, 0, 0, 0, 0, false},
 };
 
@@ -85,13 +85,23 @@ const SizeCase kSizes[] = {
     {{0, 0, 0}, 2560, 1392, 928, 1392, ""},  // 2.9x: 2x would be only 0.69 of it
     {{1, 0, 0}, 1366, 720, 320, 480, ""},
     {{3, 0, 0}, 1920, 1440, 960, 1440, ""},
-    {{3, 0, 0}, 1280, 976, 640, 960, "--scale 3 does not fit the 1280 x 976 pixels free on the desktop; using --scale 2"},
+    {{3, 0, 0},
+     1280,
+     976,
+     640,
+     960,
+     "--scale 3 does not fit the 1280 x 976 pixels free on the desktop; using --scale 2"},
     {{16, 0, 0}, 1366, 720, 320, 480, "--scale 16 does not fit"},
-    {{2, 0, 0}, 800, 400, 266, 400, "--scale 2 does not fit the 800 x 400 pixels free on the desktop; showing it at 266 x 400"},
-    {{0, 700, 1000}, 1920, 1032, 700, 1000, ""},   // the size kept from the last run
-    {{0, 700, 1000}, 1366, 720, 700, 720, ""},     // cut down to a smaller desktop
-    {{0, 50, 60}, 1366, 720, 160, 240, ""},        // never below the smallest window
-    {{2, 700, 1000}, 1920, 1032, 640, 960, ""},    // --scale wins over the size kept
+    {{2, 0, 0},
+     800,
+     400,
+     266,
+     400,
+     "--scale 2 does not fit the 800 x 400 pixels free on the desktop; showing it at 266 x 400"},
+    {{0, 700, 1000}, 1920, 1032, 700, 1000, ""},  // the size kept from the last run
+    {{0, 700, 1000}, 1366, 720, 700, 720, ""},    // cut down to a smaller desktop
+    {{0, 50, 60}, 1366, 720, 160, 240, ""},       // never below the smallest window
+    {{2, 700, 1000}, 1920, 1032, 640, 960, ""},   // --scale wins over the size kept
 };
 
 TEST(PictureFit, NewWindowsFitTheDesktopAndScalesThatDoNotAreCutDown) {

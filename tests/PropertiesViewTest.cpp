@@ -133,22 +133,22 @@ struct DragCase {
 const DragCase kDrags[] = {
     {0x0.0p+0f, 0x1.e0p+5f, 0x0.0p+0f, 0x1.99999ap-4f, 0x1.0p+0f, 0x1.0p-1f, 0x0.0p+0f, 65536, 0x1.19999ap+0f,
      0x0.0p+0f, 0x1.47ae14p-7f, 0, 0, 0x0.0p+0f},
-    {0x1.40p+8f, 0x1.04p+8f, 0x1.0p+0f, 0x1.19999ap+0f, 0x0.0p+0f, 0x0.0p+0f, 0x1.0p-1f, 0, 0x1.99999ap-4f,
-     0x1.0p-3f, 0x1.028f5cp+0f, 44100, 22050, 0x1.555556p-1f},
+    {0x1.40p+8f, 0x1.04p+8f, 0x1.0p+0f, 0x1.19999ap+0f, 0x0.0p+0f, 0x0.0p+0f, 0x1.0p-1f, 0, 0x1.99999ap-4f, 0x1.0p-3f,
+     0x1.028f5cp+0f, 44100, 22050, 0x1.555556p-1f},
     {0x1.40p+7f, 0x1.40p+7f, 0x1.0p-1f, 0x1.333334p-1f, 0x1.0p-1f, 0x1.0p-2f, 0x1.0p-2f, 32768, 0x1.333334p-1f,
      0x1.0p-4f, 0x1.051eb8p-1f, 22050, 11025, 0x1.555556p-2f},
     {0x1.03fed6p+8f, 0x1.03fed6p+8f, 0x1.fffd06p-1f, 0x1.19981cp+0f, 0x1.7dp-16f, 0x1.7dp-17f, 0x1.fffd06p-2f, 1,
      0x1.99b16ap-4f, 0x1.fffd06p-4f, 0x1.028de0p+0f, 44099, 22049, 0x1.55535ap-1f},  // an odd rate
-    {0x1.3b1672p+6f, 0x1.3b1672p+6f, 0x1.8072ecp-4f, 0x1.8d0642p-3f, 0x1.cff1a2p-1f, 0x1.cff1a2p-2f,
-     0x1.8072ecp-5f, 59384, 0x1.01926ap+0f, 0x1.8072ecp-7f, 0x1.a968aep-4f, 4139, 2069, 0x1.004c9ep-4f},
-    {0x1.caf936p+7f, 0x1.caf936p+7f, 0x1.b1e2d4p-1f, 0x1.e51608p-1f, 0x1.3874b0p-3f, 0x1.3874b0p-4f,
-     0x1.b1e2d4p-2f, 9998, 0x1.02a0bep-2f, 0x1.b1e2d4p-4f, 0x1.b7018cp-1f, 37371, 18685, 0x1.2141e2p-1f},
-    {0x1.0b9ee4p+6f, 0x1.0b9ee4p+6f, 0x1.1ad5ecp-5f, 0x1.138248p-3f, 0x1.ee52a2p-1f, 0x1.ee52a2p-2f,
-     0x1.1ad5ecp-6f, 63273, 0x1.10c2eap+0f, 0x1.1ad5ecp-8f, 0x1.6cc172p-5f, 1522, 761, 0x1.791d3ap-6f},
-    {0x1.d95022p+6f, 0x1.d95022p+6f, 0x1.2aa402p-2f, 0x1.910a68p-2f, 0x1.6aaep-1f, 0x1.6aaep-2f, 0x1.2aa402p-3f,
-     46422, 0x1.9de132p-1f, 0x1.2aa402p-5f, 0x1.34e172p-2f, 12861, 6430, 0x1.8e3002p-3f},
-    {0x1.6399d4p+7f, 0x1.6399d4p+7f, 0x1.2d91b4p-1f, 0x1.60c4e8p-1f, 0x1.a4dc98p-2f, 0x1.a4dc98p-3f,
-     0x1.2d91b4p-2f, 26935, 0x1.05a18p-1f, 0x1.2d91b4p-4f, 0x1.32b06cp-1f, 25975, 12987, 0x1.92179ap-2f},
+    {0x1.3b1672p+6f, 0x1.3b1672p+6f, 0x1.8072ecp-4f, 0x1.8d0642p-3f, 0x1.cff1a2p-1f, 0x1.cff1a2p-2f, 0x1.8072ecp-5f,
+     59384, 0x1.01926ap+0f, 0x1.8072ecp-7f, 0x1.a968aep-4f, 4139, 2069, 0x1.004c9ep-4f},
+    {0x1.caf936p+7f, 0x1.caf936p+7f, 0x1.b1e2d4p-1f, 0x1.e51608p-1f, 0x1.3874b0p-3f, 0x1.3874b0p-4f, 0x1.b1e2d4p-2f,
+     9998, 0x1.02a0bep-2f, 0x1.b1e2d4p-4f, 0x1.b7018cp-1f, 37371, 18685, 0x1.2141e2p-1f},
+    {0x1.0b9ee4p+6f, 0x1.0b9ee4p+6f, 0x1.1ad5ecp-5f, 0x1.138248p-3f, 0x1.ee52a2p-1f, 0x1.ee52a2p-2f, 0x1.1ad5ecp-6f,
+     63273, 0x1.10c2eap+0f, 0x1.1ad5ecp-8f, 0x1.6cc172p-5f, 1522, 761, 0x1.791d3ap-6f},
+    {0x1.d95022p+6f, 0x1.d95022p+6f, 0x1.2aa402p-2f, 0x1.910a68p-2f, 0x1.6aaep-1f, 0x1.6aaep-2f, 0x1.2aa402p-3f, 46422,
+     0x1.9de132p-1f, 0x1.2aa402p-5f, 0x1.34e172p-2f, 12861, 6430, 0x1.8e3002p-3f},
+    {0x1.6399d4p+7f, 0x1.6399d4p+7f, 0x1.2d91b4p-1f, 0x1.60c4e8p-1f, 0x1.a4dc98p-2f, 0x1.a4dc98p-3f, 0x1.2d91b4p-2f,
+     26935, 0x1.05a18p-1f, 0x1.2d91b4p-4f, 0x1.32b06cp-1f, 25975, 12987, 0x1.92179ap-2f},
 };
 
 TEST_F(Overlay, EachSliderWritesItsParametersFromTheClampedX) {
@@ -194,14 +194,14 @@ TEST_F(Overlay, EachSliderWritesItsParametersFromTheClampedX) {
       }
       for (int v = 0; v < kVoices; ++v) {
         if (n == "whisper") {
-        EXPECT_EQ(float(sampleAttack[v]), c.attack);
-      }
+          EXPECT_EQ(float(sampleAttack[v]), c.attack);
+        }
         if (n == "speed") {
-        EXPECT_EQ(float(sampleDecay[v]), c.decay);
-      }
+          EXPECT_EQ(float(sampleDecay[v]), c.decay);
+        }
         if (n == "sing") {
-        EXPECT_EQ(float(sampleRelease[v]), c.release);
-      }
+          EXPECT_EQ(float(sampleRelease[v]), c.release);
+        }
       }
       if (n == "planet") {
         EXPECT_EQ(int32_t(delayRate), c.rate);
@@ -234,9 +234,9 @@ TEST_F(Overlay, ADragMovesOnlyTheSliderItBeganOn) {
   open();
   std::vector<uint32_t> before = sliderWords();
   const CGPoint surfaceAt = overlay->surfaceImageView->center();
-  instrument.down(60, 88);                 // the gender thumb
-  instrument.move(200, 440);               // across onto the surface row
-  instrument.move(200, 0);                 // and off the top of the screen
+  instrument.down(60, 88);    // the gender thumb
+  instrument.move(200, 440);  // across onto the surface row
+  instrument.move(200, 0);    // and off the top of the screen
   EXPECT_EQ(overlay->genderImageView->center(), CGPointMake(200, 88));
   EXPECT_EQ(overlay->surfaceImageView->center(), surfaceAt);
   EXPECT_EQ(float(base), 0.7f);

@@ -203,8 +203,7 @@ std::atomic<Fault> injected{Fault::None};
 
 void commitFault(Fault fault) {
   switch (fault) {
-    case Fault::None:
-      break;
+    case Fault::None: break;
     case Fault::Malloc: {
       void* volatile p = std::malloc(16);
       std::free(p);
@@ -296,7 +295,10 @@ std::vector<int16_t> fullScaleLoop(int kind) {
       case 0: v[i] = int16_t(-32768 + (65535 * (i % kLength)) / kLength); break;
       case 1: v[i] = (i % kLength) < kLength / 2 ? 32767 : -32768; break;
       case 2: v[i] = int16_t(32767 * std::sin(6.283185307179586 * i / kLength)); break;
-      default: noise = noise * 1664525u + 1013904223u; v[i] = int16_t(noise >> 16); break;
+      default:
+        noise = noise * 1664525u + 1013904223u;
+        v[i] = int16_t(noise >> 16);
+        break;
     }
   }
   return v;
@@ -311,9 +313,15 @@ class RealTimeSafetyTest : public ::testing::Test {
       sampleData[v] = &samples.back()->info;
     }
     aqc.frameCount = kFramesPerBuffer;
-    AudioStreamBasicDescription format{44100.0, kAudioFormatLinearPCM,
+    AudioStreamBasicDescription format{44100.0,
+                                       kAudioFormatLinearPCM,
                                        kLinearPCMFormatFlagIsSignedInteger | kLinearPCMFormatFlagIsPacked,
-                                       4, 1, 4, 2, 16, 0};
+                                       4,
+                                       1,
+                                       4,
+                                       2,
+                                       16,
+                                       0};
     ASSERT_EQ(AudioQueueNewOutput(&format, countedCallback, &aqc, nullptr, nullptr, 0, &aqc.queue), noErr);
     for (auto& b : aqc.buffers) {
       ASSERT_EQ(AudioQueueAllocateBuffer(aqc.queue, 4 * kFramesPerBuffer, &b), noErr);
@@ -388,7 +396,8 @@ TEST_F(RealTimeSafetyTest, RenderCallbackNeverAllocatesNorLocks) {
          t.touchDown(3.0e38f, kInf);
        },
        8},
-      {"negative pitch and rates", [](auto& t) {
+      {"negative pitch and rates",
+       [](auto& t) {
          delayRate = -100;
          for (int v = 0; v < kVoices; ++v) sampleRelease[v] = -1.0f;
          t.touchDown(-5.5f, -0.5f);

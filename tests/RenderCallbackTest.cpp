@@ -116,8 +116,10 @@ struct Model {
       }
       int32_t r = ring[out];
       int32_t o = trunc32(double(int32_t(uint32_t(dry) + uint32_t(r))) * (double(float(masterVolume)) - 0.2));
-      if (o > 32767) o = 32767;
-      else if (o <= -32768) o = -32767;
+      if (o > 32767)
+        o = 32767;
+      else if (o <= -32768)
+        o = -32767;
       result.push_back(int16_t(o));
       result.push_back(int16_t(o));
       scopeCopy[2 * k] = o / 256;
@@ -325,12 +327,19 @@ TEST_F(RenderCallbackTest, OutputClampGainAndScopeValues) {
     int32_t scopeValue;
   };
   const Case cases[] = {
-      {40000, 1.2f, 32767, 127},   {32767, 1.2f, 32767, 127},   {-32768, 1.2f, -32767, -127},
-      {-40000, 1.2f, -32767, -127}, {255, 1.2f, 255, 0},         {256, 1.2f, 256, 1},
-      {-255, 1.2f, -255, 0},       {-256, 1.2f, -256, -1},      {-32767, 1.2f, -32767, -127},
-      {1000, 0.1f, -99, 0},        // gain 0.1f - 0.2 = -0.0999999985...
-      {30000, 0.2f, 0, 0},         // 0.2f widened minus 0.2: practically no gain
-      {2000000000, 1.6f, 32767, 127}, {-2147483647, 1.2f, -32767, -127},
+      {40000, 1.2f, 32767, 127},
+      {32767, 1.2f, 32767, 127},
+      {-32768, 1.2f, -32767, -127},
+      {-40000, 1.2f, -32767, -127},
+      {255, 1.2f, 255, 0},
+      {256, 1.2f, 256, 1},
+      {-255, 1.2f, -255, 0},
+      {-256, 1.2f, -256, -1},
+      {-32767, 1.2f, -32767, -127},
+      {1000, 0.1f, -99, 0},  // gain 0.1f - 0.2 = -0.0999999985...
+      {30000, 0.2f, 0, 0},   // 0.2f widened minus 0.2: practically no gain
+      {2000000000, 1.6f, 32767, 127},
+      {-2147483647, 1.2f, -32767, -127},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.echo);
@@ -417,9 +426,15 @@ TEST_F(RenderCallbackTest, CutoffZeroFreezesTheFilterAndDistortionClipsPositives
 
 TEST_F(RenderCallbackTest, FrameCountZeroLeavesTheBufferAndTheQueueAlone) {
   AudioQueueRef q = nullptr;
-  AudioStreamBasicDescription format{44100.0, kAudioFormatLinearPCM,
+  AudioStreamBasicDescription format{44100.0,
+                                     kAudioFormatLinearPCM,
                                      kLinearPCMFormatFlagIsSignedInteger | kLinearPCMFormatFlagIsPacked,
-                                     4, 1, 4, 2, 16, 0};
+                                     4,
+                                     1,
+                                     4,
+                                     2,
+                                     16,
+                                     0};
   ASSERT_EQ(AudioQueueNewOutput(&format, AQBufferCallback, &aqc, nullptr, nullptr, 0, &q), noErr);
   queue = q;
   buffer.mAudioDataByteSize = 77;
@@ -512,7 +527,9 @@ std::vector<unsigned char> damagedSettings(float pitchBase, float pitchRange = 0
 }
 
 // What a touch-down at (x, y) stores before it starts the voices.
-float touchIncrement(float y) { return float(double(float(base)) + ((480.0 - double(y)) / 20.0) * (double(float(range)) + 0.1)); }
+float touchIncrement(float y) {
+  return float(double(float(base)) + ((480.0 - double(y)) / 20.0) * (double(float(range)) + 0.1));
+}
 
 }  // namespace
 

@@ -30,7 +30,7 @@ TEST(RowSpans, GrowsEachRowsSpanClippedToThePicture) {
   RowSpans region;
   region.reset(10, 4);
   region.add(2, 1, 4, 3);
-  region.add(7, 2, 20, 9);  // row 2 now spans 2 to 10; row 3 from 7
+  region.add(7, 2, 20, 9);    // row 2 now spans 2 to 10; row 3 from 7
   region.add(-5, -5, 0, 10);  // nothing: no column
   EXPECT_EQ(region.area(), 2 + 8 + 3);
   EXPECT_EQ(region.exactRects(), (std::vector<PixelRect>{{2, 1, 2, 1}, {2, 2, 8, 1}, {7, 3, 3, 1}}));

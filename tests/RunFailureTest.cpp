@@ -30,8 +30,8 @@ TEST(RunFailure, ASaveOnAFullDiskFails) {
   writeText(dir.file("play.txt"), "at 10 down 160 240\nat 500 up 160 240\nend 1000\n");
   std::filesystem::create_directory(at.file("docs"));
   ASSERT_TRUE(disk.fill());
-  ZindleRun run = runZindle({"--headless", dir.file("play.txt"), "--documents", at.file("docs"), "--resources",
-                             appResources()});
+  ZindleRun run =
+      runZindle({"--headless", dir.file("play.txt"), "--documents", at.file("docs"), "--resources", appResources()});
   expectOneLine(run, 1, "the settings cannot be saved in " + at.file("docs") + ": No space left on device");
 }
 

@@ -80,9 +80,8 @@ TEST(RunFolder, OnlyTheSettingsBytesAreCopiedAndAFullFolderIsNamed) {
   writeFile(dir.file("huge"), voice);
   fs::resize_file(dir.file("huge"), uintmax_t(1) << 30);
   const std::vector<std::string> env{"TMPDIR=" + tmp.path, "HOME=" + dir.file("home")};
-  ZindleRun run = runZindle({"--headless", dir.file("end.txt"), "--settings", dir.file("huge"), "--resources",
-                             appResources()},
-                            env);
+  ZindleRun run = runZindle(
+      {"--headless", dir.file("end.txt"), "--settings", dir.file("huge"), "--resources", appResources()}, env);
   EXPECT_EQ(run.status, 0) << run.errors;
   EXPECT_EQ(run.errors.find("cannot"), std::string::npos) << run.errors;
 
@@ -103,8 +102,17 @@ TEST(RunFolder, SavesIntoTheRunsFolderAreNotSynced) {
   TempDir dir;
   writeText(dir.file("life.txt"), "at 10 resign\nat 20 active\nat 30 memory\nat 40 resign\nend 50\n");
   auto syncs = [&](std::vector<std::string> more) {
-    std::vector<std::string> args{"-f", "-qq", "-e", "trace=fsync,fdatasync,syncfs,sync", "-o", dir.file("calls"),
-                                  zindleBinary(), "--headless", dir.file("life.txt"), "--resources", appResources()};
+    std::vector<std::string> args{"-f",
+                                  "-qq",
+                                  "-e",
+                                  "trace=fsync,fdatasync,syncfs,sync",
+                                  "-o",
+                                  dir.file("calls"),
+                                  zindleBinary(),
+                                  "--headless",
+                                  dir.file("life.txt"),
+                                  "--resources",
+                                  appResources()};
     args.insert(args.end(), more.begin(), more.end());
     // LeakSanitizer (in the sanitizer stage's build) cannot run under a tracer.
     std::string command = "ASAN_OPTIONS=detect_leaks=0 strace";

@@ -118,7 +118,7 @@ TEST(ScriptTest, ReadsAKeyboardsNotesBendAndControllers) {
     K kind;
     int number, value;
   };
-  const Want want[] = {{K::NoteOn, 60, 100}, {K::NoteOff, 127, 0},       {K::NoteOff, 0, 0},
+  const Want want[] = {{K::NoteOn, 60, 100},     {K::NoteOff, 127, 0}, {K::NoteOff, 0, 0},
                        {K::PitchBend, 0, 16383}, {K::PitchBend, 0, 0}, {K::ControlChange, 74, 127}};
   ASSERT_EQ(r.script.commands.size(), 8u);
   for (int i = 0; i < 6; ++i) {
@@ -133,8 +133,8 @@ TEST(ScriptTest, ReadsAKeyboardsNotesBendAndControllers) {
 
 TEST(ScriptTest, AMIDIMessageIsWrittenAsWordsThatReadBackToIt) {
   using K = MIDIMessage::Kind;
-  const MIDIMessage messages[] = {{K::NoteOn, 60, 100}, {K::NoteOn, 0, 1},      {K::NoteOff, 127, 0},
-                                  {K::PitchBend, 0, 0}, {K::PitchBend, 0, 16383}, {K::ControlChange, 74, 127},
+  const MIDIMessage messages[] = {{K::NoteOn, 60, 100},      {K::NoteOn, 0, 1},        {K::NoteOff, 127, 0},
+                                  {K::PitchBend, 0, 0},      {K::PitchBend, 0, 16383}, {K::ControlChange, 74, 127},
                                   {K::ControlChange, 123, 0}};
   for (const MIDIMessage& m : messages) {
     const std::string words = midiScriptWords(m);
@@ -151,7 +151,8 @@ TEST(ScriptTest, AMIDIMessageIsWrittenAsWordsThatReadBackToIt) {
 // The playing aids: guides on and off, snapping to a scale and off, and the
 // words a take writes for them read back to the same.
 TEST(ScriptTest, ReadsThePlayingAidsAndWritesThemAsWordsThatReadBack) {
-  ScriptResult r = parseScript("at 1 guides on\nat 2 snap major:D\nat 3 snap off\nat 4 guides off\nat 5 snap blues\nend 6");
+  ScriptResult r =
+      parseScript("at 1 guides on\nat 2 snap major:D\nat 3 snap off\nat 4 guides off\nat 5 snap blues\nend 6");
   ASSERT_TRUE(r.ok()) << r.error;
   const std::vector<ScriptCommand>& c = r.script.commands;
   ASSERT_EQ(c.size(), 5u);
@@ -201,7 +202,9 @@ TEST(ScriptTest, AVoiceIsWrittenAsHexThatReadsBackToItsBytes) {
 // A UTF-8 byte-order mark, as some editors write, and line ends in CRLF; a
 // screenshot may go into a subfolder of the shots folder.
 TEST(ScriptTest, AcceptsAByteOrderMarkCrlfAndShotsInSubfolders) {
-  ScriptResult r = parseScript("\xEF\xBB\xBF" "at 0 screenshot shots/a.png\r\nat 1 screenshot ./b..c.png\r\nend 2\r\n");
+  ScriptResult r = parseScript(
+      "\xEF\xBB\xBF"
+      "at 0 screenshot shots/a.png\r\nat 1 screenshot ./b..c.png\r\nend 2\r\n");
   ASSERT_TRUE(r.ok()) << r.errorLine << ": " << r.error;
   ASSERT_EQ(r.script.commands.size(), 2u);
   EXPECT_EQ(r.script.file(r.script.commands[0]), "shots/a.png");
@@ -217,7 +220,8 @@ TEST(ScriptTest, MessagesCutLongTokensAndEscapeUnprintableBytes) {
       longWord + "\nend 2\n",
       "at " + longWord + " resign\nend 2\n",
       "at 1 down " + longWord + " 1\nend 2\n",
-      "at 1 \x1b[2J\xff\x07" "bell\nend 2\n",
+      "at 1 \x1b[2J\xff\x07"
+      "bell\nend 2\n",
   };
   for (const std::string& text : cases) {
     ScriptResult r = parseScript(text);
@@ -246,11 +250,9 @@ TEST(ScriptTest, ACutScriptPlaysToItsLastWholeLineAndOneSecondMore) {
     int afterLine;
   };
   const Cut cases[] = {
-      {"at 0 down 1 1\nat 1.5 up 1 1\n", 2, 1001500000, 2},
-      {"at 0 down 1 1\nat 1.5 up 1 1\nat 2 mo", 2, 1001500000, 2},
+      {"at 0 down 1 1\nat 1.5 up 1 1\n", 2, 1001500000, 2}, {"at 0 down 1 1\nat 1.5 up 1 1\nat 2 mo", 2, 1001500000, 2},
       {"at 0 down 1 1\nat 7 move 2 2", 1, 1000000000, 1},  // whole words, but no line end: left out
-      {"# only the take's header\n", 0, 1000000000, 1},
-      {"at 5 resign\n# a comment half writ", 1, 1005000000, 1},
+      {"# only the take's header\n", 0, 1000000000, 1},     {"at 5 resign\n# a comment half writ", 1, 1005000000, 1},
       {"at 999999999.5 resign\n", 1, kMaxScriptNs, 1},
   };
   for (const Cut& c : cases) {
@@ -333,7 +335,9 @@ TEST(ScriptTest, RefusesMalformedLinesWithTheirLineAndReason) {
       {"at 1 screenshot ../a.png\nend 2", 1, "not absolute, no '..'"},
       {"at 1 screenshot a/../../b.png\nend 2", 1, "not absolute, no '..'"},
       {"at 1 down 1 1\rat 2 up 1 1\rend 3\r", 1, "carriage return alone"},
-      {"\xEF\xBB\xBF\xEF\xBB\xBF" "end 1\n", 1, "found '\\xef\\xbb\\xbfend'"},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF"
+       "end 1\n",
+       1, "found '\\xef\\xbb\\xbfend'"},
       {"at 1 guides\nend 2", 1, "'guides' takes 'on' or 'off'"},
       {"at 1 guides yes\nend 2", 1, "'guides' takes 'on' or 'off'"},
       {"at 1 snap\nend 2", 1, "'snap' takes a scale or 'off'"},
@@ -426,7 +430,8 @@ volatile std::sig_atomic_t stopFlag = 0;
 void onSignal(int) { stopFlag = 1; }
 
 TEST(ScriptFile, ASignalStopsTheReadingWhileItWaits) {
-  struct sigaction action {}, old {};
+  struct sigaction action {
+  }, old{};
   action.sa_handler = onSignal;  // no SA_RESTART: the read returns EINTR
   sigemptyset(&action.sa_mask);
   sigaction(SIGUSR1, &action, &old);

@@ -396,8 +396,7 @@ TEST_P(UnsavedSettingsMessageTest, SaysOnceARunThatTheSettingsCannotBeSaved) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, UnsavedSettingsMessageTest,
-                         ::testing::Values(Refusal::ReadOnly, Refusal::FullDisk, Refusal::DataIsAFolder),
-                         refusalName);
+                         ::testing::Values(Refusal::ReadOnly, Refusal::FullDisk, Refusal::DataIsAFolder), refusalName);
 
 // ---- Files that hold a voice the instrument cannot read or may not replace ----
 
@@ -467,8 +466,8 @@ TEST(SettingsLeftAloneTest, AFileThatIsThereButCannotBeReadIsNeverReplaced) {
        },
        "Permission denied", true},
       {"a link loop", [](const TempDir& d) { symlink("data", d.file("data").c_str()); }, "Too many levels", false},
-      {"a dangling link", [](const TempDir& d) { symlink("elsewhere/voice", d.file("data").c_str()); },
-       "No such file", false},
+      {"a dangling link", [](const TempDir& d) { symlink("elsewhere/voice", d.file("data").c_str()); }, "No such file",
+       false},
       {"a FIFO", [](const TempDir& d) { mkfifo(d.file("data").c_str(), 0644); }, "it is a FIFO", false},
   };
   for (const Case& c : cases) {

@@ -31,11 +31,11 @@ std::vector<unsigned char> defaultFile() {
   for (int i = 0; i < 4; ++i) putFloat(b, 1.1f);
   for (int i = 0; i < 8; ++i) putFloat(b, 0.0f);  // decay, sustain
   for (int i = 0; i < 4; ++i) putFloat(b, 1.01f);
-  putWord(b, 0);        // delayRate
-  putFloat(b, 0.0f);    // delayFeedback
-  putFloat(b, 0.6f);    // masterVolume
-  putFloat(b, 0.0f);    // base
-  putFloat(b, 0.5f);    // range
+  putWord(b, 0);      // delayRate
+  putFloat(b, 0.0f);  // delayFeedback
+  putFloat(b, 0.6f);  // masterVolume
+  putFloat(b, 0.0f);  // base
+  putFloat(b, 0.5f);  // range
   for (int i = 0; i < 4; ++i) putWord(b, 65535);
   return b;
 }
@@ -71,8 +71,14 @@ TEST_F(SettingsFileTest, FirstLaunchWritesTheDefaultsIntoAFolderItCreates) {
 }
 
 TEST_F(SettingsFileTest, SaveAndLoadGiveBackEveryFiniteBitPattern) {
-  const float odd[] = {-0.0f, 1.5f, std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
-                       std::numeric_limits<float>::denorm_min(), -std::numeric_limits<float>::min(), 1e30f, -7.25f};
+  const float odd[] = {-0.0f,
+                       1.5f,
+                       std::numeric_limits<float>::max(),
+                       -std::numeric_limits<float>::max(),
+                       std::numeric_limits<float>::denorm_min(),
+                       -std::numeric_limits<float>::min(),
+                       1e30f,
+                       -7.25f};
   int i = 0;
   auto next = [&] { return odd[i++ % 8]; };
   for (auto* block : {sampleVolume, sampleAttack, sampleDecay, sampleSustain, sampleRelease})
@@ -111,12 +117,16 @@ TEST_F(SettingsFileTest, AStoredFloatThatIsNoFiniteNumberTakesItsDefault) {
     size_t at;
     float fallback;
   };
-  const Row rows[] = {
-      {"sampleVolume[0]", &sampleVolume[0], 0, 0.0f},   {"sampleVolume[2]", &sampleVolume[2], 8, 1.0f},
-      {"sampleAttack[1]", &sampleAttack[1], 20, 1.1f},  {"sampleDecay[3]", &sampleDecay[3], 44, 0.0f},
-      {"sampleSustain[0]", &sampleSustain[0], 48, 0.0f}, {"sampleRelease[2]", &sampleRelease[2], 72, 1.01f},
-      {"delayFeedback", &delayFeedback, 84, 0.0f},      {"masterVolume", &masterVolume, 88, 0.6f},
-      {"base", &base, 92, 0.0f},                        {"range", &range, 96, 0.5f}};
+  const Row rows[] = {{"sampleVolume[0]", &sampleVolume[0], 0, 0.0f},
+                      {"sampleVolume[2]", &sampleVolume[2], 8, 1.0f},
+                      {"sampleAttack[1]", &sampleAttack[1], 20, 1.1f},
+                      {"sampleDecay[3]", &sampleDecay[3], 44, 0.0f},
+                      {"sampleSustain[0]", &sampleSustain[0], 48, 0.0f},
+                      {"sampleRelease[2]", &sampleRelease[2], 72, 1.01f},
+                      {"delayFeedback", &delayFeedback, 84, 0.0f},
+                      {"masterVolume", &masterVolume, 88, 0.6f},
+                      {"base", &base, 92, 0.0f},
+                      {"range", &range, 96, 0.5f}};
   const uint32_t notFinite[] = {0x7FC00000u, 0xFFC00000u, 0x7FA00001u, 0x7F800000u, 0xFF800000u};
   for (const Row& row : rows) {
     for (uint32_t stored : notFinite) {
@@ -178,8 +188,8 @@ TEST_F(SettingsFileTest, ALongFileIsReadToItsFirst116BytesAndCutBackAtTheNextSav
 }
 
 TEST_F(SettingsFileTest, AnEchoLongerThanTheRingIsClampedAndPlaybackStaysInBounds) {
-  const std::pair<int32_t, int32_t> cases[] = {{1000000000, 44100}, {44101, 44100}, {44100, 44100},
-                                               {-5, 0}, {std::numeric_limits<int32_t>::min(), 0}};
+  const std::pair<int32_t, int32_t> cases[] = {
+      {1000000000, 44100}, {44101, 44100}, {44100, 44100}, {-5, 0}, {std::numeric_limits<int32_t>::min(), 0}};
   for (auto [stored, loaded] : cases) {
     SCOPED_TRACE(stored);
     std::vector<unsigned char> file = defaultFile();

@@ -50,8 +50,8 @@ double centsFromCMajor(double hz) {
 // The pitch held in every step of the glide.
 std::vector<double> stepPitches(const TempDir& dir, const std::vector<std::string>& options) {
   std::ofstream(dir.file("glide.txt")) << glide();
-  std::vector<std::string> args = {"--headless", dir.file("glide.txt"), "--record", dir.file("glide.wav"),
-                                   "--documents", dir.file("docs"), "--resources", appResources()};
+  std::vector<std::string> args = {"--headless",  dir.file("glide.txt"), "--record",    dir.file("glide.wav"),
+                                   "--documents", dir.file("docs"),      "--resources", appResources()};
   args.insert(args.end(), options.begin(), options.end());
   ZindleRun r = runZindle(args);
   EXPECT_EQ(r.status, 0) << r.errors;
@@ -86,8 +86,8 @@ TEST(SnapGlide, WithCMajorOnlyItsNotesSoundEachWithinACentAndEveryOneOnTheWay) {
   std::ifstream in(dir.file("take.txt"));
   const std::string take((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(take.find("\nat 0 snap major:C\n"), std::string::npos) << take.substr(0, 300);
-  ZindleRun replay = runZindle({"--headless", dir.file("take.txt"), "--settings", dir.file("take.txt.data"),
-                                "--record", dir.file("again.wav"), "--resources", appResources()});
+  ZindleRun replay = runZindle({"--headless", dir.file("take.txt"), "--settings", dir.file("take.txt.data"), "--record",
+                                dir.file("again.wav"), "--resources", appResources()});
   EXPECT_EQ(replay.status, 0) << replay.errors;
   EXPECT_EQ(readFile(dir.file("again.wav")), readFile(dir.file("glide.wav")));
 }
@@ -112,7 +112,8 @@ TEST(SnapGlide, AHeadlessRunNeverReadsTheWindowsKeptAids) {
   TempDir dir;
   std::filesystem::create_directories(dir.file("state/zindle"));
   std::ofstream(dir.file("state/zindle/playing")) << "guides on\nsnap on\nscale major:D\n";
-  std::ofstream(dir.file("touch.txt")) << "at 100 down 160 250\nat 400 screenshot shot.png\nat 500 up 160 250\nend 800\n";
+  std::ofstream(dir.file("touch.txt"))
+      << "at 100 down 160 250\nat 400 screenshot shot.png\nat 500 up 160 250\nend 800\n";
   auto render = [&](const std::string& name, const std::vector<std::string>& env) {
     ZindleRun r = runZindle({"--headless", dir.file("touch.txt"), "--record", dir.file(name + ".wav"), "--shots",
                              dir.file("."), "--resources", appResources()},

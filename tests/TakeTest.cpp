@@ -32,7 +32,9 @@ const char* const kKeys =
     "at 2900 midi off 69\n"
     "end 3300\n";
 
-std::string golden(const std::string& name) { return std::string(ZINDLE_SOURCE_DIR) + "/tests/golden/" + name + ".txt"; }
+std::string golden(const std::string& name) {
+  return std::string(ZINDLE_SOURCE_DIR) + "/tests/golden/" + name + ".txt";
+}
 
 // Plays `script` in `dir` with its take kept, replays the take, and checks
 // the replay's bytes and its own take. Returns the take.
@@ -98,8 +100,8 @@ TEST(Take, TheAidsItStartsWithAndEachChangeReplayToTheSameBytes) {
   ZindleRun replayed = runZindle({"--headless", take, "--settings", take + ".data", "--record", dir.file("again.wav")});
   ASSERT_EQ(replayed.status, 0) << replayed.errors;
   EXPECT_EQ(readFile(dir.file("again.wav")), readFile(dir.file("played.wav")));
-  ZindleRun unsnapped = runZindle({"--headless", script, "--record", dir.file("plain.wav"), "--documents",
-                                   dir.file("docs2")});
+  ZindleRun unsnapped =
+      runZindle({"--headless", script, "--record", dir.file("plain.wav"), "--documents", dir.file("docs2")});
   ASSERT_EQ(unsnapped.status, 0) << unsnapped.errors;
   EXPECT_NE(readFile(dir.file("plain.wav")), readFile(dir.file("played.wav"))) << "snapping was heard";
 }
@@ -107,16 +109,16 @@ TEST(Take, TheAidsItStartsWithAndEachChangeReplayToTheSameBytes) {
 // Replaying must not change what the next replay starts from.
 TEST(Take, ARunFromASettingsFileWritesNothingBack) {
   TempDir dir;
-  ZindleRun first = runZindle({"--headless", golden("b-overlay"), "--documents", dir.file("docs"), "--record-script",
-                               dir.file("take.txt")});
+  ZindleRun first = runZindle(
+      {"--headless", golden("b-overlay"), "--documents", dir.file("docs"), "--record-script", dir.file("take.txt")});
   ASSERT_EQ(first.status, 0) << first.errors;
   const std::vector<unsigned char> start = readFile(dir.file("take.txt.data"));
   ZindleRun replay = runZindle({"--headless", dir.file("take.txt"), "--settings", dir.file("take.txt.data")});
   ASSERT_EQ(replay.status, 0) << replay.errors;
   EXPECT_EQ(readFile(dir.file("take.txt.data")), start) << "the replay dragged sliders, and saved them elsewhere";
 
-  ZindleRun both = runZindle({"--headless", dir.file("take.txt"), "--settings", dir.file("take.txt.data"),
-                              "--documents", dir.file("docs")});
+  ZindleRun both = runZindle(
+      {"--headless", dir.file("take.txt"), "--settings", dir.file("take.txt.data"), "--documents", dir.file("docs")});
   EXPECT_EQ(both.status, 2);
   EXPECT_NE(both.errors.find("cannot go together"), std::string::npos) << both.errors;
 }
@@ -126,7 +128,8 @@ TEST(Take, ARunFromASettingsFileWritesNothingBack) {
 TEST(Take, AKilledTakeKeepsWholeLinesAndReplaysToItsLastSecond) {
   TempDir dir;
   std::string glide = "at 0 down 160 240\n";
-  for (int ms = 1; ms <= 300000; ++ms) glide += "at " + std::to_string(ms) + " move 160 " + std::to_string(ms % 400) + "\n";
+  for (int ms = 1; ms <= 300000; ++ms)
+    glide += "at " + std::to_string(ms) + " move 160 " + std::to_string(ms % 400) + "\n";
   glide += "end 300001\n";
   writeText(dir.file("glide.txt"), glide);
   const std::string take = dir.file("take.txt");
@@ -134,9 +137,9 @@ TEST(Take, AKilledTakeKeepsWholeLinesAndReplaysToItsLastSecond) {
     std::error_code none;
     return std::filesystem::file_size(take, none) > 256u << 10 && !none;
   };
-  ZindleRun played = runZindle({"--headless", dir.file("glide.txt"), "--documents", dir.file("docs"),
-                                "--record-script", take},
-                               {}, "", {SIGKILL, grown});
+  ZindleRun played =
+      runZindle({"--headless", dir.file("glide.txt"), "--documents", dir.file("docs"), "--record-script", take}, {}, "",
+                {SIGKILL, grown});
   ASSERT_EQ(played.status, 128 + SIGKILL) << played.errors;
   const std::vector<unsigned char> bytes = readFile(take);
   ASSERT_GT(bytes.size(), 256u << 10);
@@ -158,10 +161,11 @@ TEST(Take, AKilledTakeKeepsWholeLinesAndReplaysToItsLastSecond) {
 TEST(Take, ATakeWithoutItsStartingSettingsFails) {
   TempDir dir;
   std::filesystem::create_directory(dir.file("take.txt.data"));  // nothing can be written there, even by root
-  ZindleRun r = runZindle({"--headless", golden("a-notes"), "--documents", dir.file("docs"), "--record-script",
-                           dir.file("take.txt")});
+  ZindleRun r = runZindle(
+      {"--headless", golden("a-notes"), "--documents", dir.file("docs"), "--record-script", dir.file("take.txt")});
   EXPECT_EQ(r.status, 1) << r.errors;
-  EXPECT_NE(r.errors.find("cannot keep the take's starting settings in " + dir.file("take.txt.data")), std::string::npos)
+  EXPECT_NE(r.errors.find("cannot keep the take's starting settings in " + dir.file("take.txt.data")),
+            std::string::npos)
       << r.errors;
   EXPECT_EQ(r.errors.find('\n'), r.errors.size() - 1) << "one line: " << r.errors;
 }

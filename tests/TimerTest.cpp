@@ -23,8 +23,18 @@ class Timers : public ::testing::Test {
 
 TEST_F(Timers, FireInTimeOrderEachAtItsOwnTime) {
   std::vector<std::pair<char, double>> fired;
-  auto a = NSTimer::scheduledTimerWithTimeInterval(0.25, [&] { fired.push_back({'a', loop->now()}); }, nullptr, true);
-  auto b = NSTimer::scheduledTimerWithTimeInterval(0.4, [&] { fired.push_back({'b', loop->now()}); }, nullptr, false);
+  auto a = NSTimer::scheduledTimerWithTimeInterval(
+      0.25,
+      [&] {
+        fired.push_back({'a', loop->now()});
+      },
+      nullptr, true);
+  auto b = NSTimer::scheduledTimerWithTimeInterval(
+      0.4,
+      [&] {
+        fired.push_back({'b', loop->now()});
+      },
+      nullptr, false);
   EXPECT_EQ(loop->nextFireDate(), 100.25);
   EXPECT_EQ(loop->nextFireDate(a.get()), 100.4) << "the next date but one timer's";
   EXPECT_EQ(loop->fireTimersDueBy(101.0), 5);
@@ -42,7 +52,8 @@ TEST_F(Timers, FireInTimeOrderEachAtItsOwnTime) {
 
 TEST_F(Timers, ASkippedFiringKeepsTheDatesButNotTheAction) {
   std::vector<double> ran, asked;
-  auto a = NSTimer::scheduledTimerWithTimeInterval(0.25, [&] { ran.push_back(loop->now()); }, nullptr, true);
+  auto a = NSTimer::scheduledTimerWithTimeInterval(
+      0.25, [&] { ran.push_back(loop->now()); }, nullptr, true);
   loop->setSkipAction([&](const NSTimer& t) {
     asked.push_back(loop->now());
     return &t == a.get() && asked.size() % 2 == 1;  // every other one
@@ -64,7 +75,8 @@ TEST_F(Timers, ATimerMayInvalidateItselfOrScheduleAnother) {
       [&] {
         ++firstCount;
         first->invalidate();
-        second = NSTimer::scheduledTimerWithTimeInterval(0.5, [&] { ++secondCount; }, nullptr, true);
+        second = NSTimer::scheduledTimerWithTimeInterval(
+            0.5, [&] { ++secondCount; }, nullptr, true);
       },
       nullptr, true);
   loop->fireTimersDueBy(102.0);  // first at 101, then the second at 101.5 and 102

@@ -24,9 +24,15 @@ struct Recorder : UIImageView {
     log.push_back(name + " " + phase + " " + std::to_string(int(p.x)) + "," + std::to_string(int(p.y)));
     EXPECT_EQ(touches.count(), 1u);
   }
-  void touchesBegan(const NSSet& t, UIEvent* e) override { handles ? record("began", t, e) : UIView::touchesBegan(t, e); }
-  void touchesMoved(const NSSet& t, UIEvent* e) override { handles ? record("moved", t, e) : UIView::touchesMoved(t, e); }
-  void touchesEnded(const NSSet& t, UIEvent* e) override { handles ? record("ended", t, e) : UIView::touchesEnded(t, e); }
+  void touchesBegan(const NSSet& t, UIEvent* e) override {
+    handles ? record("began", t, e) : UIView::touchesBegan(t, e);
+  }
+  void touchesMoved(const NSSet& t, UIEvent* e) override {
+    handles ? record("moved", t, e) : UIView::touchesMoved(t, e);
+  }
+  void touchesEnded(const NSSet& t, UIEvent* e) override {
+    handles ? record("ended", t, e) : UIView::touchesEnded(t, e);
+  }
   void touchesCancelled(const NSSet& t, UIEvent* e) override {
     handles ? record("cancelled", t, e) : UIView::touchesCancelled(t, e);
   }
@@ -220,9 +226,9 @@ TEST(Input, MouseAndFingersBecomeTouches) {
   EXPECT_TRUE(send(mouse(SDL_MOUSEBUTTONUP, 690, 990), bars));
 
   // The finger on the bottom edge lands just inside the window (logged truncated).
-  const std::vector<std::string> expected{"root began 80,33", "root moved 10,20", "root ended 320,480",
-                                          "root began 160,479", "root ended 160,479",
-                                          "root began 120,130", "root ended 330,485"};
+  const std::vector<std::string> expected{"root began 80,33",   "root moved 10,20",   "root ended 320,480",
+                                          "root began 160,479", "root ended 160,479", "root began 120,130",
+                                          "root ended 330,485"};
   EXPECT_EQ(t.log, expected);
 }
 

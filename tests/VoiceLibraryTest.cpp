@@ -19,15 +19,21 @@ namespace {
 
 // A voice laid out by hand: the defaults with the master volume (offset 88) set.
 VoiceBytes voiceOfVolume(float volume) {
-  static const unsigned char kDefaults[] = {
-      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x3f, 0, 0, 0, 0,                           // volume
-      0xcd, 0xcc, 0x8c, 0x3f, 0xcd, 0xcc, 0x8c, 0x3f, 0xcd, 0xcc, 0x8c, 0x3f, 0xcd, 0xcc, 0x8c, 0x3f,  // attack 1.1
-      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,                                 // decay
-      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,                                 // sustain
-      0xae, 0x47, 0x81, 0x3f, 0xae, 0x47, 0x81, 0x3f, 0xae, 0x47, 0x81, 0x3f, 0xae, 0x47, 0x81, 0x3f,  // release 1.01
-      0, 0, 0, 0, 0, 0, 0, 0,                                                         // delayRate, feedback
-      0x9a, 0x99, 0x19, 0x3f, 0, 0, 0, 0, 0, 0, 0, 0x3f,                              // master 0.6, base, range 0.5
-      0xff, 0xff, 0, 0, 0xff, 0xff, 0, 0, 0xff, 0xff, 0, 0, 0xff, 0xff, 0, 0};        // clip ceilings 65535
+  static const unsigned char kDefaults[] = {0,    0,    0,    0,    0,    0,    0,    0,
+                                            0,    0,    0x80, 0x3f, 0,    0,    0,    0,  // volume
+                                            0xcd, 0xcc, 0x8c, 0x3f, 0xcd, 0xcc, 0x8c, 0x3f,
+                                            0xcd, 0xcc, 0x8c, 0x3f, 0xcd, 0xcc, 0x8c, 0x3f,  // attack 1.1
+                                            0,    0,    0,    0,    0,    0,    0,    0,
+                                            0,    0,    0,    0,    0,    0,    0,    0,  // decay
+                                            0,    0,    0,    0,    0,    0,    0,    0,
+                                            0,    0,    0,    0,    0,    0,    0,    0,  // sustain
+                                            0xae, 0x47, 0x81, 0x3f, 0xae, 0x47, 0x81, 0x3f,
+                                            0xae, 0x47, 0x81, 0x3f, 0xae, 0x47, 0x81, 0x3f,  // release 1.01
+                                            0,    0,    0,    0,    0,    0,    0,    0,     // delayRate, feedback
+                                            0x9a, 0x99, 0x19, 0x3f, 0,    0,    0,    0,
+                                            0,    0,    0,    0x3f,  // master 0.6, base, range 0.5
+                                            0xff, 0xff, 0,    0,    0xff, 0xff, 0,    0,
+                                            0xff, 0xff, 0,    0,    0xff, 0xff, 0,    0};  // clip ceilings 65535
   static_assert(sizeof kDefaults == kSettingsBytes);
   VoiceBytes v;
   std::copy(std::begin(kDefaults), std::end(kDefaults), v.begin());
@@ -68,7 +74,9 @@ class VoiceLibraryTest : public EngineTest {
     setDocumentsDirectory("");
   }
   static std::vector<unsigned char> text(const std::string& s) { return {s.begin(), s.end()}; }
-  void factory(const std::string& name, const VoiceBytes& v) { writeVoice(resources.file("Zindle.app/voices/" + name), v); }
+  void factory(const std::string& name, const VoiceBytes& v) {
+    writeVoice(resources.file("Zindle.app/voices/" + name), v);
+  }
   std::string voices() const { return config.file("voices"); }
   void player(const std::string& name, const VoiceBytes& v) {
     std::filesystem::create_directories(voices());
@@ -92,8 +100,8 @@ class VoiceLibraryTest : public EngineTest {
 };
 
 TEST(NaturalOrder, DigitRunsCompareByValue) {
-  const std::vector<std::string> sorted = {"a",        "a1",       "a2",       "a10",      "b",
-                                           "voice 01", "voice 1",  "voice 2",  "voice 9",  "voice 10",
+  const std::vector<std::string> sorted = {"a",         "a1",       "a2",       "a10",     "b",
+                                           "voice 01",  "voice 1",  "voice 2",  "voice 9", "voice 10",
                                            "voice 10b", "voice 99", "voice 100"};
   for (size_t i = 0; i + 1 < sorted.size(); ++i) {
     EXPECT_TRUE(naturalLess(sorted[i], sorted[i + 1])) << sorted[i] << " < " << sorted[i + 1];

@@ -49,8 +49,8 @@ double noteHz(const std::vector<unsigned char>& voice) {
 // (no voices of the user's) and its settings kept in `dir`/docs.
 ZindleRun play(const TempDir& dir, const std::string& script, std::vector<std::string> extra = {}) {
   writeText(dir.file("play.txt"), script);
-  std::vector<std::string> args = {"--headless", dir.file("play.txt"), "--resources", kResources, "--record",
-                                   dir.file("play.wav")};
+  std::vector<std::string> args = {"--headless", dir.file("play.txt"), "--resources",
+                                   kResources,   "--record",           dir.file("play.wav")};
   if (std::find(extra.begin(), extra.end(), "--settings") == extra.end()) {
     args.push_back("--documents");
     args.push_back(dir.file("docs"));
@@ -171,7 +171,8 @@ TEST(VoiceRun, EveryFactoryVoiceSoundsItsOwnAndAsItsFileDoes) {
   constexpr double kStepMs = 1000, kFirstMs = 500, kHeard = 10;
   std::string held = "at 100 down 160 240\n";
   for (size_t k = 0; k < voices.size(); ++k)
-    held += "at " + std::to_string(int(kFirstMs + kStepMs * double(k))) + " " + voiceScriptWords(voices[k].bytes) + "\n";
+    held +=
+        "at " + std::to_string(int(kFirstMs + kStepMs * double(k))) + " " + voiceScriptWords(voices[k].bytes) + "\n";
   held += "end " + std::to_string(int(kFirstMs + kStepMs * double(voices.size()))) + "\n";
   TempDir heldDir;
   ZindleRun r = play(heldDir, held, {"--default-settings"});
@@ -209,12 +210,11 @@ TEST(VoiceRun, EveryFactoryVoiceSoundsItsOwnAndAsItsFileDoes) {
     before = whileHeld;
 
     TempDir fromFile;
-    ZindleRun own = play(fromFile, "at 150 down 160 240\nat 1150 up 160 240\nend 1300\n",
-                         {"--settings", factoryPath(v.name)});
+    ZindleRun own =
+        play(fromFile, "at 150 down 160 240\nat 1150 up 160 240\nend 1300\n", {"--settings", factoryPath(v.name)});
     ASSERT_EQ(own.status, 0) << own.errors;
     const VoiceReading alone = measureVoice(readRecording(fromFile.file("play.wav")), frameAt(150 + kHeard), hz);
-    const VoiceReading changed =
-        measureVoice(notesSound, frameAt(kNoteMs * double(k) + 50 + kDownMs + kHeard), hz);
+    const VoiceReading changed = measureVoice(notesSound, frameAt(kNoteMs * double(k) + 50 + kDownMs + kHeard), hz);
     std::printf("file:  %s\nafter: %s\n", describe(v.name, alone).c_str(), describe(v.name, changed).c_str());
     EXPECT_NEAR(changed.centroidHz, alone.centroidHz, 0.06 * alone.centroidHz) << v.name;
     for (size_t h = 0; h < alone.harmonicsDb.size(); ++h) {

@@ -139,7 +139,8 @@ TEST_F(WavLoadTest, AcceptsExactlyTheFilesTheRulesAllow) {
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->frames, c.frames);
     // The loop starts at the data chunk's size field, inside the copy.
-    size_t dataAt = bytes.size() - c.wave.after.size() - size_t(c.wave.bodyBytes < 0 ? c.wave.dataSize : c.wave.bodyBytes) - 8;
+    size_t dataAt =
+        bytes.size() - c.wave.after.size() - size_t(c.wave.bodyBytes < 0 ? c.wave.dataSize : c.wave.bodyBytes) - 8;
     const auto* copy = reinterpret_cast<const unsigned char*>(info + 1);
     EXPECT_EQ(reinterpret_cast<const unsigned char*>(static_cast<const int16_t*>(info->samples)), copy + dataAt + 4);
     EXPECT_EQ(std::memcmp(copy, bytes.data(), bytes.size()), 0) << "an exact copy of the file";
@@ -230,8 +231,8 @@ TEST_F(WavLoadTest, FilesMadeBySoxLoadOrAreRejectedByTheRules) {
   };
   for (const SoxCase& c : cases) {
     SCOPED_TRACE(c.options);
-    std::string command = std::string("sox -n ") + c.options + " " + dir.file("Zindle.app/sox.wav") +
-                          " synth 0.1 sine 440 2>/dev/null";
+    std::string command =
+        std::string("sox -n ") + c.options + " " + dir.file("Zindle.app/sox.wav") + " synth 0.1 sine 440 2>/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     WavInfo* info = wavLoad("sox.wav");
     EXPECT_EQ(info != nullptr, c.loads);

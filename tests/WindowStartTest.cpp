@@ -59,10 +59,10 @@ TEST(WindowStart, AServerThatRefusesTheGLContextIsOneOfOurLines) {
   if (x.display().empty()) GTEST_SKIP() << "Xvfb could not start here";
   TempDir dir;
   // No GL driver can be loaded: the server refuses the GLX context.
-  ZindleRun run = runZindle({"--resources", appResources(), "--documents", dir.file("docs"), "--no-midi"},
-                            {"DISPLAY=" + x.display(), "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=",
-                             "LIBGL_DRIVERS_PATH=" + dir.file("no-drivers"), "XDG_STATE_HOME=" + dir.file("state"),
-                             "SDL_AUDIODRIVER=dummy"});
+  ZindleRun run = runZindle(
+      {"--resources", appResources(), "--documents", dir.file("docs"), "--no-midi"},
+      {"DISPLAY=" + x.display(), "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "LIBGL_DRIVERS_PATH=" + dir.file("no-drivers"),
+       "XDG_STATE_HOME=" + dir.file("state"), "SDL_AUDIODRIVER=dummy"});
   EXPECT_EQ(run.status, 1) << run.errors;
   EXPECT_NE(run.errors.find("zindle: cannot show the instrument: "), std::string::npos) << run.errors;
   EXPECT_EQ(run.errors.find("X Error of failed request"), std::string::npos) << run.errors;

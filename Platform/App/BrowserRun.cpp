@@ -136,7 +136,8 @@ class BrowserRun : public ApplicationRun {
   AudioDevice* device() override { return sound_; }
 
   int play(UIApplication& application, AudioRecorder* recorder, TakeRecorder* take) override {
-    if (recorder || take) say("a page records nothing: --record and --record-script are for the desktop and --headless");
+    if (recorder || take)
+      say("a page records nothing: --record and --record-script are for the desktop and --headless");
     keepFolderInBrowserStorage(documentsDirectory(), "zindle");
     keepFolderInBrowserStorage(voicesDirectory(), "zindle-voices");
     keepFolderInBrowserStorage(stateDirectory(), "zindle-state");

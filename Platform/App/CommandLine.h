@@ -21,21 +21,21 @@
 #include "MusicalScale.h"
 
 struct CommandLine {
-  int scale = 0;          // window pixels a point; 0: the largest whole factor that fits
-  std::string resources;  // the folder holding Zindle.app/; empty: the default
-  std::string documents;  // where the settings file lives; empty: the default
-  std::string record;     // WAV file to write what is played; empty: none
-  std::string headless;   // script to run without a display ("-": standard input); empty: a window
-  std::string shots;      // the folder the script's screenshots go in; empty: the current one
-  std::string recordScript;  // file to write the take to, as a script; empty: none
-  std::string settings;      // settings file to start from, never written; empty: the user's
-  std::string midiApi;    // "alsa" or "jack"; empty: the ALSA sequencer where there is one, else JACK
-  std::string midiPort;   // connect the first MIDI source whose name contains this; empty: none
-  bool noMidi = false;    // open no MIDI port
-  std::string audio = "sdl";  // the sound device: "sdl" or "jack"
-  std::string device;        // SDL output to play through; empty: the default one
-  int buffer = 0;            // SDL's device buffer, in frames; 0: kDefaultDeviceFrames
-  bool noConnect = false;    // leave JACK's outputs unconnected
+  int scale = 0;                 // window pixels a point; 0: the largest whole factor that fits
+  std::string resources;         // the folder holding Zindle.app/; empty: the default
+  std::string documents;         // where the settings file lives; empty: the default
+  std::string record;            // WAV file to write what is played; empty: none
+  std::string headless;          // script to run without a display ("-": standard input); empty: a window
+  std::string shots;             // the folder the script's screenshots go in; empty: the current one
+  std::string recordScript;      // file to write the take to, as a script; empty: none
+  std::string settings;          // settings file to start from, never written; empty: the user's
+  std::string midiApi;           // "alsa" or "jack"; empty: the ALSA sequencer where there is one, else JACK
+  std::string midiPort;          // connect the first MIDI source whose name contains this; empty: none
+  bool noMidi = false;           // open no MIDI port
+  std::string audio = "sdl";     // the sound device: "sdl" or "jack"
+  std::string device;            // SDL output to play through; empty: the default one
+  int buffer = 0;                // SDL's device buffer, in frames; 0: kDefaultDeviceFrames
+  bool noConnect = false;        // leave JACK's outputs unconnected
   bool defaultSettings = false;  // start from the defaults, keeping the old file as data.bak
   std::string voice;             // the voice to start from; empty: the settings file's
   bool listVoices = false;

@@ -78,8 +78,8 @@ class HeadlessRun : public ApplicationRun {
     script_ = std::move(parsed.script);
     if (script_.cut)
       say(scriptName() + ": cut after line " + std::to_string(script_.cutAfterLine) +
-          " (no 'end T', as a take a kill cut short leaves it): playing to " +
-          std::to_string(script_.endNs / 1000000) + " ms, a second past its last command");
+          " (no 'end T', as a take a kill cut short leaves it): playing to " + std::to_string(script_.endNs / 1000000) +
+          " ms, a second past its last command");
     struct stat st;
     if (!line_.shots.empty() && (stat(line_.shots.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
       say("--shots " + line_.shots + ": it is not a folder");
@@ -134,6 +134,4 @@ class HeadlessRun : public ApplicationRun {
 
 }  // namespace
 
-std::unique_ptr<ApplicationRun> makeHeadlessRun(const CommandLine& line) {
-  return std::make_unique<HeadlessRun>(line);
-}
+std::unique_ptr<ApplicationRun> makeHeadlessRun(const CommandLine& line) { return std::make_unique<HeadlessRun>(line); }

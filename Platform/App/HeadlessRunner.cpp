@@ -249,8 +249,8 @@ bool HeadlessRunner::leaveOut(const NSTimer& timer) {
   const UIFrameSource* frames = application_.frames();
   if (!frames || frames->frameTimer() != &timer) return false;
   const bool unseen =
-      !drawEveryFrame_ && (!screenshotAhead() ||
-                           (wholeFrames_ && !mayBeSeen(NSRunLoop::mainRunLoop()->now(), timer.timeInterval())));
+      !drawEveryFrame_ &&
+      (!screenshotAhead() || (wholeFrames_ && !mayBeSeen(NSRunLoop::mainRunLoop()->now(), timer.timeInterval())));
   if (unseen) ++framesLeftOut_;
   return unseen;
 }

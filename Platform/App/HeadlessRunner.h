@@ -50,7 +50,6 @@ class TakeRecorder;
 
 class HeadlessRunner {
  public:
-
   // The application's main interface must be loaded; it is not launched yet.
   // `recorder`, if any, must be open.
   HeadlessRunner(UIApplication& application, OfflineAudioDevice& device, AudioRecorder* recorder);
@@ -108,9 +107,9 @@ class HeadlessRunner {
   PlayingAids startingAids_;
 
   uint32_t framesPerBuffer_ = 0;  // the queue's, known from the launch on
-  int64_t nowNs_ = 0;  // the clock, after the events delivered so far
-  int64_t runNs_ = 0;  // virtual time during which the queue has run, up to nowNs_
-  uint64_t framesBefore_ = 0;  // what the device had played before the launch
+  int64_t nowNs_ = 0;             // the clock, after the events delivered so far
+  int64_t runNs_ = 0;             // virtual time during which the queue has run, up to nowNs_
+  uint64_t framesBefore_ = 0;     // what the device had played before the launch
 
   bool drawEveryFrame_ = false;
   bool wholeFrames_ = false;

@@ -23,9 +23,19 @@ constexpr KeyBinding note(char place, int semitone) {
 }
 
 constexpr KeyBinding kKeys[] = {
-    note('a', 0),  note('w', 1),  note('s', 2), note('e', 3),  note('d', 4),
-    note('f', 5),  note('t', 6),  note('g', 7), note('y', 8),  note('h', 9),
-    note('u', 10), note('j', 11), note('k', 12),
+    note('a', 0),
+    note('w', 1),
+    note('s', 2),
+    note('e', 3),
+    note('d', 4),
+    note('f', 5),
+    note('t', 6),
+    note('g', 7),
+    note('y', 8),
+    note('h', 9),
+    note('u', 10),
+    note('j', 11),
+    note('k', 12),
     {true, usageOf('z'), KeyModifiers::None, KeyAction::OctaveDown},
     {true, usageOf('x'), KeyModifiers::None, KeyAction::OctaveUp},
     {true, kEscapeUsage, KeyModifiers::Any, KeyAction::Escape},

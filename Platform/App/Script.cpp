@@ -161,16 +161,14 @@ struct Parser {
 
   bool touch(int line, ScriptCommand& c, const std::vector<std::string_view>& w) {
     std::string_view verb = w[2];
-    if (w.size() != 5)
-      return fail(line, quotedWord(verb) + " takes a point: at T " + std::string(verb) + " X Y");
+    if (w.size() != 5) return fail(line, quotedWord(verb) + " takes a point: at T " + std::string(verb) + " X Y");
     std::optional<float> x = parseCoordinate(w[3]), y = parseCoordinate(w[4]);
     if (!x || !y) return fail(line, quotedWord(x ? w[4] : w[3]) + " is not a coordinate in points");
     // Anywhere, as a take writes it: a press in the bars beside the picture
     // goes down off the screen and holds the finger, reaching no view.
     if (c.action == ScriptAction::Down && touchLine)
       return fail(line, "a finger is already down (since line " + std::to_string(touchLine) + "); lift it first");
-    if (c.action != ScriptAction::Down && !touchLine)
-      return fail(line, quotedWord(verb) + " with no finger down");
+    if (c.action != ScriptAction::Down && !touchLine) return fail(line, quotedWord(verb) + " with no finger down");
     touchLine = c.action == ScriptAction::Up ? 0 : (c.action == ScriptAction::Down ? line : touchLine);
     c.x = *x;
     c.y = *y;
@@ -278,8 +276,8 @@ struct Parser {
     } else if (verb == "screenshot") {
       if (w.size() != 4 || !endsWithPng(w[3])) return fail(line, "'screenshot' takes one file name ending in .png");
       if (!staysInside(w[3]))
-        return fail(line, "'screenshot' takes a name inside the shots folder (not absolute, no '..'), not " +
-                              quotedWord(w[3]));
+        return fail(
+            line, "'screenshot' takes a name inside the shots folder (not absolute, no '..'), not " + quotedWord(w[3]));
       c.action = ScriptAction::Screenshot;
       c.item = uint32_t(result.script.shots.size());
       result.script.shots.emplace_back(w[3]);
@@ -314,12 +312,14 @@ struct Parser {
       return event(number, w);
     }
     if (w[0] == "end") {
-      if (w.size() != 2 && w.size() != 3) return fail(number, "'end' takes a time and, if need be, frames: end T [FRAMES]");
+      if (w.size() != 2 && w.size() != 3)
+        return fail(number, "'end' takes a time and, if need be, frames: end T [FRAMES]");
       ended = true;
       if (w.size() == 3) {
         std::optional<int64_t> frames = parseFrames(w[2]);
-        if (!frames) return fail(number, quotedWord(w[2]) + " is not a number of frames (0 to " +
-                                             std::to_string(kMaxScriptFrames) + ")");
+        if (!frames)
+          return fail(number,
+                      quotedWord(w[2]) + " is not a number of frames (0 to " + std::to_string(kMaxScriptFrames) + ")");
         result.script.endFrames = *frames;
       }
       return timeAt(number, w[1], result.script.endNs);

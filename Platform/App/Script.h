@@ -66,19 +66,19 @@ enum class ScriptAction : uint8_t {
 // (a screenshot's file name lies in Script::shots, a voice in Script::voices).
 struct ScriptCommand {
   int64_t timeNs = 0;  // virtual time in nanoseconds: exact for six decimals of a millisecond
-  float x = 0;  // Down, Move, Up
+  float x = 0;         // Down, Move, Up
   float y = 0;
-  int32_t line = 0;  // where it was written, for messages
+  int32_t line = 0;   // where it was written, for messages
   uint32_t item = 0;  // Screenshot: its index in Script::shots; Voice: in Script::voices
-  MIDIMessage midi;  // Midi
+  MIDIMessage midi;   // Midi
   ScriptAction action = ScriptAction::Down;
   bool on = false;     // Guides, Snap
   MusicalScale scale;  // Snap, when on
 };
 
 struct Script {
-  std::vector<ScriptCommand> commands;  // in time order, as written
-  std::vector<std::string> shots;       // the screenshots' file names
+  std::vector<ScriptCommand> commands;             // in time order, as written
+  std::vector<std::string> shots;                  // the screenshots' file names
   std::vector<std::vector<unsigned char>> voices;  // the voices' bytes, a settings file's each
   int64_t endNs = 0;
   // The frames the recording holds at the end (a take's live recording had

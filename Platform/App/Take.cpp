@@ -99,7 +99,8 @@ void TakeRecorder::apply(const std::string& event, const std::function<bool()>& 
 void TakeRecorder::apply(const std::function<std::string()>& words, const std::function<bool()>& act) {
   AudioQueueRef queue = AudioOutputQueue();
   bool taken = false;
-  CallbackGap gap = AudioQueueApplyBetweenCallbacks(queue, [&] { taken = act(); }, kMaxWaitNs);
+  CallbackGap gap = AudioQueueApplyBetweenCallbacks(
+      queue, [&] { taken = act(); }, kMaxWaitNs);
   if (fd_ < 0 || !taken) return;
   const std::string event = words();
   if (event.empty()) return;
@@ -163,8 +164,10 @@ void TakeRecorder::flush() {
   while (done < pending_.size() && writeError_ == 0) {
     ssize_t n = ::write(fd_, pending_.data() + done, pending_.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) writeError_ = n < 0 ? errno : ENOSPC;
-    else done += size_t(n);
+    if (n <= 0)
+      writeError_ = n < 0 ? errno : ENOSPC;
+    else
+      done += size_t(n);
   }
   pending_.clear();
 }

@@ -78,7 +78,7 @@ class TakeRecorder {
   int fd_ = -1;
   std::string path_;
   std::string error_;
-  std::string pending_;  // whole lines not yet written
+  std::string pending_;    // whole lines not yet written
   int64_t flushedAt_ = 0;  // real time of the last write, in ns
   int writeError_ = 0;     // the errno of the first failed write
   bool failed_ = false;

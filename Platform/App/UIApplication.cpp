@@ -61,9 +61,7 @@ void UIApplication::willTerminate() {
   delegate()->applicationWillTerminate(this);
 }
 
-void UIApplication::didReceiveMIDI(const MIDIMessage& message) {
-  delegate()->applicationDidReceiveMIDI(this, message);
-}
+void UIApplication::didReceiveMIDI(const MIDIMessage& message) { delegate()->applicationDidReceiveMIDI(this, message); }
 
 void UIApplication::didChangePlayingAids(const PlayingAids& aids) {
   aids_ = aids;
@@ -162,8 +160,7 @@ int chooseFolders(const CommandLine& line) {
     }
     setHomeDirectory(line.resources);
   } else if (!isDirectory(homeDirectory() + "/Zindle.app")) {
-    say("no Zindle.app folder with the sounds and pictures (looked in " + placesLooked() +
-        "): use --resources DIR");
+    say("no Zindle.app folder with the sounds and pictures (looked in " + placesLooked() + "): use --resources DIR");
     return kExitFailed;
   }
   if (!resourcePathsFit()) {
@@ -317,7 +314,8 @@ bool sameFile(const std::string& a, const std::string& b) {
   struct stat sa, sb;
   if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
   std::error_code ea, eb;
-  const std::filesystem::path ca = std::filesystem::weakly_canonical(a, ea), cb = std::filesystem::weakly_canonical(b, eb);
+  const std::filesystem::path ca = std::filesystem::weakly_canonical(a, ea),
+                              cb = std::filesystem::weakly_canonical(b, eb);
   return !ea && !eb && ca == cb;
 }
 
@@ -386,7 +384,8 @@ bool closeRecording(AudioRecorder& recorder) {
 // The start-up both runs share, in order: what the run opens, the sound
 // device, the main interface, the recording; then the run itself; then all
 // of it closed again in reverse.
-int runApplication(const CommandLine& line, const UIMainInterfaceFile& file, const KeptFiles& kept, ApplicationRun& run) {
+int runApplication(const CommandLine& line, const UIMainInterfaceFile& file, const KeptFiles& kept,
+                   ApplicationRun& run) {
   if (std::string refused = refusedOutput(line, kept); !refused.empty()) {
     say(refused);
     return kExitBadInput;
@@ -397,7 +396,8 @@ int runApplication(const CommandLine& line, const UIMainInterfaceFile& file, con
   {
     UIApplication application(file);
     // A run that writes no settings back writes no voices either.
-    application.setLaunchOptions({line.voice, line.settings.empty() && (line.headless.empty() || !line.documents.empty())});
+    application.setLaunchOptions(
+        {line.voice, line.settings.empty() && (line.headless.empty() || !line.documents.empty())});
     AudioRecorder recorder;
     TakeRecorder take;
     std::string reason;

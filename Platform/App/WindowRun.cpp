@@ -132,8 +132,8 @@ class WindowRun : public ApplicationRun {
     std::string reason;
     if (listOutputDevices(names, reason) && std::find(names.begin(), names.end(), line_.device) != names.end())
       return 0;
-    say("--device " + quotedWord(line_.device) + ": no such sound output" + (reason.empty() ? "" : " (" + reason + ")") +
-        "; --list-devices lists them");
+    say("--device " + quotedWord(line_.device) + ": no such sound output" +
+        (reason.empty() ? "" : " (" + reason + ")") + "; --list-devices lists them");
     return kExitBadInput;
   }
 
@@ -252,9 +252,9 @@ class WindowRun : public ApplicationRun {
     const SDL_Keycode sym = key.keysym.sym;
     const uint32_t character = sym > SDLK_SPACE && sym < SDLK_DELETE ? uint32_t(sym) : 0;
     bool taken = false;
-    std::optional<KeyAction> left = keys_.keyDown(application, uint32_t(key.keysym.scancode), character,
-                                                  (key.keysym.mod & KMOD_CTRL) != 0, (key.keysym.mod & KMOD_ALT) != 0,
-                                                  taken);
+    std::optional<KeyAction> left =
+        keys_.keyDown(application, uint32_t(key.keysym.scancode), character, (key.keysym.mod & KMOD_CTRL) != 0,
+                      (key.keysym.mod & KMOD_ALT) != 0, taken);
     if (left == KeyAction::Quit) return true;
     if (left == KeyAction::Fullscreen)
       if (DisplayBackend* display = currentDisplay()) display->toggleFullscreen();
@@ -270,9 +270,7 @@ class WindowRun : public ApplicationRun {
     switch (event.type) {
       case SDL_QUIT:
       case SDL_APP_TERMINATING: return true;
-      case SDL_APP_LOWMEMORY:
-        act("memory", [&] { return application.didReceiveMemoryWarning(), true; });
-        return false;
+      case SDL_APP_LOWMEMORY: act("memory", [&] { return application.didReceiveMemoryWarning(), true; }); return false;
       case SDL_APP_WILLENTERBACKGROUND:
         keys_.releaseAll(application);
         resign(application);
@@ -319,8 +317,8 @@ class WindowRun : public ApplicationRun {
   // touches snap to.
   void showTitle(UIApplication& application) {
     const PlayingAids& aids = application.playingAids();
-    const std::string title = windowTitle(
-        {application.voiceName(), aids.snap ? scaleTitle(aids.scale) : "", !audio_->hasOutput()});
+    const std::string title =
+        windowTitle({application.voiceName(), aids.snap ? scaleTitle(aids.scale) : "", !audio_->hasOutput()});
     if (title == title_) return;
     title_ = title;
     if (DisplayBackend* display = currentDisplay()) display->setTitle(title);
@@ -374,9 +372,8 @@ class WindowRun : public ApplicationRun {
   MIDIInput midi_;
   Uint32 midiWake_ = kNoEvent;
   std::string title_ = "Zindle";  // as the window opened
-  KeyboardPlayer keys_{[this](const std::function<std::string()>& event, const std::function<bool()>& apply) {
-    act(event, apply);
-  }};
+  KeyboardPlayer keys_{
+      [this](const std::function<std::string()>& event, const std::function<bool()>& apply) { act(event, apply); }};
   bool acted_ = false;
   LostRelease lostRelease_;
 };

@@ -7,8 +7,8 @@
 #include <string>
 
 struct WindowTitleParts {
-  std::string voice;   // the voice's name; empty: none named
-  std::string scale;   // the scale touches snap to; empty: no snapping
+  std::string voice;    // the voice's name; empty: none named
+  std::string scale;    // the scale touches snap to; empty: no snapping
   bool silent = false;  // no sound output
 };
 

@@ -86,7 +86,7 @@ bool JackAudioDevice::open() {
   jack_set_process_callback(client_, process, this);
   jack_on_shutdown(client_, shutdown, this);
   if (!left_ || !right_ || (rate_ != kOwnRate && !converter_) || jack_activate(client_) != 0) {
-    reason_ = !left_ || !right_ ? "JACK refused the output ports"
+    reason_ = !left_ || !right_                 ? "JACK refused the output ports"
               : converter_ || rate_ == kOwnRate ? "the JACK client could not be activated"
                                                 : std::string("no rate converter: ") + src_strerror(error);
     closeClient();

@@ -87,10 +87,10 @@ class JackAudioDevice : public AudioOutput {
   jack_port_t* left_ = nullptr;
   jack_port_t* right_ = nullptr;
   SRC_STATE* converter_ = nullptr;  // only when the server's rate is not 44 100 Hz
-  double ratio_ = 1.0;             // the server's frames for each of ours
+  double ratio_ = 1.0;              // the server's frames for each of ours
   uint32_t rate_ = 0;
-  uint32_t lostEvent_;              // the SDL event type the loss comes as
-  bool retry_ = true;               // false: the next start does not try to reopen
+  uint32_t lostEvent_;  // the SDL event type the loss comes as
+  bool retry_ = true;   // false: the next start does not try to reopen
   bool lossReported_ = false;
   std::string reason_;
 

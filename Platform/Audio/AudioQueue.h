@@ -34,8 +34,8 @@ struct AudioStreamBasicDescription {
 };
 
 constexpr uint32_t fourCharCode(const char (&c)[5]) {
-  return uint32_t(uint8_t(c[0])) << 24 | uint32_t(uint8_t(c[1])) << 16 |
-         uint32_t(uint8_t(c[2])) << 8 | uint32_t(uint8_t(c[3]));
+  return uint32_t(uint8_t(c[0])) << 24 | uint32_t(uint8_t(c[1])) << 16 | uint32_t(uint8_t(c[2])) << 8 |
+         uint32_t(uint8_t(c[3]));
 }
 constexpr uint32_t kAudioFormatLinearPCM = fourCharCode("lpcm");
 constexpr uint32_t kLinearPCMFormatFlagIsSignedInteger = 4;
@@ -55,8 +55,7 @@ using AudioQueueRef = AudioQueue*;
 using AudioQueueOutputCallback = void (*)(void* userData, AudioQueueRef queue, AudioQueueBufferRef buffer);
 
 OSStatus AudioQueueNewOutput(const AudioStreamBasicDescription* format, AudioQueueOutputCallback callback,
-                             void* userData, void* runLoop, void* runLoopMode, uint32_t flags,
-                             AudioQueueRef* outQueue);
+                             void* userData, void* runLoop, void* runLoopMode, uint32_t flags, AudioQueueRef* outQueue);
 OSStatus AudioQueueAllocateBuffer(AudioQueueRef queue, uint32_t bytes, AudioQueueBufferRef* outBuffer);
 OSStatus AudioQueueEnqueueBuffer(AudioQueueRef queue, AudioQueueBufferRef buffer, uint32_t packetDescCount,
                                  const void* packetDescs);
@@ -116,8 +115,7 @@ struct CallbackGap {
   uint64_t callbacks = 0;
   bool exact = true;
 };
-CallbackGap AudioQueueApplyBetweenCallbacks(AudioQueueRef queue, const std::function<void()>& apply,
-                                            int64_t maxWaitNs);
+CallbackGap AudioQueueApplyBetweenCallbacks(AudioQueueRef queue, const std::function<void()>& apply, int64_t maxWaitNs);
 // The frames each of the queue's buffers holds (the first one's capacity); 0 before any.
 uint32_t AudioQueueBufferFrames(AudioQueueRef queue);
 float AudioQueueVolume(AudioQueueRef queue);

@@ -106,8 +106,8 @@ bool SDLAudioDevice::openDevice() {
   SDL_AudioSpec have{};
   // SDL converts to whatever rate and format the hardware has; only the
   // buffer size may differ from what we ask, so that we learn the real one.
-  SDL_AudioDeviceID id = SDL_OpenAudioDevice(name_.empty() ? nullptr : name_.c_str(), 0, &want, &have,
-                                             SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+  SDL_AudioDeviceID id =
+      SDL_OpenAudioDevice(name_.empty() ? nullptr : name_.c_str(), 0, &want, &have, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
   if (id == 0) {
     const char* why = SDL_GetError();
     reason_ = why && *why ? why : "SDL found no audio output device";

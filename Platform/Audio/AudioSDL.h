@@ -75,8 +75,8 @@ class SDLAudioDevice : public AudioOutput {
 
   const std::string name_;
   const int askedFrames_;
-  uint32_t device_ = 0;  // SDL_AudioDeviceID; 0 while closed or lost
-  bool retry_ = true;    // false: the next start does not try to reopen
+  uint32_t device_ = 0;   // SDL_AudioDeviceID; 0 while closed or lost
+  bool retry_ = true;     // false: the next start does not try to reopen
   bool resting_ = false;  // closed by a pause; the next start opens it again
   bool subsystemUp_ = false;
   bool lossReported_ = false;

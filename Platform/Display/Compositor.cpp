@@ -176,8 +176,7 @@ void findChanges(const std::vector<Layer>& layers, const Composition& last, RowS
   for (size_t k = 0; k < layers.size(); ++k) {
     const Layer& l = layers[k];
     const Composition::Part& p = last.parts[k];
-    if (l.picture != p.picture || l.image != p.image || l.left != p.left || l.top != p.top || l.w != p.w ||
-        l.h != p.h)
+    if (l.picture != p.picture || l.image != p.image || l.left != p.left || l.top != p.top || l.w != p.w || l.h != p.h)
       return changed.addAll();
     if (!l.picture || l.picture->pictureSerial() == p.serial) continue;
     const std::vector<PixelRect>* rects = l.picture->changedSince(p.serial);
@@ -193,8 +192,7 @@ void composeWindow(const UIView& root, uint8_t* rgba, int width, int height) {
   compose(layersOf(root), Target{rgba, width, height, PixelRect{0, 0, width, height}});
 }
 
-void composeChanges(const UIView& root, uint8_t* rgba, int width, int height, Composition& last,
-                    RowSpans& changed) {
+void composeChanges(const UIView& root, uint8_t* rgba, int width, int height, Composition& last, RowSpans& changed) {
   const std::vector<Layer> layers = layersOf(root);
   changed.reset(width, height);
   findChanges(layers, last, changed);
@@ -211,8 +209,7 @@ std::vector<uint8_t> composeWindow(const UIWindow& window) {
   return rgba;
 }
 
-bool writeScreenshot(const UIWindow& window, const std::string& folder, const std::string& name,
-                     std::string& reason) {
+bool writeScreenshot(const UIWindow& window, const std::string& folder, const std::string& name, std::string& reason) {
   std::vector<uint8_t> rgba = composeWindow(window);
   Replacement file;
   if (!beginReplacing(folder, name, file, reason)) return false;

@@ -43,12 +43,10 @@ void composeWindow(const UIView& root, uint8_t* rgba, int width, int height);
 // The same into a buffer that holds `last` (empty: nothing known), composed
 // again only where it may differ; `changed` is reset to that region, and
 // `last` becomes what the buffer now holds.
-void composeChanges(const UIView& root, uint8_t* rgba, int width, int height, Composition& last,
-                    RowSpans& changed);
+void composeChanges(const UIView& root, uint8_t* rgba, int width, int height, Composition& last, RowSpans& changed);
 // The window's own size (320 x 480 points).
 std::vector<uint8_t> composeWindow(const UIWindow& window);
 // A PNG file `name` beneath `folder`, written beside it and renamed over it
 // (see beginReplacing for which names and files it takes): a failed write
 // leaves the old file as it was.
-bool writeScreenshot(const UIWindow& window, const std::string& folder, const std::string& name,
-                     std::string& reason);
+bool writeScreenshot(const UIWindow& window, const std::string& folder, const std::string& name, std::string& reason);

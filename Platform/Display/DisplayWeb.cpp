@@ -100,7 +100,9 @@ std::unique_ptr<DisplayBackend> makeWebDisplay(bool onPage, std::string& reason)
 
 }  // namespace
 
-std::unique_ptr<DisplayBackend> makeWindowDisplay(const WindowRequest&, std::string& reason) { return makeWebDisplay(true, reason); }
+std::unique_ptr<DisplayBackend> makeWindowDisplay(const WindowRequest&, std::string& reason) {
+  return makeWebDisplay(true, reason);
+}
 
 std::unique_ptr<DisplayBackend> makeHeadlessDisplay(std::string& reason) { return makeWebDisplay(false, reason); }
 

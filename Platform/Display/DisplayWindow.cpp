@@ -178,7 +178,7 @@ class WindowDisplay : public DisplayBackend {
   void drawPicture(const PictureFit& fit) {
     const int w = fit.windowWidth, h = fit.windowHeight;
     glViewport(0, 0, w, h);
-    glClear(GL_COLOR_BUFFER_BIT);  // the bars
+    glClear(GL_COLOR_BUFFER_BIT);                                      // the bars
     glViewport(fit.x, h - fit.y - fit.height, fit.width, fit.height);  // GL counts rows from the bottom
     setSmooth(!fit.whole);
     glMatrixMode(GL_PROJECTION);
@@ -202,7 +202,9 @@ class WindowDisplay : public DisplayBackend {
   void findChanges() {
     constexpr int kBlock = 16;  // pixels
     const size_t rowBytes = size_t(kPointsWide) * 4;
-    auto differ = [](const uint8_t* a, const uint8_t* b, int pixels) { return std::memcmp(a, b, size_t(pixels) * 4) != 0; };
+    auto differ = [](const uint8_t* a, const uint8_t* b, int pixels) {
+      return std::memcmp(a, b, size_t(pixels) * 4) != 0;
+    };
     for (const PixelRect& r : composed_.exactRects()) {
       for (int y = r.y; y < r.y + r.height; ++y) {
         const uint8_t* now = &frame_[size_t(y) * rowBytes];
@@ -263,7 +265,8 @@ class WindowDisplay : public DisplayBackend {
   // `count` pixels of the picture (RGBA bytes) as the surface's words, each `scale` times.
   static void putWords(const uint8_t* s, uint8_t* d, int count, int scale, const SDL_PixelFormat& f) {
     for (int x = 0; x < count; ++x, s += 4) {
-      const uint32_t word = uint32_t(s[0]) << f.Rshift | uint32_t(s[1]) << f.Gshift | uint32_t(s[2]) << f.Bshift | f.Amask;
+      const uint32_t word =
+          uint32_t(s[0]) << f.Rshift | uint32_t(s[1]) << f.Gshift | uint32_t(s[2]) << f.Bshift | f.Amask;
       for (int k = 0; k < scale; ++k, d += 4) std::memcpy(d, &word, 4);
     }
   }
@@ -363,8 +366,8 @@ void freeArea(int& width, int& height) {
 void setIcon(SDL_Window* window) {
   std::shared_ptr<UIImage> icon = UIImage::imageNamed("Icon.png");
   if (!icon) return;
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(icon->rgba().data()),
-                                                            icon->width(), icon->height(), 32, icon->width() * 4,
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(icon->rgba().data()), icon->width(),
+                                                            icon->height(), 32, icon->width() * 4,
                                                             SDL_PIXELFORMAT_ABGR8888);  // R, G, B, A in memory
   if (!surface) return;
   SDL_SetWindowIcon(window, surface);

@@ -107,7 +107,7 @@ class EAGLContext {
   CAEAGLLayer* storageLayer_ = nullptr;
   GLsizei storageWidth_ = 0;
   GLsizei storageHeight_ = 0;
-  uint64_t storageSerial_ = 0;   // tells the storage apart from every one before
+  uint64_t storageSerial_ = 0;  // tells the storage apart from every one before
   GLuint readFramebuffer_ = 0;  // our own, for reading the picture back
   std::vector<uint8_t> readback_;
   FrameDraws draws_;

@@ -33,11 +33,20 @@ bool coversAll(const QuadDraw& d, int width, int height) {
 // A draw as words, for finding the same one again: the same words draw the same pixels.
 using DrawKey = std::array<uint32_t, 14>;
 DrawKey keyOf(const QuadDraw& d) {
-  return DrawKey{d.texture, bitCast<uint32_t>(d.bottom), bitCast<uint32_t>(d.left),
-                 bitCast<uint32_t>(d.right), bitCast<uint32_t>(d.top), bitCast<uint32_t>(d.sLeft),
-                 bitCast<uint32_t>(d.tBottom), bitCast<uint32_t>(d.sRight),
-                 bitCast<uint32_t>(d.tTop), uint32_t(d.opaque), bitCast<uint32_t>(d.colour[0]),
-                 bitCast<uint32_t>(d.colour[1]), bitCast<uint32_t>(d.colour[2]), bitCast<uint32_t>(d.colour[3])};
+  return DrawKey{d.texture,
+                 bitCast<uint32_t>(d.bottom),
+                 bitCast<uint32_t>(d.left),
+                 bitCast<uint32_t>(d.right),
+                 bitCast<uint32_t>(d.top),
+                 bitCast<uint32_t>(d.sLeft),
+                 bitCast<uint32_t>(d.tBottom),
+                 bitCast<uint32_t>(d.sRight),
+                 bitCast<uint32_t>(d.tTop),
+                 uint32_t(d.opaque),
+                 bitCast<uint32_t>(d.colour[0]),
+                 bitCast<uint32_t>(d.colour[1]),
+                 bitCast<uint32_t>(d.colour[2]),
+                 bitCast<uint32_t>(d.colour[3])};
 }
 
 // Draws one GL draw can make together: of one texture, or filled with one colour.
@@ -120,8 +129,12 @@ void FrameDraws::findChanges(RowSpans& drawn) {
 // frame whole gives it, and no pixel outside is touched.
 void FrameDraws::drawChanges(const std::vector<PixelRect>& parts) {
   const QuadDraw& image = frame_.front();
-  auto s = [&](GLfloat x) { return image.sLeft + (x - image.left) / (image.right - image.left) * (image.sRight - image.sLeft); };
-  auto t = [&](GLfloat y) { return image.tBottom + (y - image.bottom) / (image.top - image.bottom) * (image.tTop - image.tBottom); };
+  auto s = [&](GLfloat x) {
+    return image.sLeft + (x - image.left) / (image.right - image.left) * (image.sRight - image.sLeft);
+  };
+  auto t = [&](GLfloat y) {
+    return image.tBottom + (y - image.bottom) / (image.top - image.bottom) * (image.tTop - image.tBottom);
+  };
   for (const PixelRect& p : parts) {
     const GLfloat l = GLfloat(p.x), b = GLfloat(p.y), r = GLfloat(p.x + p.width), u = GLfloat(p.y + p.height);
     queueQuad(l, b, r, u, s(l), t(b), s(r), t(u));
@@ -153,8 +166,7 @@ void FrameDraws::drawRuns(const std::vector<char>* only) {
 }
 
 // The two triangles a strip of bottom left, bottom right, top left, top right makes, in its order.
-void FrameDraws::queueQuad(GLfloat l, GLfloat b, GLfloat r, GLfloat t, GLfloat s0, GLfloat t0, GLfloat s1,
-                           GLfloat t1) {
+void FrameDraws::queueQuad(GLfloat l, GLfloat b, GLfloat r, GLfloat t, GLfloat s0, GLfloat t0, GLfloat s1, GLfloat t1) {
   const GLfloat corners[12] = {l, b, r, b, l, t, l, t, r, b, r, t};
   const GLfloat at[12] = {s0, t0, s1, t0, s0, t1, s0, t1, s1, t0, s1, t1};
   vertices_.insert(vertices_.end(), corners, corners + 12);

@@ -28,7 +28,6 @@ bool loadGLES(void* (*procAddress)(const char* name)) {
   return true;
 }
 
-
 void glesDrain() {
   // GL keeps at most one error of each kind.
   for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {

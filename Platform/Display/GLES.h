@@ -12,18 +12,18 @@
 #include <GLES/gl.h>
 #include <GLES/glext.h>
 
-#define ZINDLE_GLES_OES_FUNCTIONS(X)                                     \
-  X(PFNGLISRENDERBUFFEROESPROC, glIsRenderbufferOES)                     \
-  X(PFNGLBINDRENDERBUFFEROESPROC, glBindRenderbufferOES)                 \
-  X(PFNGLDELETERENDERBUFFERSOESPROC, glDeleteRenderbuffersOES)           \
-  X(PFNGLGENRENDERBUFFERSOESPROC, glGenRenderbuffersOES)                 \
-  X(PFNGLRENDERBUFFERSTORAGEOESPROC, glRenderbufferStorageOES)           \
+#define ZINDLE_GLES_OES_FUNCTIONS(X)                                         \
+  X(PFNGLISRENDERBUFFEROESPROC, glIsRenderbufferOES)                         \
+  X(PFNGLBINDRENDERBUFFEROESPROC, glBindRenderbufferOES)                     \
+  X(PFNGLDELETERENDERBUFFERSOESPROC, glDeleteRenderbuffersOES)               \
+  X(PFNGLGENRENDERBUFFERSOESPROC, glGenRenderbuffersOES)                     \
+  X(PFNGLRENDERBUFFERSTORAGEOESPROC, glRenderbufferStorageOES)               \
   X(PFNGLGETRENDERBUFFERPARAMETERIVOESPROC, glGetRenderbufferParameterivOES) \
-  X(PFNGLISFRAMEBUFFEROESPROC, glIsFramebufferOES)                       \
-  X(PFNGLBINDFRAMEBUFFEROESPROC, glBindFramebufferOES)                   \
-  X(PFNGLDELETEFRAMEBUFFERSOESPROC, glDeleteFramebuffersOES)             \
-  X(PFNGLGENFRAMEBUFFERSOESPROC, glGenFramebuffersOES)                   \
-  X(PFNGLCHECKFRAMEBUFFERSTATUSOESPROC, glCheckFramebufferStatusOES)     \
+  X(PFNGLISFRAMEBUFFEROESPROC, glIsFramebufferOES)                           \
+  X(PFNGLBINDFRAMEBUFFEROESPROC, glBindFramebufferOES)                       \
+  X(PFNGLDELETEFRAMEBUFFERSOESPROC, glDeleteFramebuffersOES)                 \
+  X(PFNGLGENFRAMEBUFFERSOESPROC, glGenFramebuffersOES)                       \
+  X(PFNGLCHECKFRAMEBUFFERSTATUSOESPROC, glCheckFramebufferStatusOES)         \
   X(PFNGLFRAMEBUFFERRENDERBUFFEROESPROC, glFramebufferRenderbufferOES)
 
 #define ZINDLE_GLES_DECLARE(type, name) extern type zindle_##name;

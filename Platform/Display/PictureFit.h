@@ -35,8 +35,8 @@ constexpr int kMinimumWindowHeight = UIScreen::kHeight / 2;
 
 // How big the window is asked to be.
 struct WindowRequest {
-  int scale = 0;   // pixels a point (--scale); 0: not asked
-  int width = 0;   // a size kept from the last run; 0: none
+  int scale = 0;  // pixels a point (--scale); 0: not asked
+  int width = 0;  // a size kept from the last run; 0: none
   int height = 0;
 };
 

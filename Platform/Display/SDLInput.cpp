@@ -23,8 +23,9 @@ static CGFloat acrossWindow(float at, CGFloat extent) {
 }
 
 static InputTouch finger(UITouchPhase phase, const SDL_TouchFingerEvent& f, const PictureFit& fit) {
-  return InputTouch{intptr_t(f.fingerId), phase,
-                    fit.pointAt(acrossWindow(f.x, CGFloat(fit.windowWidth)), acrossWindow(f.y, CGFloat(fit.windowHeight)))};
+  return InputTouch{
+      intptr_t(f.fingerId), phase,
+      fit.pointAt(acrossWindow(f.x, CGFloat(fit.windowWidth)), acrossWindow(f.y, CGFloat(fit.windowHeight)))};
 }
 
 std::optional<InputTouch> touchOf(const SDL_Event& event, const PictureFit& fit) {

@@ -140,7 +140,8 @@ int overwriteIn(int dir, const std::string& name, const void* bytes, size_t size
     if (n > 0) done += size_t(n);
   }
   struct stat st;
-  if (error == 0 && fstat(fd, &st) == 0 && uint64_t(st.st_size) > size && ftruncate(fd, off_t(size)) != 0) error = errno;
+  if (error == 0 && fstat(fd, &st) == 0 && uint64_t(st.st_size) > size && ftruncate(fd, off_t(size)) != 0)
+    error = errno;
   if (close(fd) != 0 && error == 0) error = errno;
   return error;
 }

@@ -74,8 +74,7 @@ std::FILE* fopenRegularFile(const char* path, std::string& reason) {
   return file;
 }
 
-bool readAll(int fd, size_t maxBytes, std::string& text, std::string& reason,
-             const volatile std::sig_atomic_t* stop) {
+bool readAll(int fd, size_t maxBytes, std::string& text, std::string& reason, const volatile std::sig_atomic_t* stop) {
   constexpr size_t kChunk = 64 * 1024;
   text.clear();
   // A file's own size is known: room for it (and the byte that tells a
@@ -136,9 +135,10 @@ bool beginReplacing(const std::string& folder, const std::string& name, Replacem
     const int error = errno;
     close(dir);
     if (next < 0) {
-      reason = name + ": " + (part == ".."        ? "it leads out of " + folder
-                              : error == ENOTDIR ? "a folder on its way is a link or a file"
-                                                 : std::strerror(error));
+      reason = name + ": " +
+               (part == ".."       ? "it leads out of " + folder
+                : error == ENOTDIR ? "a folder on its way is a link or a file"
+                                   : std::strerror(error));
       return false;
     }
     dir = next;

@@ -160,7 +160,8 @@ void MIDIInput::startWaker() {
   quitWaker_ = false;
   waker_ = std::thread([this] {
     for (;;) {
-      while (sem_wait(&wakeUp_) != 0) {}  // a signal's EINTR
+      while (sem_wait(&wakeUp_) != 0) {
+      }  // a signal's EINTR
       if (quitWaker_) return;
       if (wake_) wake_();
     }

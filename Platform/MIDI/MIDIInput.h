@@ -86,7 +86,7 @@ class MIDIInput {
 
   std::unique_ptr<RtMidiIn> in_;  // the ALSA sequencer's port
   jack_client_t* client_ = nullptr;
-  jack_port_t* port_ = nullptr;   // JACK's port
+  jack_port_t* port_ = nullptr;  // JACK's port
   bool ownClient_ = false;
   MIDIApi api_ = MIDIApi::Any;
   std::function<void()> wake_;

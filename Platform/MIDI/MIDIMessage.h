@@ -20,7 +20,7 @@ struct MIDIMessage {
 constexpr uint16_t kMIDIBendCentre = 8192;  // the wheel at rest
 constexpr uint8_t kMIDIAllSoundOff = 120;   // controllers that silence a channel
 constexpr uint8_t kMIDIAllNotesOff = 123;
-constexpr uint8_t kMIDIBrightness = 74;     // "sound controller 5", the usual filter knob
+constexpr uint8_t kMIDIBrightness = 74;  // "sound controller 5", the usual filter knob
 
 inline std::optional<MIDIMessage> decodeMIDI(const uint8_t* bytes, size_t size) {
   if (size < 3) return std::nullopt;  // every message read here has two data bytes

@@ -36,9 +36,9 @@ const ScaleForm& formOf(ScaleKind kind) {
 
 // The spelling a lead sheet most often uses for each pitch class.
 constexpr std::array<const char*, kSemitones> kAsciiNames = {"C",  "C#", "D",  "Eb", "E",  "F",
-                                                              "F#", "G",  "Ab", "A",  "Bb", "B"};
+                                                             "F#", "G",  "Ab", "A",  "Bb", "B"};
 constexpr std::array<const char*, kSemitones> kNames = {"C",  "C♯", "D",  "E♭", "E",  "F",
-                                                         "F♯", "G",  "A♭", "A",  "B♭", "B"};
+                                                        "F♯", "G",  "A♭", "A",  "B♭", "B"};
 
 // C D E F G A B as pitch classes.
 constexpr std::array<int, 7> kLetterClasses = {9, 11, 0, 2, 4, 5, 7};  // from A

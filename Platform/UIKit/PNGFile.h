@@ -10,8 +10,8 @@
 struct PNGPixels {
   int width = 0;
   int height = 0;
-  bool hasAlpha = false;         // the file had an alpha channel or a transparent colour
-  std::vector<uint8_t> rgba;     // rows top to bottom, straight alpha
+  bool hasAlpha = false;      // the file had an alpha channel or a transparent colour
+  std::vector<uint8_t> rgba;  // rows top to bottom, straight alpha
 };
 
 // The largest side read: the art is 320 x 480 at most, and a picture this

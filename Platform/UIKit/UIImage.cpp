@@ -53,4 +53,3 @@ std::shared_ptr<UIImage> UIImage::imageWithRGBA(int width, int height, std::vect
     for (size_t i = 3; i < image->rgba_.size() && image->opaque_; i += 4) image->opaque_ = image->rgba_[i] == 255;
   return image;
 }
-

@@ -64,7 +64,6 @@ inline PitchReading measurePitch(const int16_t* samples, size_t frames, int chan
       crossings.push_back(double(j) + (-a) / (b - a));
     }
   }
-  if (crossings.size() >= 3)
-    reading.hz = double(crossings.size() - 1) / (crossings.back() - crossings.front()) * rate;
+  if (crossings.size() >= 3) reading.hz = double(crossings.size() - 1) / (crossings.back() - crossings.front()) * rate;
   return reading;
 }

@@ -26,9 +26,12 @@ void writeFixtureArt(const std::string& dir, const std::string& skip) {
     Rgb colour;
   };
   const Art art[] = {
-      {"ZindleGrid.png", 320, 480, kGridColour},   {"Title.png", 64, 32, kTitleColour},
-      {"scope.png", 2, 2, kDotColour},             {"EnglishSettings.png", 320, 480, kEnglishColour},
-      {"AlienSettings.png", 320, 480, kAlienColour}, {"slider.png", 32, 32, kThumbColour},
+      {"ZindleGrid.png", 320, 480, kGridColour},
+      {"Title.png", 64, 32, kTitleColour},
+      {"scope.png", 2, 2, kDotColour},
+      {"EnglishSettings.png", 320, 480, kEnglishColour},
+      {"AlienSettings.png", 320, 480, kAlienColour},
+      {"slider.png", 32, 32, kThumbColour},
   };
   for (const Art& a : art) {
     std::string path = app + "/" + a.name;

@@ -21,12 +21,12 @@ struct Rgb {
 // Each piece of fixture art has its own flat colour, so one pixel tells what
 // lies on top there.
 constexpr Rgb kBlack{0, 0, 0};
-constexpr Rgb kGridColour{0, 0, 96};       // ZindleGrid.png, 320 x 480
-constexpr Rgb kTitleColour{200, 0, 0};     // Title.png, 64 x 32
-constexpr Rgb kDotColour{255, 255, 255};   // scope.png, 2 x 2
-constexpr Rgb kEnglishColour{0, 160, 0};   // EnglishSettings.png, 320 x 480
-constexpr Rgb kAlienColour{160, 0, 160};   // AlienSettings.png, 320 x 480
-constexpr Rgb kThumbColour{255, 220, 0};   // slider.png, 32 x 32
+constexpr Rgb kGridColour{0, 0, 96};      // ZindleGrid.png, 320 x 480
+constexpr Rgb kTitleColour{200, 0, 0};    // Title.png, 64 x 32
+constexpr Rgb kDotColour{255, 255, 255};  // scope.png, 2 x 2
+constexpr Rgb kEnglishColour{0, 160, 0};  // EnglishSettings.png, 320 x 480
+constexpr Rgb kAlienColour{160, 0, 160};  // AlienSettings.png, 320 x 480
+constexpr Rgb kThumbColour{255, 220, 0};  // slider.png, 32 x 32
 
 // Writes the six images into <dir>/Zindle.app/. `skip` names one to leave out.
 void writeFixtureArt(const std::string& dir, const std::string& skip = "");

@@ -69,9 +69,12 @@ int main(int argc, char** argv) {
   for (bool quit = false; !quit;) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-      if (e.type == SDL_QUIT) quit = true;
-      else if (std::optional<InputTouch> t = touchOf(e, displayFit())) window->sendTouch(t->id, t->phase, t->point);
-      else if (e.type == SDL_WINDOWEVENT) presentWindow(*window, true);
+      if (e.type == SDL_QUIT)
+        quit = true;
+      else if (std::optional<InputTouch> t = touchOf(e, displayFit()))
+        window->sendTouch(t->id, t->phase, t->point);
+      else if (e.type == SDL_WINDOWEVENT)
+        presentWindow(*window, true);
     }
     // A wave that drifts, in the even entries as the engine writes them.
     const double t = loop->now();

@@ -81,8 +81,10 @@ int main(int argc, char** argv) {
   }
   double expect = 0, tolerance = 3;
   for (int i = 2; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--expect") == 0) expect = std::atof(argv[i + 1]);
-    else if (std::strcmp(argv[i], "--tolerance") == 0) tolerance = std::atof(argv[i + 1]);
+    if (std::strcmp(argv[i], "--expect") == 0)
+      expect = std::atof(argv[i + 1]);
+    else if (std::strcmp(argv[i], "--tolerance") == 0)
+      tolerance = std::atof(argv[i + 1]);
   }
 
   Wave wave;

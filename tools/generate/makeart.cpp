@@ -140,12 +140,28 @@ struct Scheme {
 };
 
 const Scheme kEnglish = {
-    rgb(0x0a1322, 230 / 255.0f), rgb(0x2b4266), rgb(0x7890b2), rgb(0xb4c6de), rgb(0x3f5676),
-    rgb(0xe4ecf6),               rgb(0x02050a), rgb(0xf2ae4c), rgb(0x8a6430), rgb(0xc8d4e4),
+    rgb(0x0a1322, 230 / 255.0f),
+    rgb(0x2b4266),
+    rgb(0x7890b2),
+    rgb(0xb4c6de),
+    rgb(0x3f5676),
+    rgb(0xe4ecf6),
+    rgb(0x02050a),
+    rgb(0xf2ae4c),
+    rgb(0x8a6430),
+    rgb(0xc8d4e4),
 };
 const Scheme kAlien = {
-    rgb(0x170a26, 230 / 255.0f), rgb(0x4a2270), rgb(0x9a5cd6), rgb(0xd0a8ff), rgb(0x5a3282),
-    rgb(0x9cff6a),               rgb(0x06020a), rgb(0xff66cc), rgb(0x8a2f70), rgb(0x9cff6a),
+    rgb(0x170a26, 230 / 255.0f),
+    rgb(0x4a2270),
+    rgb(0x9a5cd6),
+    rgb(0xd0a8ff),
+    rgb(0x5a3282),
+    rgb(0x9cff6a),
+    rgb(0x06020a),
+    rgb(0xff66cc),
+    rgb(0x8a2f70),
+    rgb(0x9cff6a),
 };
 
 struct Slider {
@@ -155,8 +171,8 @@ struct Slider {
 
 // Row centres of the eleven sliders; their thumbs run from x 60 to x 260.
 constexpr Slider kSliders[] = {
-    {"quiet", 56},    {"gender", 88},  {"weight", 120}, {"age", 152},    {"stable", 184},  {"broken", 216},
-    {"whisper", 280}, {"speed", 312},  {"sing", 344},   {"planet", 408}, {"surface", 440},
+    {"quiet", 56},    {"gender", 88}, {"weight", 120}, {"age", 152},    {"stable", 184},  {"broken", 216},
+    {"whisper", 280}, {"speed", 312}, {"sing", 344},   {"planet", 408}, {"surface", 440},
 };
 constexpr int kTrackLeft = 60, kTrackRight = 260;
 // Labels end left of the thumb's reach (a thumb centred at 60 covers x >= 44).
@@ -262,10 +278,12 @@ Canvas slider() {
     return [r](float x, float y) { return (x - kC) * (x - kC) + (y - kC) * (y - kC) <= r * r; };
   };
   c.shape(kC - 14, kC - 14, kC + 14, kC + 14, rgb(0x141a22), round(13.5f));
-  c.shadedShape(kC - 13, kC - 13, kC + 13, kC + 13,
-                [](float, float y) { return mix(rgb(0xf4f7fb), rgb(0x7d889a), y / kSize); }, round(12.5f));
-  c.shadedShape(kC - 10, kC - 10, kC + 10, kC + 10,
-                [](float, float y) { return mix(rgb(0x9aa5b6), rgb(0xe2e8f0), y / kSize); }, round(9.0f));
+  c.shadedShape(
+      kC - 13, kC - 13, kC + 13, kC + 13, [](float, float y) { return mix(rgb(0xf4f7fb), rgb(0x7d889a), y / kSize); },
+      round(12.5f));
+  c.shadedShape(
+      kC - 10, kC - 10, kC + 10, kC + 10, [](float, float y) { return mix(rgb(0x9aa5b6), rgb(0xe2e8f0), y / kSize); },
+      round(9.0f));
   c.fillRect(15, 4, 17, 28, rgb(0xe8412c));
   c.fillRect(15, 4, 16, 28, rgb(0xff7a5c));  // a lit edge on the index line
   return c;
@@ -284,8 +302,12 @@ int main(int argc, char** argv) {
     Canvas (*draw)();
   };
   const Named images[] = {
-      {"ZindleGrid.png", grid},          {"Title.png", title},           {"scope.png", scopeDot},
-      {"EnglishSettings.png", englishSettings}, {"AlienSettings.png", alienSettings}, {"slider.png", slider},
+      {"ZindleGrid.png", grid},
+      {"Title.png", title},
+      {"scope.png", scopeDot},
+      {"EnglishSettings.png", englishSettings},
+      {"AlienSettings.png", alienSettings},
+      {"slider.png", slider},
   };
   for (const Named& image : images)
     if (!writePng(image.draw(), dir + "/" + image.name, "makeart")) return 1;

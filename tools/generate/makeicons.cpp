@@ -99,16 +99,17 @@ Canvas drawPng(int size) {
   auto unit = [scale](float px) { return px / scale; };
   const float end = float(size);
 
-  c.shadedShape(0, 0, end, end,
-                [&](float, float y) {
-                  float t = std::clamp((unit(y) - kTileLeft) / kTileSize, 0.0f, 1.0f);
-                  return mix(rgb(kTileTop), rgb(kTileBottom), t);
-                },
-                [&](float x, float y) { return insideTile(unit(x), unit(y)); });
+  c.shadedShape(
+      0, 0, end, end,
+      [&](float, float y) {
+        float t = std::clamp((unit(y) - kTileLeft) / kTileSize, 0.0f, 1.0f);
+        return mix(rgb(kTileTop), rgb(kTileBottom), t);
+      },
+      [&](float x, float y) { return insideTile(unit(x), unit(y)); });
   c.shape(0, 0, end, end, rgb(kRim, kRimAlpha), [&](float x, float y) {
     float ux = unit(x), uy = unit(y);
-    return insideTile(ux, uy) && !insideRoundedSquare(ux, uy, kTileLeft + kRimWidth, kTileSize - 2 * kRimWidth,
-                                                      kTileRadius - kRimWidth);
+    return insideTile(ux, uy) &&
+           !insideRoundedSquare(ux, uy, kTileLeft + kRimWidth, kTileSize - 2 * kRimWidth, kTileRadius - kRimWidth);
   });
 
   if (size >= kGridFromSize) {
@@ -169,7 +170,8 @@ std::string svg() {
   out += "      <stop offset=\"1\" stop-color=\"" + hex(kTileBottom) + "\"/>\n";
   out += "    </linearGradient>\n";
   out += "    <clipPath id=\"tile\"><rect x=\"" + number(kTileLeft) + "\" y=\"" + number(kTileLeft) + "\" width=\"" +
-         number(kTileSize) + "\" height=\"" + number(kTileSize) + "\" rx=\"" + number(kTileRadius) + "\"/></clipPath>\n";
+         number(kTileSize) + "\" height=\"" + number(kTileSize) + "\" rx=\"" + number(kTileRadius) +
+         "\"/></clipPath>\n";
   out += "  </defs>\n";
   out += "  <rect x=\"" + number(kTileLeft) + "\" y=\"" + number(kTileLeft) + "\" width=\"" + number(kTileSize) +
          "\" height=\"" + number(kTileSize) + "\" rx=\"" + number(kTileRadius) + "\" fill=\"url(#tile-shade)\"/>\n";

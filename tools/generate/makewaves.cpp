@@ -27,13 +27,13 @@
 namespace {
 
 constexpr uint32_t kSampleRate = 44100;
-constexpr uint32_t kDataBytes = 65536;              // S: the "data" chunk's size
-constexpr int kLoopValues = kDataBytes / 2;        // 32768 values per loop
-constexpr int kFileSamples = kDataBytes / 2;       // 32768 samples in the chunk
+constexpr uint32_t kDataBytes = 65536;        // S: the "data" chunk's size
+constexpr int kLoopValues = kDataBytes / 2;   // 32768 values per loop
+constexpr int kFileSamples = kDataBytes / 2;  // 32768 samples in the chunk
 // 33 cycles per loop puts the middle of the screen (increment 7.2) at 319.8 Hz.
 constexpr int kCyclesPerLoop = 33;
-constexpr double kPeak = 20000.0;                  // about -4.3 dBFS: room for the filters
-constexpr double kNoisePeak = 16000.0;             // noise sounds louder at equal peak
+constexpr double kPeak = 20000.0;       // about -4.3 dBFS: room for the filters
+constexpr double kNoisePeak = 16000.0;  // noise sounds louder at equal peak
 // At the top of the screen (increment 14.4, 639.6 Hz) harmonic 31 sits at
 // 19.8 kHz and 32 would pass 20 kHz, so the additive waves stop at 31.
 constexpr int kTopHarmonic = 31;
@@ -139,9 +139,7 @@ void putU32(std::vector<uint8_t>& out, uint32_t v) {
   putU16(out, v >> 16);
 }
 
-void putTag(std::vector<uint8_t>& out, const char* tag) {
-  out.insert(out.end(), tag, tag + std::strlen(tag));
-}
+void putTag(std::vector<uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + std::strlen(tag)); }
 
 std::vector<uint8_t> waveFile(const Wave& w) {
   constexpr uint32_t kChannels = 1;
@@ -151,8 +149,8 @@ std::vector<uint8_t> waveFile(const Wave& w) {
   putTag(out, "RIFF");
   putU32(out, 36 + kDataBytes);  // everything after this field
   putTag(out, "WAVEfmt ");
-  putU32(out, 16);               // plain PCM format chunk
-  putU16(out, 1);                // PCM
+  putU32(out, 16);  // plain PCM format chunk
+  putU16(out, 1);   // PCM
   putU16(out, kChannels);
   putU32(out, kSampleRate);
   putU32(out, kSampleRate * kBlockAlign);

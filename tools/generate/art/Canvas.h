@@ -81,7 +81,8 @@ class Canvas {
   // pixel (x, y) covers [x, x + 1) x [y, y + 1), within the given box.
   template <typename Inside>
   void shape(float left, float top, float right, float bottom, Colour c, Inside inside) {
-    shadedShape(left, top, right, bottom, [c](float, float) { return c; }, inside);
+    shadedShape(
+        left, top, right, bottom, [c](float, float) { return c; }, inside);
   }
 
   // As shape, with the colour taken at each pixel's centre.
