@@ -14,6 +14,7 @@
 #include "FrameDraws.h"
 #include "ImageTexture.h"
 #include "UIImage.h"
+#include "ViewDrawState.h"
 
 namespace {
 
@@ -78,16 +79,7 @@ class FrameDrawsTest : public ::testing::Test {
       glFramebufferRenderbufferOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES, renderbuffers[k]);
       ASSERT_EQ(glCheckFramebufferStatusOES(GL_FRAMEBUFFER_OES), GLenum(GL_FRAMEBUFFER_COMPLETE_OES));
     }
-    glViewport(0, 0, kWidth, kHeight);
-    glMatrixMode(GL_PROJECTION);
-    glOrthof(0, kWidth, 0, kHeight, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glEnable(GL_TEXTURE_2D);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    useTheViewsDrawState(kWidth, kHeight);
     // As the instrument's: a grid and a title sharp at their own size, a smooth dot.
     grid = ImageTexture::initWithImage(patterned(kWidth, kHeight, true, 1).get());
     title = ImageTexture::initWithImage(patterned(kWidth, kHeight, false, 2).get());

@@ -10,6 +10,7 @@
 #include "EAGL.h"
 #include "ImageTexture.h"
 #include "UIImage.h"
+#include "ViewDrawState.h"
 
 namespace {
 
@@ -28,18 +29,9 @@ class TextureTest : public ::testing::Test {
     glRenderbufferStorageOES(GL_RENDERBUFFER_OES, GL_RGBA8_OES, kSide, kSide);
     glFramebufferRenderbufferOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES, renderbuffer);
     ASSERT_EQ(glCheckFramebufferStatusOES(GL_FRAMEBUFFER_OES), GLenum(GL_FRAMEBUFFER_COMPLETE_OES));
-    glViewport(0, 0, kSide, kSide);
-    glMatrixMode(GL_PROJECTION);
-    glOrthof(0, kSide, 0, kSide, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    glEnable(GL_TEXTURE_2D);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    useTheViewsDrawState(kSide, kSide);
   }
   void TearDown() override {
     context.reset();
