@@ -152,8 +152,7 @@ void PropertiesView::touchesMoved(const NSSet&, UIEvent* event) {
   if (began == planetImageView.get()) {
     planetImageView->setCenter(CGPointMake(x, kPlanetRow));
     delayRate = truncSat(e * float(kMaxDelayRate));
-    // The echo is written half the ring ahead of where it is read.
-    delayInput = wrapAdd(delayOutput, delayRate / 2);
+    placeEchoWriteIndex();
   } else if (began == surfaceImageView.get()) {
     surfaceImageView->setCenter(CGPointMake(x, kSurfaceRow));
     delayFeedback = e / 1.5f;

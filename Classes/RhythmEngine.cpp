@@ -569,8 +569,10 @@ void storedSettings(unsigned char (&bytes)[kSettingsBytes]) {
 
 void loadVoice(const unsigned char (&bytes)[kSettingsBytes]) {
   storeSettings(bytes, kSettingsBytes);
-  delayInput = delayOutput + delayRate / 2;
+  placeEchoWriteIndex();
 }
+
+void placeEchoWriteIndex() { delayInput = wrapAdd(delayOutput, delayRate / 2); }
 
 // Replaced in one step (see AtomicFile.h): a save cut short by a kill, a crash
 // or a full disk, or racing another instance's, leaves a whole file in place.

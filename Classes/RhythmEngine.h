@@ -97,6 +97,9 @@ void storedSettings(unsigned char (&bytes)[kSettingsBytes]);
 // echo's write index is then set from the read index as the planet slider
 // sets it, so that the echo has the length the voice was made with.
 void loadVoice(const unsigned char (&bytes)[kSettingsBytes]);
+// The echo's write index set from its read index and rate, as the planet
+// slider and a voice's loading set it: half the ring ahead of the reading.
+void placeEchoWriteIndex();
 
 // Value `index` of a sample's 16-bit values, read whatever the pointer's alignment.
 int16_t loadSample(const int16_t* samples, int32_t index);

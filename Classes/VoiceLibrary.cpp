@@ -155,7 +155,8 @@ void VoiceLibrary::startAtCurrent() {
 bool VoiceLibrary::choose(const std::string& name) {
   const std::vector<Voice> voices = readVoices();
   auto found = std::find_if(voices.begin(), voices.end(), [&](const Voice& v) { return v.name == name; });
-  if (found == voices.end() || !keepUnlessKept(voices)) return false;
+  bool kept = false;
+  if (found == voices.end() || !keepUnlessKept(voices, kept)) return false;
   load(*found);
   return true;
 }
@@ -172,8 +173,9 @@ bool VoiceLibrary::prepareStep(int direction) {
     NSLog("zindle: no voices to step through (the resources hold none, and %s none)", voicesDirectory().c_str());
     return false;
   }
-  if (!keepUnlessKept(voices)) return false;
-  voices = readVoices();  // with the one just kept, if one was
+  bool kept = false;
+  if (!keepUnlessKept(voices, kept)) return false;
+  if (kept) voices = readVoices();  // with the one just kept, in its place
   const long n = long(voices.size());
   auto at = std::find_if(voices.begin(), voices.end(), [&](const Voice& v) { return v.name == chosen_; });
   const long next = at == voices.end() ? (direction > 0 ? 0 : n - 1) : ((at - voices.begin()) + direction + n) % n;
@@ -220,11 +222,12 @@ std::string VoiceLibrary::keep(const VoiceBytes& bytes) {
   return cannot("every name tried was taken");
 }
 
-bool VoiceLibrary::keepUnlessKept(const std::vector<Voice>& voices) {
+bool VoiceLibrary::keepUnlessKept(const std::vector<Voice>& voices, bool& kept) {
   const VoiceBytes bytes = currentVoiceBytes();
   if (!keeps_ || holding(voices, bytes)) return true;
   const std::string name = keep(bytes);
   if (name.empty()) return false;
+  kept = true;
   NSLog("zindle: kept the voice you left as '%s' in %s", name.c_str(), voicesDirectory().c_str());
   return true;
 }

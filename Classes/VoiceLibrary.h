@@ -75,8 +75,8 @@ class VoiceLibrary {
   // Keeps `bytes` as a new "voice N"; its name, or empty (having said why).
   std::string keep(const VoiceBytes& bytes);
   // Keeps the current voice unless a voice already holds it: false when it
-  // matched none and could not be kept.
-  bool keepUnlessKept(const std::vector<Voice>& voices);
+  // matched none and could not be kept. `kept` tells whether a file was written.
+  bool keepUnlessKept(const std::vector<Voice>& voices, bool& kept);
   void load(const Voice& voice);
   // The voice is now `name`, holding `bytes`, and the title names it.
   void name(const std::string& name, const VoiceBytes& bytes);

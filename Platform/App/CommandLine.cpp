@@ -89,7 +89,7 @@ bool takeSnap(std::string_view value, CommandLine& out, std::string& error) {
   }
   MusicalScale scale;
   if (!value.empty() && !parseMusicalScale(value, scale)) {
-    error = "--snap takes off or a scale: " + std::string(kScaleForms) + "; not '" + std::string(value) + "'";
+    error = "--snap takes off or a scale: " + std::string(kScaleForms) + "; not " + quotedWord(value);
     return false;
   }
   out.snap = true;
