@@ -33,7 +33,7 @@ for k in $(seq 1 "$takes"); do
   status=0
   bash tools/ci/45-take-window.sh >"$log" 2>&1 || status=$?
   marked=$(sed -n 's/.*, \([0-9]*\) events marked approximate$/\1/p' "$log" | tail -n 1)
-  if grep -q '^the replay is the live recording exactly' "$log"; then
+  if grep -q ': the replay is the live recording, byte for byte' "$log"; then
     exact=$((exact + 1))
     if [ "${marked:-0}" -gt 0 ]; then approximate=$((approximate + 1)); approximate_exact=$((approximate_exact + 1)); fi
     outcome="exact ($marked marked approximate)"

@@ -43,7 +43,7 @@ check 1
 xdotool mousemove $((wx + 600)) $((wy + 20)) click 1  # the top-right zone, at (300, 10)
 wait_until 5 "the click changed nothing on the screen" changed_from 1
 check 2
-opened=$(compare -metric AE "$run/shot-1.png" "$run/shot-2.png" null: 2>&1 || true)
+opened=$(differing shot-1.png shot-2.png)
 echo "the corner tap changed $opened pixels"
 [ "$opened" -gt 50000 ] || fail "the click did not open the overlay"
 # A thumb dragged along its row changes a small part of the window, which is
@@ -52,7 +52,7 @@ xdotool mousemove $((wx + 320)) $((wy + 368)) mousedown 1 mousemove $((wx + 260)
   mousemove $((wx + 200)) $((wy + 368)) mouseup 1
 wait_until 5 "the drag changed nothing on the screen" changed_from 2
 check 3
-moved=$(compare -metric AE "$run/shot-2.png" "$run/shot-3.png" null: 2>&1 || true)
+moved=$(differing shot-2.png shot-3.png)
 echo "the drag changed $moved pixels"
 [ "$moved" -gt 0 ] && [ "$moved" -lt 20000 ] || fail "the drag did not move one thumb"
 echo "the window shows the composed picture at scale 2 and takes clicks"

@@ -75,9 +75,8 @@ until_exact "JACK" phrase_take
 
 # ---- --midi-port: a source named at start is connected (jack_midiseq loops
 # A4 for half of every second).
-jack_midiseq Seq 44100 0 69 22050 >"$run/seq.log" 2>&1 &
-seq_pid=$!
-started "$seq_pid"
+start seq.log jack_midiseq Seq 44100 0 69 22050
+seq_pid=$pid
 wait_for_jack_port '^Seq:'
 start_app --midi-api jack --midi-port Seq
 wait_until 5 "--midi-port Seq left the port unconnected" connected

@@ -21,10 +21,9 @@ start_weston 640 960
 xdotool mousemove --window "$weston_window" 639 959
 
 # WAYLAND_DEBUG: the protocol's requests on stderr, the app ID among them.
-(cd "$run" && SDL_VIDEODRIVER=wayland SDL_AUDIODRIVER=dummy WAYLAND_DEBUG=client \
-  exec "$zindle" --no-midi --documents docs --record played.wav) >"$run/zindle.log" 2>&1 &
-zindle_pid=$!
-started "$zindle_pid"
+start zindle.log env -C "$run" SDL_VIDEODRIVER=wayland SDL_AUDIODRIVER=dummy WAYLAND_DEBUG=client \
+  "$zindle" --no-midi --documents docs --record played.wav
+zindle_pid=$pid
 
 # screenshot NAME: weston's screenshot of its whole output, as NAME.png.
 screenshot() {

@@ -44,7 +44,6 @@
 #   start_weston [W H]              Wayland compositor on its X11 backend (in the Xvfb), a window
 #                                   filling its output (kiosk shell), screenshots allowed (--debug);
 #                                   WAYLAND_DISPLAY, weston_window (its output's X window)
-#   start_chromium                  headless Chromium; chromium_devtools (its DevTools web socket)
 #
 # Gestures in $window (its points, one a pixel at --scale 1):
 #   at X Y, tap X Y, glide FROM-X FROM-Y TO-X TO-Y
@@ -288,20 +287,6 @@ start_weston() {  # [width height]
   echo "weston on $WAYLAND_DISPLAY"
 }
 weston_output() { weston_window=$(xdotool search --classname '^weston' 2>/dev/null | head -n 1) && [ -n "$weston_window" ]; }
-
-# ---- Headless Chromium, driven through its DevTools port (picked by itself).
-start_chromium() {
-  require chromium
-  local sandbox=()
-  [ "$(id -u)" -ne 0 ] || sandbox=(--no-sandbox)  # Chromium refuses root otherwise
-  start chromium.log chromium --headless=new "${sandbox[@]}" --remote-debugging-port=0 --no-first-run \
-    --user-data-dir="$run/chromium" about:blank
-  chromium_pid=$pid
-  wait_until 30 "Chromium opened no DevTools port" up_or_ended "$chromium_pid" \
-    grep -q '^DevTools listening on ws://' "$run/chromium.log"
-  running "$chromium_pid" || not_up Chromium chromium.log
-  chromium_devtools=$(sed -n 's/^DevTools listening on //p' "$run/chromium.log")
-}
 
 # ---- Windows.
 window_origin() {  # window
