@@ -498,6 +498,8 @@ bool settingsPath(SettingsPath& path) {
 // that the settings will not last, not one per deactivation.
 bool unsavedToldThisRun;
 
+bool saveFailed = false;  // the latest write of the settings file failed
+
 void tellUnsaved(int error) {
   if (unsavedToldThisRun) return;
   unsavedToldThisRun = true;
@@ -585,11 +587,16 @@ void saveMemory() {
   const bool unchanged = path == lastOnDisk.path && std::memcmp(bytes, lastOnDisk.bytes, sizeof bytes) == 0;
   if (unchanged && !isMissing(path)) return;
   int error = makeFolder(documentsDirectory());
-  if (error == 0) error = replaceFile(path, bytes, sizeof bytes);
+  if (error == 0) {
+    error = replaceFile(path, bytes, sizeof bytes);
+    saveFailed = error != 0;
+  }
   if (error != 0) return tellUnsaved(error);
   lastOnDisk.path = path;
   std::memcpy(lastOnDisk.bytes, bytes, sizeof bytes);
 }
+
+bool lastSaveFailed() { return saveFailed; }
 
 void loadMemory() {
   SettingsPath path;

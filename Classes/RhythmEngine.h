@@ -88,6 +88,9 @@ void AudioPause();
 void interruptionListenerCallback(void* clientData, uint32_t interruptionState);
 
 void saveMemory();
+// Whether the latest save that wrote the settings file failed: what it meant
+// to keep is lost when the instrument quits.
+bool lastSaveFailed();
 void loadMemory();
 
 // The settings file's kSettingsBytes, which are also a voice: the eleven

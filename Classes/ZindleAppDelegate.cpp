@@ -91,6 +91,8 @@ void ZindleAppDelegate::applicationLoadVoice(UIApplication*, const std::vector<u
   glView->voiceLoaded();
 }
 
+bool ZindleAppDelegate::applicationLostChanges(UIApplication*) { return lastSaveFailed(); }
+
 std::string ZindleAppDelegate::applicationVoiceName(UIApplication*) {
   return voiceLibrary ? voiceLibrary->currentName() : "";
 }

@@ -31,6 +31,7 @@ class ZindleAppDelegate : public UIApplicationDelegate {
   std::vector<unsigned char> applicationVoice(UIApplication* application) override;
   void applicationLoadVoice(UIApplication* application, const std::vector<unsigned char>& bytes) override;
   std::string applicationVoiceName(UIApplication* application) override;
+  bool applicationLostChanges(UIApplication* application) override;
   bool applicationPrepareVoiceStep(UIApplication* application, int by) override;
   void applicationTakeVoiceStep(UIApplication* application) override;
   void applicationKeepVoice(UIApplication* application) override;

@@ -419,7 +419,7 @@ int runApplication(const CommandLine& line, const UIMainInterfaceFile& file, con
             " marked approximate (applied while the audio thread rendered): its replay may differ from the live run");
       if (take.failed() && status == 0) status = kExitFailed;
       // The last save of the settings failed (said when it did): the run's changes are lost.
-      if (lastReplaceFailed() && status == 0) status = kExitFailed;
+      if (application.lostChanges() && status == 0) status = kExitFailed;
       if (!closeRecording(recorder)) status = kExitFailed;
     }
   }

@@ -56,6 +56,9 @@ class UIApplicationDelegate {
   virtual void applicationLoadVoice(UIApplication*, const std::vector<unsigned char>&) {}
   // The voice's name for the window's title; empty: none to show.
   virtual std::string applicationVoiceName(UIApplication*) { return ""; }
+  // Whether the latest save of what the application keeps failed, losing the
+  // run's changes (the run then ends with status 1). None by default.
+  virtual bool applicationLostChanges(UIApplication*) { return false; }
   // The voice keys: a step `by` voices through the kept ones (1: the next,
   // -1: the previous) in two halves, the files read and written first
   // (false: no step to take), then the voice loaded; and the current voice
@@ -141,6 +144,7 @@ class UIApplication {
   std::vector<unsigned char> voice() { return delegate()->applicationVoice(this); }
   void loadVoice(const std::vector<unsigned char>& bytes) { delegate()->applicationLoadVoice(this, bytes); }
   std::string voiceName() { return delegate()->applicationVoiceName(this); }
+  bool lostChanges() { return delegate() && delegate()->applicationLostChanges(this); }
   bool prepareVoiceStep(int by) { return delegate()->applicationPrepareVoiceStep(this, by); }
   void takeVoiceStep() { delegate()->applicationTakeVoiceStep(this); }
   void keepVoice() { delegate()->applicationKeepVoice(this); }

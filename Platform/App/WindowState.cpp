@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "AtomicFile.h"
 #include "Folders.h"
 #include "RegularFile.h"
 
@@ -22,15 +23,9 @@ std::string stateFile(const char* name) {
 std::string windowFile() { return stateFile("window"); }
 std::string playingFile() { return stateFile("playing"); }
 
-// Written beside the file and renamed over it; a failure is skipped quietly.
+// Replaced in one step, as the settings file is; a failure is skipped quietly.
 void writeState(const std::string& path, const std::string& text) {
-  const std::string temporary = path + ".new";
-  if (path.empty() || makeFolder(stateDirectory()) != 0) return;
-  std::FILE* f = std::fopen(temporary.c_str(), "w");
-  if (!f) return;
-  bool written = std::fputs(text.c_str(), f) >= 0;
-  written = std::fclose(f) == 0 && written;
-  if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) std::remove(temporary.c_str());
+  if (!path.empty() && makeFolder(stateDirectory()) == 0) replaceFile(path.c_str(), text.data(), text.size());
 }
 
 const char* onOff(bool on) { return on ? "on" : "off"; }

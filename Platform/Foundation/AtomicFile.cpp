@@ -31,7 +31,6 @@ constexpr time_t kAbandonedAfterSeconds = 60 * 60;
 constexpr int kNameTries = 100;
 
 std::atomic<bool> durably{true};
-std::atomic<bool> lastFailed{false};
 
 // "data" -> "data.new.<pid>-<16 hex digits>": other processes, even with the
 // same pid in another pid namespace, pick another name.
@@ -178,17 +177,6 @@ int place(const std::string& file, const void* bytes, size_t size, int mode, boo
   return error;
 }
 
-int replaceTarget(const char* path, const void* bytes, size_t size) {
-  int error = 0;
-  const std::string file = fileToReplace(path, error);
-  if (file.empty()) return error;
-  struct stat st;
-  const bool replacing = stat(file.c_str(), &st) == 0;
-  // Made read-only on purpose: root's writes would pass the permission check.
-  if (replacing && (st.st_mode & 0222) == 0) return EACCES;
-  return place(file, bytes, size, replacing ? int(st.st_mode & 07777) : -1, true);
-}
-
 }  // namespace
 
 int createBeside(int dir, const std::string& name, std::string& temporary) {
@@ -202,9 +190,14 @@ int createBeside(int dir, const std::string& name, std::string& temporary) {
 }
 
 int replaceFile(const char* path, const void* bytes, size_t size) {
-  const int error = replaceTarget(path, bytes, size);
-  lastFailed = error != 0;
-  return error;
+  int error = 0;
+  const std::string file = fileToReplace(path, error);
+  if (file.empty()) return error;
+  struct stat st;
+  const bool replacing = stat(file.c_str(), &st) == 0;
+  // Made read-only on purpose: root's writes would pass the permission check.
+  if (replacing && (st.st_mode & 0222) == 0) return EACCES;
+  return place(file, bytes, size, replacing ? int(st.st_mode & 07777) : -1, true);
 }
 
 int createFile(const char* path, const void* bytes, size_t size) { return place(path, bytes, size, -1, false); }
@@ -212,5 +205,3 @@ int createFile(const char* path, const void* bytes, size_t size) { return place(
 int renameWithoutReplacing(const char* from, const char* to) { return renameWithoutReplacing(AT_FDCWD, from, to); }
 
 void setReplaceDurably(bool durable) { durably = durable; }
-
-bool lastReplaceFailed() { return lastFailed; }

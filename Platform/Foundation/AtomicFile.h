@@ -49,6 +49,3 @@ int createBeside(int dir, const std::string& name, std::string& temporary);
 // its end, needs no safety against kills and power cuts, and those steps
 // would make a long script's saves cost seconds). On by default.
 void setReplaceDurably(bool durable);
-
-// Whether the latest replaceFile failed: what it meant to keep is lost.
-bool lastReplaceFailed();
