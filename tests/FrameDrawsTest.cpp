@@ -1,9 +1,11 @@
 // SPDX-FileCopyrightText: 2026 The Zindle developers
 // SPDX-License-Identifier: MIT
-// A frame's draws: a frame that reuses the one before shows exactly what
-// drawing it whole shows, whatever moved, went or came (images, and filled
-// quads among them as the note guides are), and tells what it drew; a frame
-// onto no known surface, or over another bottom image, is drawn whole.
+// A frame's draws: made together they show what each draw made alone with
+// the textures' own filters shows; a frame that reuses the one before shows
+// exactly what drawing it whole shows, whatever moved, went or came (images,
+// and filled quads among them as the note guides are), and tells what it
+// drew; a frame onto no known surface, or over another bottom image, is
+// drawn whole.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -31,16 +33,8 @@ std::shared_ptr<UIImage> patterned(int width, int height, bool opaque, uint32_t 
 
 QuadDraw drawOf(const ImageTexture& t, GLfloat x, GLfloat y) {
   const GLfloat w = GLfloat(t.width()) / 2, h = GLfloat(t.height()) / 2;
-  return QuadDraw{t.name(),
-                  x - w,
-                  y - h,
-                  x + w,
-                  y + h,
-                  0,
-                  GLfloat(t.height()) / GLfloat(t.textureHeight()),
-                  GLfloat(t.width()) / GLfloat(t.textureWidth()),
-                  0,
-                  t.isOpaque()};
+  return QuadDraw::image(t.name(), x - w, y - h, t.width(), t.height(), GLfloat(t.width()) / GLfloat(t.textureWidth()),
+                         GLfloat(t.height()) / GLfloat(t.textureHeight()), t.isOpaque());
 }
 
 // Guides as the instrument draws them over its grid: a line of one pixel
@@ -106,12 +100,64 @@ class FrameDrawsTest : public ::testing::Test {
     return rgba;
   }
 
+  // Each draw by itself, as a four-vertex strip, in the state the view leaves.
+  std::vector<uint8_t> drawAlone(const std::vector<QuadDraw>& frame) {
+    glBindFramebufferOES(GL_FRAMEBUFFER_OES, framebuffers[1]);
+    for (const QuadDraw& d : frame) {
+      const GLfloat corners[8] = {d.left, d.bottom, d.right, d.bottom, d.left, d.top, d.right, d.top};
+      const GLfloat at[8] = {d.sLeft, d.tBottom, d.sRight, d.tBottom, d.sLeft, d.tTop, d.sRight, d.tTop};
+      glVertexPointer(2, GL_FLOAT, 0, corners);
+      glTexCoordPointer(2, GL_FLOAT, 0, at);
+      if (d.texture) {
+        glBindTexture(GL_TEXTURE_2D, d.texture);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        continue;
+      }
+      glDisable(GL_TEXTURE_2D);
+      glColor4f(d.colour[0], d.colour[1], d.colour[2], d.colour[3]);
+      glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+      glColor4f(1, 1, 1, 1);
+      glEnable(GL_TEXTURE_2D);
+    }
+    std::vector<uint8_t> rgba(size_t(kWidth) * kHeight * 4);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    return rgba;
+  }
+  GLint filterOf(const ImageTexture& t, GLenum which) {
+    GLint filter = 0;
+    glBindTexture(GL_TEXTURE_2D, t.name());
+    glGetTexParameteriv(GL_TEXTURE_2D, which, &filter);
+    return filter;
+  }
+
   EAGLContext* previous = nullptr;
   std::unique_ptr<EAGLContext> context;
   GLuint framebuffers[2] = {}, renderbuffers[2] = {};
   std::unique_ptr<ImageTexture> grid, title, dot;
   FrameDraws draws[2];
 };
+
+// Images on whole pixels and between them, opaque and not, sharp and smooth,
+// and guides over them: sampled and blended as each draw alone would be, and
+// every filter and the blending are as they were after.
+TEST_F(FrameDrawsTest, DrawnTogetherTheyShowWhatEachDrawAloneShows) {
+  std::mt19937 random(5);
+  std::vector<QuadDraw> frame{drawOf(*grid, kWidth / 2, kHeight / 2)};
+  const std::vector<QuadDraw> lines = guides(6, 11, {0.85f, 0.64f, 0.30f, 0.85f});
+  frame.insert(frame.end(), lines.begin(), lines.end());
+  for (int i = 0; i < 40; ++i)
+    frame.push_back(drawOf(*dot, GLfloat(random() % kWidth) + (i % 2 ? 0.5f : 0), GLfloat(random() % kHeight) + 0.5f));
+  frame.push_back(drawOf(*grid, kWidth / 2 + 0.5f, kHeight / 2 + 0.5f));  // an opaque image off whole pixels
+  frame.push_back(drawOf(*title, kWidth / 2, kHeight / 2));
+  for (int i = 0; i < 10; ++i)
+    frame.push_back(drawOf(*dot, GLfloat(random() % kWidth) + 0.5f, GLfloat(random() % kHeight)));
+  RowSpans drawn;
+  EXPECT_EQ(draw(0, frame, 0, drawn), drawAlone(frame));
+  EXPECT_EQ(filterOf(*dot, GL_TEXTURE_MIN_FILTER), GL_LINEAR);
+  EXPECT_EQ(filterOf(*dot, GL_TEXTURE_MAG_FILTER), GL_LINEAR);
+  EXPECT_EQ(filterOf(*grid, GL_TEXTURE_MIN_FILTER), GL_NEAREST);
+  EXPECT_TRUE(glIsEnabled(GL_BLEND));
+}
 
 TEST_F(FrameDrawsTest, AReusingFrameShowsWhatDrawingItWholeShows) {
   std::mt19937 random(7);

@@ -14,6 +14,14 @@ namespace {
 // draw of its own, set up afresh.
 constexpr long kRectCost = 4096;
 
+// Asking GL for a texture's filters waits for a browser's GPU process: there
+// the texels keep the filters they have.
+#ifdef __EMSCRIPTEN__
+constexpr bool kFilterTexelsQueried = false;
+#else
+constexpr bool kFilterTexelsQueried = true;
+#endif
+
 // Every pixel whose centre a quad may cover, and a few it does not.
 PixelRect pixelsOf(const QuadDraw& d) {
   const int x0 = truncSat(std::floor(d.left)), y0 = truncSat(std::floor(d.bottom));
@@ -51,7 +59,7 @@ DrawKey keyOf(const QuadDraw& d) {
 
 // Draws one GL draw can make together: of one texture, or filled with one colour.
 bool sameRun(const QuadDraw& a, const QuadDraw& b) {
-  return a.texture == b.texture && (a.texture != 0 || a.colour == b.colour);
+  return a.texture == b.texture && a.oneToOne == b.oneToOne && (a.texture != 0 || a.colour == b.colour);
 }
 
 }  // namespace
@@ -178,7 +186,7 @@ void FrameDraws::drawQueued(const QuadDraw& kind) {
   if (kind.texture) {
     glBindTexture(GL_TEXTURE_2D, kind.texture);
     glTexCoordPointer(2, GL_FLOAT, 0, coordinates_.data());
-    glDrawArrays(GL_TRIANGLES, 0, GLsizei(vertices_.size() / 2));
+    drawImages(kind);
   } else {
     glDisable(GL_TEXTURE_2D);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -190,4 +198,28 @@ void FrameDraws::drawQueued(const QuadDraw& kind) {
   }
   vertices_.clear();
   coordinates_.clear();
+}
+
+// Texels that fall one to one on whole pixels are sampled at their centres,
+// where linear filtering gives the texel itself: sampled nearest, they give
+// the same pixels for less. An opaque texel blended over what lies under it
+// is that texel, so an opaque image is drawn unblended, for less again.
+// Every filter is put back as it was.
+void FrameDraws::drawImages(const QuadDraw& kind) {
+  const bool nearest = kind.oneToOne && kFilterTexelsQueried;
+  GLint minFilter = GL_NEAREST, magFilter = GL_NEAREST;
+  if (nearest) {
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &magFilter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  }
+  const bool unblended = kind.oneToOne && kind.opaque;
+  if (unblended) glDisable(GL_BLEND);
+  glDrawArrays(GL_TRIANGLES, 0, GLsizei(vertices_.size() / 2));
+  if (unblended) glEnable(GL_BLEND);
+  if (nearest) {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter);
+  }
 }

@@ -67,8 +67,8 @@ void ImageTexture::drawAtPoint(CGPoint point) {
   if (!context) return;
   const GLfloat halfWidth = GLfloat(width_) / 2;
   const GLfloat halfHeight = GLfloat(height_) / 2;
-  context->frameDraws().add(QuadDraw{name_, point.x - halfWidth, point.y - halfHeight, point.x + halfWidth,
-                                     point.y + halfHeight, 0, maxT_, maxS_, 0, opaque_});
+  context->frameDraws().add(
+      QuadDraw::image(name_, point.x - halfWidth, point.y - halfHeight, width_, height_, maxS_, maxT_, opaque_));
 }
 
 void ImageTexture::finishDrawing() {
