@@ -5,7 +5,8 @@
 # an X server of our own (Xvfb, so GL is Mesa's llvmpipe) and a PulseAudio
 # server of our own with a null sink, the window at --scale 2 with a device
 # buffer of --buffer frames. For each state it reports the share of one core
-# the process uses (all its threads), the share the X server uses and the
+# the process uses (all its threads; its main thread, which draws, shown
+# apart), the share the X server uses and the
 # share the PulseAudio server uses (utime + stime from /proc over --seconds,
 # after --settle, median of --repeats), and the frames the window shows a
 # second (counted by the X server's damage reports, in a pass of its own).
@@ -53,7 +54,7 @@ xdotool windowfocus --sync "$window"
 read -r width height < <(xdotool getwindowgeometry --shell "$window" | awk -F= '/^WIDTH=/{w=$2} /^HEIGHT=/{h=$2} END{print w, h}')
 [ "$width" = 640 ] && [ "$height" = 960 ] || { echo "the window is $width x $height, not 640 x 960" >&2; exit 1; }
 
-ticks() {  # utime + stime of a process, all its threads, in clock ticks
+ticks() {  # utime + stime in clock ticks of a process (all its threads) or, as PID/task/TID, of one thread
   awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -62,21 +63,24 @@ hz=$(getconf CLK_TCK)
 measure() {  # state name
   sleep "$settle"
   : >"$run/app.samples"
+  : >"$run/main.samples"
   : >"$run/x.samples"
   : >"$run/pulse.samples"
   share() { awk -v d=$(($2 - $1)) -v hz="$hz" -v s="$seconds" 'BEGIN { print 100 * d / hz / s }'; }
   for _ in $(seq "$repeats"); do
-    a0=$(ticks "$app_pid") x0=$(ticks "$xvfb_pid") p0=$(ticks "$pulse_pid")
+    a0=$(ticks "$app_pid") m0=$(ticks "$app_pid/task/$app_pid") x0=$(ticks "$xvfb_pid") p0=$(ticks "$pulse_pid")
     sleep "$seconds"
-    a1=$(ticks "$app_pid") x1=$(ticks "$xvfb_pid") p1=$(ticks "$pulse_pid")
+    a1=$(ticks "$app_pid") m1=$(ticks "$app_pid/task/$app_pid") x1=$(ticks "$xvfb_pid") p1=$(ticks "$pulse_pid")
     share "$a0" "$a1" >>"$run/app.samples"
+    share "$m0" "$m1" >>"$run/main.samples"
     share "$x0" "$x1" >>"$run/x.samples"
     share "$p0" "$p1" >>"$run/pulse.samples"
   done
   fps=$("$build/zindle_xframes" "$window" "$seconds")
-  app=$(median <"$run/app.samples") x=$(median <"$run/x.samples") pulse=$(median <"$run/pulse.samples")
-  printf '%-9s process %6.2f %%   X server %6.2f %%   together %6.2f %%   PulseAudio %6.2f %%   %6.1f frames/s   threads %s\n' \
-    "$1" "$app" "$x" "$(awk -v a="$app" -v b="$x" 'BEGIN { print a + b }')" "$pulse" "$fps" \
+  app=$(median <"$run/app.samples") main=$(median <"$run/main.samples")
+  x=$(median <"$run/x.samples") pulse=$(median <"$run/pulse.samples")
+  printf '%-9s process %6.2f %% (main thread %6.2f %%)   X server %6.2f %%   together %6.2f %%   PulseAudio %6.2f %%   %6.1f frames/s   threads %s\n' \
+    "$1" "$app" "$main" "$x" "$(awk -v a="$app" -v b="$x" 'BEGIN { print a + b }')" "$pulse" "$fps" \
     "$(ls "/proc/$app_pid/task" | wc -l)"
 }
 
