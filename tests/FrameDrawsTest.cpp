@@ -139,9 +139,12 @@ class FrameDrawsTest : public ::testing::Test {
 
 // Images on whole pixels and between them, opaque and not, sharp and smooth,
 // and guides over them: sampled and blended as each draw alone would be, and
-// every filter and the blending are as they were after.
+// every filter and the blending are as they were after. One smooth texture
+// is drawn only on whole pixels, the other also between them.
 TEST_F(FrameDrawsTest, DrawnTogetherTheyShowWhatEachDrawAloneShows) {
   std::mt19937 random(5);
+  const std::unique_ptr<ImageTexture> ring = ImageTexture::initWithImage(patterned(8, 8, false, 4).get());
+  ASSERT_TRUE(ring);
   std::vector<QuadDraw> frame{drawOf(*grid, kWidth / 2, kHeight / 2)};
   const std::vector<QuadDraw> lines = guides(6, 11, {0.85f, 0.64f, 0.30f, 0.85f});
   frame.insert(frame.end(), lines.begin(), lines.end());
@@ -151,10 +154,13 @@ TEST_F(FrameDrawsTest, DrawnTogetherTheyShowWhatEachDrawAloneShows) {
   frame.push_back(drawOf(*title, kWidth / 2, kHeight / 2));
   for (int i = 0; i < 10; ++i)
     frame.push_back(drawOf(*dot, GLfloat(random() % kWidth) + 0.5f, GLfloat(random() % kHeight)));
+  for (int i = 0; i < 30; ++i) frame.push_back(drawOf(*ring, GLfloat(random() % kWidth), GLfloat(random() % kHeight)));
   RowSpans drawn;
   EXPECT_EQ(draw(0, frame, 0, drawn), drawAlone(frame));
   EXPECT_EQ(filterOf(*dot, GL_TEXTURE_MIN_FILTER), GL_LINEAR);
   EXPECT_EQ(filterOf(*dot, GL_TEXTURE_MAG_FILTER), GL_LINEAR);
+  EXPECT_EQ(filterOf(*ring, GL_TEXTURE_MIN_FILTER), GL_LINEAR);
+  EXPECT_EQ(filterOf(*ring, GL_TEXTURE_MAG_FILTER), GL_LINEAR);
   EXPECT_EQ(filterOf(*grid, GL_TEXTURE_MIN_FILTER), GL_NEAREST);
   EXPECT_TRUE(glIsEnabled(GL_BLEND));
 }

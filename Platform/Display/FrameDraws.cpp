@@ -80,6 +80,7 @@ void FrameDraws::finish(uint64_t surface, int width, int height, RowSpans& drawn
     // Past half the surface, parts cost more than drawing it all.
     whole = drawn.area() * 2 > long(width) * long(height);
   }
+  sampleNearest();
   if (whole) {
     drawn.reset(width, height);
     drawn.addAll();
@@ -87,6 +88,7 @@ void FrameDraws::finish(uint64_t surface, int width, int height, RowSpans& drawn
   } else if (!drawn.empty()) {
     drawChanges(drawn.exactRects());
   }
+  restoreFilters();
   last_.swap(frame_);
   frame_.clear();
   lastSurface_ = surface;
@@ -201,25 +203,51 @@ void FrameDraws::drawQueued(const QuadDraw& kind) {
 }
 
 // Texels that fall one to one on whole pixels are sampled at their centres,
-// where linear filtering gives the texel itself: sampled nearest, they give
-// the same pixels for less. An opaque texel blended over what lies under it
-// is that texel, so an opaque image is drawn unblended, for less again.
-// Every filter is put back as it was.
-void FrameDraws::drawImages(const QuadDraw& kind) {
-  const bool nearest = kind.oneToOne && kFilterTexelsQueried;
-  GLint minFilter = GL_NEAREST, magFilter = GL_NEAREST;
-  if (nearest) {
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &magFilter);
+// where linear filtering gives the texel itself: a texture the frame draws
+// only so is sampled nearest while the frame is drawn, the same pixels for
+// less; its filters are put back after. Set once a frame, as llvmpipe slows
+// sharply when a frame changes its state often.
+void FrameDraws::sampleNearest() {
+  nearest_.clear();
+  if (!kFilterTexelsQueried) return;
+  std::vector<GLuint> smooth;  // textures drawn off whole pixels too
+  for (const QuadDraw& d : frame_) {
+    if (!d.texture) continue;
+    auto same = [&](const KeptFilters& k) { return k.texture == d.texture; };
+    if (!d.oneToOne) {
+      std::erase_if(nearest_, same);
+      smooth.push_back(d.texture);
+    } else if (std::none_of(nearest_.begin(), nearest_.end(), same) &&
+               std::find(smooth.begin(), smooth.end(), d.texture) == smooth.end()) {
+      nearest_.push_back(KeptFilters{d.texture, 0, 0});
+    }
+  }
+  for (KeptFilters& k : nearest_) {
+    glBindTexture(GL_TEXTURE_2D, k.texture);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &k.minFilter);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &k.magFilter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   }
+}
+
+void FrameDraws::restoreFilters() {
+  if (nearest_.empty()) return;
+  GLint bound = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  for (const KeptFilters& k : nearest_) {
+    glBindTexture(GL_TEXTURE_2D, k.texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, k.minFilter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, k.magFilter);
+  }
+  glBindTexture(GL_TEXTURE_2D, GLuint(bound));
+}
+
+// An opaque texel blended over what lies under it is that texel, so an
+// opaque image on whole pixels is drawn unblended, for less again.
+void FrameDraws::drawImages(const QuadDraw& kind) {
   const bool unblended = kind.oneToOne && kind.opaque;
   if (unblended) glDisable(GL_BLEND);
   glDrawArrays(GL_TRIANGLES, 0, GLsizei(vertices_.size() / 2));
   if (unblended) glEnable(GL_BLEND);
-  if (nearest) {
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter);
-  }
 }

@@ -79,11 +79,18 @@ class FrameDraws {
   void queueQuad(GLfloat l, GLfloat b, GLfloat r, GLfloat t, GLfloat s0, GLfloat t0, GLfloat s1, GLfloat t1);
   void drawQueued(const QuadDraw& kind);
   void drawImages(const QuadDraw& kind);
+  void sampleNearest();
+  void restoreFilters();
 
   std::vector<QuadDraw> frame_;
   std::vector<QuadDraw> last_;  // the frame before, as drawn on lastSurface_
   uint64_t lastSurface_ = 0;
   int lastWidth_ = 0, lastHeight_ = 0;
-  std::vector<GLfloat> vertices_;  // x, y for each triangle corner
+  struct KeptFilters {
+    GLuint texture = 0;
+    GLint minFilter = 0, magFilter = 0;
+  };
+  std::vector<KeptFilters> nearest_;  // sampled nearest while the frame is drawn
+  std::vector<GLfloat> vertices_;     // x, y for each triangle corner
   std::vector<GLfloat> coordinates_;
 };
