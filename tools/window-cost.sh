@@ -6,10 +6,10 @@
 # server of our own with a null sink, the window at --scale 2 with a device
 # buffer of --buffer frames. For each state it reports the share of one core
 # the process uses (all its threads; its main thread, which draws, shown
-# apart), the share the X server uses and the
-# share the PulseAudio server uses (utime + stime from /proc over --seconds,
-# after --settle, median of --repeats), and the frames the window shows a
-# second (counted by the X server's damage reports, in a pass of its own).
+# apart), the share the X server uses and the share the PulseAudio server
+# uses (utime + stime from /proc over --seconds, after --settle, median of
+# --repeats), and the frames the window shows a second (counted by the X
+# server's damage reports, in a pass of its own).
 #
 # States: idle (focused, title showing), note (a finger held in the middle),
 # glide (a finger held and moving up and down, 60 moves a second), overlay

@@ -211,16 +211,13 @@ void FrameDraws::sampleNearest() {
   nearest_.clear();
   if (!kFilterTexelsQueried) return;
   std::vector<GLuint> smooth;  // textures drawn off whole pixels too
-  for (const QuadDraw& d : frame_) {
-    if (!d.texture) continue;
-    auto same = [&](const KeptFilters& k) { return k.texture == d.texture; };
-    if (!d.oneToOne) {
-      std::erase_if(nearest_, same);
+  for (const QuadDraw& d : frame_)
+    if (d.texture && !d.oneToOne && std::find(smooth.begin(), smooth.end(), d.texture) == smooth.end())
       smooth.push_back(d.texture);
-    } else if (std::none_of(nearest_.begin(), nearest_.end(), same) &&
-               std::find(smooth.begin(), smooth.end(), d.texture) == smooth.end()) {
+  for (const QuadDraw& d : frame_) {
+    if (!d.texture || std::find(smooth.begin(), smooth.end(), d.texture) != smooth.end()) continue;
+    if (std::none_of(nearest_.begin(), nearest_.end(), [&](const KeptFilters& k) { return k.texture == d.texture; }))
       nearest_.push_back(KeptFilters{d.texture, 0, 0});
-    }
   }
   for (KeptFilters& k : nearest_) {
     glBindTexture(GL_TEXTURE_2D, k.texture);
