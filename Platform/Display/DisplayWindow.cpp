@@ -262,12 +262,24 @@ class WindowDisplay : public DisplayBackend {
     }
   }
 
-  // `count` pixels of the picture (RGBA bytes) as the surface's words, each `scale` times.
+  // `count` pixels of the picture (RGBA bytes) as the surface's words, each
+  // `scale` times. The format is read into locals once: stores through a
+  // byte pointer could alias it, and the compiler would read it again for
+  // every pixel. At scale 2, the usual one, a pixel's two words go out as one.
   static void putWords(const uint8_t* s, uint8_t* d, int count, int scale, const SDL_PixelFormat& f) {
+    const unsigned r = f.Rshift, g = f.Gshift, b = f.Bshift;
+    const uint32_t a = f.Amask;
+    auto word = [&](const uint8_t* p) { return uint32_t(p[0]) << r | uint32_t(p[1]) << g | uint32_t(p[2]) << b | a; };
+    if (scale == 2) {
+      for (int x = 0; x < count; ++x, s += 4, d += 8) {
+        const uint64_t pair = uint64_t(word(s)) * 0x100000001u;
+        std::memcpy(d, &pair, 8);
+      }
+      return;
+    }
     for (int x = 0; x < count; ++x, s += 4) {
-      const uint32_t word =
-          uint32_t(s[0]) << f.Rshift | uint32_t(s[1]) << f.Gshift | uint32_t(s[2]) << f.Bshift | f.Amask;
-      for (int k = 0; k < scale; ++k, d += 4) std::memcpy(d, &word, 4);
+      const uint32_t w = word(s);
+      for (int k = 0; k < scale; ++k, d += 4) std::memcpy(d, &w, 4);
     }
   }
 
