@@ -188,11 +188,15 @@ TEST_F(FrameDrawsTest, AReusingFrameShowsWhatDrawingItWholeShows) {
   }
   EXPECT_GT(reused, 30);  // most frames drew only a part
 
-  // The same frame again draws nothing.
+  // The same frame again draws nothing, and leaves the caller's texture bound.
   std::vector<QuadDraw> frame{drawOf(*grid, kWidth / 2, kHeight / 2), drawOf(*dot, 10, 10)};
   draw(0, frame, 1, drawn);
+  glBindTexture(GL_TEXTURE_2D, title->name());
   draw(0, frame, 1, drawn);
   EXPECT_TRUE(drawn.empty());
+  GLint bound = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  EXPECT_EQ(GLuint(bound), title->name());
 }
 
 TEST_F(FrameDrawsTest, ANewSurfaceOrBottomImageIsDrawnWhole) {

@@ -57,9 +57,13 @@ DrawKey keyOf(const QuadDraw& d) {
                  bitCast<uint32_t>(d.colour[3])};
 }
 
-// Draws one GL draw can make together: of one texture, or filled with one colour.
+// An opaque texel blended over what lies under it is that texel, so an
+// opaque image on whole pixels is drawn unblended, for less again.
+bool unblended(const QuadDraw& d) { return d.oneToOne && d.opaque; }
+
+// Draws one GL draw can make together: of one texture, blended alike, or filled with one colour.
 bool sameRun(const QuadDraw& a, const QuadDraw& b) {
-  return a.texture == b.texture && a.oneToOne == b.oneToOne && (a.texture != 0 || a.colour == b.colour);
+  return a.texture == b.texture && unblended(a) == unblended(b) && (a.texture != 0 || a.colour == b.colour);
 }
 
 }  // namespace
@@ -80,15 +84,17 @@ void FrameDraws::finish(uint64_t surface, int width, int height, RowSpans& drawn
     // Past half the surface, parts cost more than drawing it all.
     whole = drawn.area() * 2 > long(width) * long(height);
   }
-  sampleNearest();
+  // A frame that draws nothing leaves every texture, and the binding, alone.
+  const bool draws = whole || !drawn.empty();
+  if (draws) sampleNearest();
   if (whole) {
     drawn.reset(width, height);
     drawn.addAll();
     drawRuns(nullptr);
-  } else if (!drawn.empty()) {
+  } else if (draws) {
     drawChanges(drawn.exactRects());
   }
-  restoreFilters();
+  if (draws) restoreFilters();
   last_.swap(frame_);
   frame_.clear();
   lastSurface_ = surface;
@@ -240,11 +246,9 @@ void FrameDraws::restoreFilters() {
   glBindTexture(GL_TEXTURE_2D, GLuint(bound));
 }
 
-// An opaque texel blended over what lies under it is that texel, so an
-// opaque image on whole pixels is drawn unblended, for less again.
 void FrameDraws::drawImages(const QuadDraw& kind) {
-  const bool unblended = kind.oneToOne && kind.opaque;
-  if (unblended) glDisable(GL_BLEND);
+  const bool alone = unblended(kind);
+  if (alone) glDisable(GL_BLEND);
   glDrawArrays(GL_TRIANGLES, 0, GLsizei(vertices_.size() / 2));
-  if (unblended) glEnable(GL_BLEND);
+  if (alone) glEnable(GL_BLEND);
 }
