@@ -102,7 +102,6 @@ glide() {
 # Points on the 320 x 480 screen, as window pixels at scale 2.
 at() { xdotool mousemove --sync --window "$window" $(($1 * 2)) $(($2 * 2)); }
 tap() { at "$1" "$2"; xdotool click 1; }
-saved() { stat -c %.9Y "$run/docs/data" 2>/dev/null || echo none; }
 
 echo "llvmpipe at --scale 2, --buffer $buffer; $repeats x $seconds s after $settle s; % of one core"
 for state in $states; do
@@ -127,13 +126,14 @@ for state in $states; do
       measure overlay
       tap 300 10 ;;
     other)
-      before=$(saved)
+      # A save leaves alone a file that holds the settings already: with the
+      # file gone, the instrument has to write it when the focus goes.
+      rm -f "$run/docs/data"
       start other.log xmessage -geometry +0+0 "another window"
       other_pid=$pid
       wait_until 10 "no other window" eval 'other=$(xdotool search --name "^xmessage$" | head -n 1)'
       xdotool windowfocus --sync "$other"
-      sleep 0.5
-      [ "$(saved)" != "$before" ] || echo "(the settings were not saved: did the instrument see the focus go?)"
+      wait_until 2 "the settings were not saved when the focus went" test -s "$run/docs/data"
       measure other
       kill "$other_pid"
       wait "$other_pid" 2>/dev/null || true
