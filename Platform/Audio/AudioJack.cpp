@@ -19,7 +19,6 @@
 #include <samplerate.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <thread>
 
 #include "QuietStderr.h"
@@ -169,9 +168,8 @@ bool JackAudioDevice::handleEvent(const SDL_Event& event) {
   release();
   closeClient();
   reason_ = "the JACK server has gone away";
-  std::fprintf(stderr, "zindle: no sound output: %s; playing on silently\n", reason_.c_str());
   lossReported_ = true;
-  if (playing) silent_.start(queue_);
+  silent_.takeOver(queue_, playing, reason_);
   return true;
 }
 
