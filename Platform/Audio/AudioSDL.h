@@ -10,8 +10,9 @@
 // closing it, so that a paused instrument keeps no thread busy (the partly
 // played queue buffer stays where it was); with no output to open, or the
 // output lost while it plays, playing on a silent device in real time
-// (AudioSilent.h), a loss said once, until a later start finds an output; a tap that sees every block
-// handed to SDL or to the silent device (the recorder, the benchmarks).
+// (AudioSilent.h), a loss said once, until a later start finds an output; a
+// tap that sees every block handed to SDL or to the silent device (the
+// recorder, the benchmarks).
 // Leaves out: capture, other formats.
 #pragma once
 

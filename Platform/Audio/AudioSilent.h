@@ -9,11 +9,12 @@
 // Implements: start and pause (the partly played queue buffer keeps its
 // place), a tap, blocks of a chosen size (the device buffer a real one would
 // have), standing in for a real device that has no output at its start or
-// loses it while it plays. Its own thread rather than the main run loop: the render callback
-// then runs off the main thread as with every real device, and the pace does
-// not depend on how long the run loop sleeps between timers and events. The
-// thread and the main thread share atomics only: the thread takes no lock
-// (it sleeps to each block's time, and waits on an atomic while paused).
+// loses it while it plays. Its own thread rather than the main run loop: the
+// render callback then runs off the main thread as with every real device,
+// and the pace does not depend on how long the run loop sleeps between
+// timers and events. The thread and the main thread share atomics only: the
+// thread takes no lock (it sleeps to each block's time, and waits on an
+// atomic while paused).
 // Leaves out: drift correction against another clock, capture.
 #pragma once
 
