@@ -563,7 +563,6 @@ TEST(ZindleExitStatus, SaysOnlyItsOwnLineWhateverDevShmHolds) {
   TempDir scratch;
   const std::string errors = scratch.file("errors");
   const char* const argv[] = {zindleBinary(), "--list-devices", "--audio", "jack", nullptr};
-  const char* const envp[] = {"JACK_DEFAULT_SERVER=zindle-no-such-server", "PATH=/usr/bin:/bin", nullptr};
   pid_t child = fork();
   if (child == 0) {
     // Private, so that the read-only /dev/shm never reaches the machine's own tree.
@@ -572,7 +571,8 @@ TEST(ZindleExitStatus, SaysOnlyItsOwnLineWhateverDevShmHolds) {
       _exit(kNoNamespace);
     dup2(open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
     if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(kNoNamespace);
-    execve(argv[0], const_cast<char* const*>(argv), const_cast<char* const*>(envp));
+    setenv("JACK_DEFAULT_SERVER", "zindle-no-such-server", 1);
+    execv(argv[0], const_cast<char* const*>(argv));
     _exit(127);
   }
   int status = 0;

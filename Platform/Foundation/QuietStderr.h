@@ -2,8 +2,9 @@
 // SPDX-License-Identifier: MIT
 // The process's standard error held off while a library is asked something
 // it answers with diagnostics of its own written straight to descriptor 2,
-// past any handler it offers (libjack's metadata store prints its failure
-// to open under /dev/shm when no server runs): the user reads our one line.
+// past any handler it offers (libjack's metadata store, opening a client,
+// prints its failure to make its database under /dev/shm where the user
+// cannot write): the user reads our one line instead.
 //
 // Implements: descriptor 2 pointed at /dev/null for the object's life and
 // then given back as it was; one such section at a time in the process, so
