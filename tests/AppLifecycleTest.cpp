@@ -5,7 +5,10 @@
 // statuses of the zindle binary itself.
 #include <fcntl.h>
 #include <limits.h>
+#include <grp.h>
 #include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -548,6 +551,40 @@ TEST(ZindleExitStatus, WithNoHomeAtAllItSaysOnceThatSettingsWillNotBeSaved) {
   const std::string line = "settings will not be saved";
   ASSERT_NE(text.find(line), std::string::npos) << text;
   EXPECT_EQ(text.find(line), text.rfind(line)) << "once: " << text;
+}
+
+// libjack's metadata store writes its own line straight to stderr when it
+// cannot make its folder under /dev/shm, before the open fails for want of
+// a server. In a mount namespace of the test's own, whose /dev/shm is empty
+// and read-only, a user who cannot write there hears our one line alone.
+TEST(ZindleExitStatus, SaysOnlyItsOwnLineWhateverDevShmHolds) {
+  constexpr uid_t kNobody = 65534;
+  constexpr int kNoNamespace = 125;
+  TempDir scratch;
+  const std::string errors = scratch.file("errors");
+  const char* const argv[] = {zindleBinary(), "--list-devices", "--audio", "jack", nullptr};
+  pid_t child = fork();
+  if (child == 0) {
+    // Private, so that the read-only /dev/shm never reaches the machine's own tree.
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("zindle-shm", "/dev/shm", "tmpfs", MS_RDONLY | MS_NOSUID | MS_NODEV, "size=4k") != 0)
+      _exit(kNoNamespace);
+    dup2(open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(kNoNamespace);
+    setenv("JACK_DEFAULT_SERVER", "zindle-no-such-server", 1);
+    execv(argv[0], const_cast<char* const*>(argv));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kNoNamespace)
+    GTEST_SKIP() << "no mount namespace of our own here (it needs root), or no user " << kNobody << " to run as";
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
+    GTEST_SKIP() << "user " << kNobody << " cannot run " << zindleBinary() << ": a folder on its path is closed";
+  std::vector<unsigned char> said = readFile(errors);
+  const std::string text(said.begin(), said.end());
+  EXPECT_EQ(text, "zindle: no sound outputs to list: no JACK server is running\n");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
 }
 
 // A run that writes nothing makes no folder: neither the settings folder

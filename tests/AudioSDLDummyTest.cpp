@@ -36,8 +36,9 @@ class AudioSDLDummyTest : public ::testing::Test {
 };
 
 // Played through SDL's own audio thread, with a pause in the middle of a
-// buffer and the device lost and reopened, the sound is byte for byte what
-// the offline device plays: nothing lost, nothing rendered twice.
+// buffer and the device lost (the silent device playing on) and reopened at
+// the next start, the sound is byte for byte what the offline device plays:
+// nothing lost, nothing rendered twice.
 TEST_F(AudioSDLDummyTest, PlaysTheOfflineBytesThroughPausesAndADeviceLoss) {
   ASSERT_TRUE(device.open()) << device.reason();
   EXPECT_GT(device.grantedFrames(), 0);
@@ -67,13 +68,18 @@ TEST_F(AudioSDLDummyTest, PlaysTheOfflineBytesThroughPausesAndADeviceLoss) {
   EXPECT_FALSE(device.handleEvent(removed)) << "a microphone";
   removed.adevice.iscapture = 0;
   EXPECT_TRUE(device.handleEvent(removed));
-  EXPECT_FALSE(AudioQueueIsRunning(aqc.queue)) << "the loss is an interruption: the queue pauses";
+  EXPECT_TRUE(AudioQueueIsRunning(aqc.queue)) << "a lost output is no interruption: the queue plays on";
+  EXPECT_TRUE(device.isSilent());
+  EXPECT_FALSE(device.hasOutput()) << "what the title tells";
+  EXPECT_FALSE(device.handleEvent(removed)) << "the loss is taken once";
   size_t atLoss = tap.frames();
-  AudioSessionInterrupt(kAudioSessionEndInterruption);
-  EXPECT_FALSE(AudioQueueIsRunning(aqc.queue));
+  ASSERT_TRUE(tap.waitFor(atLoss + 4000)) << "the silent device plays on, and the tap sees it";
   AudioStart();  // reopens
   EXPECT_NE(device.sdlDevice(), 0u);
-  ASSERT_TRUE(tap.waitFor(atLoss + 4000));
+  EXPECT_FALSE(device.isSilent());
+  EXPECT_TRUE(device.hasOutput());
+  const size_t atReopening = tap.frames();
+  ASSERT_TRUE(tap.waitFor(atReopening + 4000));
   AudioPause();
 
   size_t total = tap.frames();

@@ -300,12 +300,7 @@ class WindowRun : public ApplicationRun {
       case SDL_KEYDOWN: return keyDown(event.key, application);
       case SDL_KEYUP: keys_.keyUp(application, uint32_t(event.key.keysym.scancode)); return false;
       default:
-        if (event.type == SDL_AUDIODEVICEREMOVED) {
-          // The loss of our output is an interruption of the audio session.
-          act("interrupt begin", [&] { return audio_->handleEvent(event); });
-          return false;
-        }
-        // A lost JACK server: the sound goes on silently, nothing to replay.
+        // A lost output: the sound goes on silently, nothing to replay.
         if (audio_->handleEvent(event)) return false;
         if (UIWindow* window = application.window()) touch(event, *window);
         return false;

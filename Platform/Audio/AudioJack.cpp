@@ -19,8 +19,9 @@
 #include <samplerate.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <thread>
+
+#include "QuietStderr.h"
 
 namespace {
 
@@ -30,13 +31,15 @@ constexpr uint32_t kOwnRate = uint32_t(kAudioDeviceSampleRate);
 // harmonics up to 20 kHz pass at 48 000 Hz, for a small share of a core.
 constexpr int kConverter = SRC_SINC_MEDIUM_QUALITY;
 
-// libjack prints to stderr when there is no server: we say the one reason.
+// libjack prints to stderr when there is no server, through its handlers and
+// (its metadata store) straight to the descriptor: we say the one reason.
 void quietJack(const char*) {}
 
 jack_client_t* openClient(const char* name) {
   jack_set_error_function(quietJack);
   jack_set_info_function(quietJack);
   jack_status_t status{};
+  QuietStderr quiet;
   return jack_client_open(name, JackNoStartServer, &status);
 }
 
@@ -165,9 +168,8 @@ bool JackAudioDevice::handleEvent(const SDL_Event& event) {
   release();
   closeClient();
   reason_ = "the JACK server has gone away";
-  std::fprintf(stderr, "zindle: no sound output: %s; playing on silently\n", reason_.c_str());
   lossReported_ = true;
-  if (playing) silent_.start(queue_);
+  silent_.takeOver(queue_, playing, reason_);
   return true;
 }
 

@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "AudioSession.h"
 #include "QuotedWord.h"
 
 namespace {
@@ -164,13 +163,22 @@ void SDLAudioDevice::pause(AudioQueueRef) {
   resting_ = true;
 }
 
+// The output lost (unplugged, or its sound server gone) is no interruption:
+// the performance goes on, heard or not, and the recording with it. SDL's
+// thread would go on calling fill() for a lost device, but on a delay of
+// whole milliseconds, faster than the sound it takes; closing it ends that
+// thread, and the silent device plays on in time.
 bool SDLAudioDevice::handleEvent(const SDL_Event& event) {
   if (event.type != SDL_AUDIODEVICEREMOVED || event.adevice.iscapture) return false;
   if (device_ == 0 || event.adevice.which != device_) return false;
+  // An open device is playing once a start has handed it the queue (a pause closes it).
+  const bool playing = queue_ != nullptr;
   SDL_CloseAudioDevice(device_);
   device_ = 0;
   grantedFrames_ = 0;
-  AudioSessionInterrupt(kAudioSessionBeginInterruption);
+  reason_ = "the sound output has gone away";
+  lossReported_ = true;
+  silent_.takeOver(queue_, playing, reason_);
   return true;
 }
 

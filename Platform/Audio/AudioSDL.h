@@ -8,12 +8,11 @@
 // that the queue's own buffers are the only real latency); listing the
 // outputs; start as opening (if need be) and unpausing the device, pause as
 // closing it, so that a paused instrument keeps no thread busy (the partly
-// played queue buffer stays where it was); device loss, turned into an
-// interruption of the audio session on the main thread, and reopening at the
-// next start;
-// with no output to open, playing on a silent device in real time
-// (AudioSilent.h) until a later start finds one; a tap that sees every block
-// handed to SDL or to the silent device (the recorder, the benchmarks).
+// played queue buffer stays where it was); with no output to open, or the
+// output lost while it plays, playing on a silent device in real time
+// (AudioSilent.h), a loss said once, until a later start finds an output; a
+// tap that sees every block handed to SDL or to the silent device (the
+// recorder, the benchmarks).
 // Leaves out: capture, other formats.
 #pragma once
 
@@ -62,8 +61,8 @@ class SDLAudioDevice : public AudioOutput {
   void start(AudioQueueRef queue) override;
   void pause(AudioQueueRef queue) override;
 
-  // Main thread, for each SDL event. The loss of our output becomes the
-  // beginning of an audio-session interruption. True if the event was ours.
+  // Main thread, for each SDL event. On the loss of our output the queue
+  // plays on on the silent device. True if the event was ours.
   bool handleEvent(const SDL_Event& event) override;
 
   // Set on the main thread; takes effect from the next block.

@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The Zindle developers
 // SPDX-License-Identifier: MIT
 // Audio session for a desktop: the category and the active flag are plain
-// state, since there is nothing to switch; interruptions come from whatever
-// notices the output device going away (see AudioSession.h).
+// state, since there is nothing to switch; interruptions come from a script
+// alone (see AudioSession.h).
 #include "AudioSession.h"
 
 #include <cstring>

@@ -4,8 +4,10 @@
 //
 // Implements: category and active state kept as plain state (there is nothing
 // to set on a desktop), and interruption notices delivered to the registered
-// listener on the main thread (AudioSessionInterrupt, called by whatever notices
-// that the output was lost or regained). Leaves out: routes, other properties.
+// listener on the main thread (AudioSessionInterrupt: a script's interrupt
+// events). Leaves out: routes, other properties, and any notice from the
+// system: a desktop has no other audio user that takes the sound away, and a
+// lost output is no interruption (the device plays on silently, AudioSilent.h).
 #pragma once
 
 #include <cstdint>

@@ -52,6 +52,11 @@ bool SilentAudioDevice::standIn(AudioQueueRef queue, bool opened, bool reported,
   return true;
 }
 
+void SilentAudioDevice::takeOver(AudioQueueRef queue, bool playing, const std::string& reason) {
+  std::fprintf(stderr, "zindle: no sound output: %s; playing on silently\n", reason.c_str());
+  if (playing) start(queue);
+}
+
 bool SilentAudioDevice::isRunning() const { return running_.load(); }
 
 void SilentAudioDevice::setTap(AudioTap tap, void* user) {

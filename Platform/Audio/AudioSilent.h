@@ -8,11 +8,13 @@
 //
 // Implements: start and pause (the partly played queue buffer keeps its
 // place), a tap, blocks of a chosen size (the device buffer a real one would
-// have). Its own thread rather than the main run loop: the render callback
-// then runs off the main thread as with every real device, and the pace does
-// not depend on how long the run loop sleeps between timers and events. The
-// thread and the main thread share atomics only: the thread takes no lock
-// (it sleeps to each block's time, and waits on an atomic while paused).
+// have), standing in for a real device that has no output at its start or
+// loses it while it plays. Its own thread rather than the main run loop: the
+// render callback then runs off the main thread as with every real device,
+// and the pace does not depend on how long the run loop sleeps between
+// timers and events. The thread and the main thread share atomics only: the
+// thread takes no lock (it sleeps to each block's time, and waits on an
+// atomic while paused).
 // Leaves out: drift correction against another clock, capture.
 #pragma once
 
@@ -46,6 +48,10 @@ class SilentAudioDevice : public AudioDevice {
   // else it plays the queue in its place, said in one line unless `reported`.
   // True when it took the queue.
   bool standIn(AudioQueueRef queue, bool opened, bool reported, const std::string& reason);
+  // A real device's output lost while the queue was `playing` on it: says so
+  // in one line and plays the queue on in its place, on its own clock (what
+  // is left of the lost output's is no clock), until a start finds an output.
+  void takeOver(AudioQueueRef queue, bool playing, const std::string& reason);
 
   // Set on the main thread; takes effect from the next block. A tap taken
   // away is never called again once this returns.

@@ -7,12 +7,15 @@
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
+#include "QuietStderr.h"
+
 namespace {
 
 constexpr const char* kName = "Zindle";  // the client's name and its port's
 
 // alsa-lib and libjack print to stderr when there is no sequencer or no
-// server: a machine without MIDI gets one line from us instead.
+// server (libjack's metadata store straight to the descriptor, past its
+// handlers): a machine without MIDI gets one line from us instead.
 void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
 void quietJack(const char*) {}
 
@@ -29,6 +32,7 @@ jack_client_t* openJackClient() {
   jack_set_error_function(quietJack);
   jack_set_info_function(quietJack);
   jack_status_t status{};
+  QuietStderr quiet;
   return jack_client_open(kName, JackNoStartServer, &status);
 }
 

@@ -37,8 +37,8 @@ ctest --test-dir build --output-on-failure -L device -R '^AudioSDL\.'
 
 build/audio_latency_bench 100
 
-# The loss of the output is an interruption: the sound pauses, and the next
-# start reopens the device and carries on with what the queue holds. The note
+# The loss of the output is no interruption: the sound plays on silently, and
+# the next start reopens the device and carries on with what the queue holds. The note
 # plays a second, its output is gone for half a second, and it must play on
 # for half a second at least once the sink is back; the second null sink
 # stalls its first stream for up to its two-second idle block, hence the

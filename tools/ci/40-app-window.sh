@@ -16,11 +16,13 @@
 # with status 0, and the next start takes the size kept. A fifth reaches no
 # sound server: the title says so, the trace moves, and its --record holds the
 # whole run with the note in it. A sixth finds settings only where an older
-# version kept them and moves them, saying so.
+# version kept them and moves them, saying so. A seventh loses its sound
+# server mid-note and plays on silently: one line, the title says so, and its
+# recording and take go on to the end of the run.
 source "$(dirname "$0")/harness.sh"
 require import convert xwininfo xprop parec sox soxi
 build_preset plain zindle zindle_xclose zindle_wavpitch
-show_logs 'app*.log'
+show_logs 'app*.log' replay.log take.txt
 start_xvfb 800x1100x24
 start_awake_sink
 
@@ -207,3 +209,44 @@ grep -qx "zindle: moved the settings from $home/.local/share/zindle/data to $hom
 size=$(stat -c %s "$home/.config/zindle/data" 2>/dev/null || echo 0)
 [ "$size" -eq 116 ] || fail "the moved settings file holds $size bytes, not 116"
 echo "old settings: moved once to the config folder, with one line"
+
+# ---- The sound server killed in the middle of a run with --record and
+# --record-script: the output is lost, and the instrument plays on, on the
+# silent device in real time, saying so once on stderr and in the title.
+# The recording goes on to the end of the run: as many frames as the take's
+# end gives, as long as the run (from the take's starting settings, written
+# at the launch, to the take closed at the end: the files' own times), and
+# the take replays to its bytes.
+lost_output_take() {
+  [ -n "$pulse_pid" ] || start_awake_sink  # the try before killed it
+  rm -rf "$run/docs" "$run/lost.wav" "$run"/take.txt*
+  start_app app8.log 1 --documents "$run/docs" --record "$run/lost.wav" --record-script "$run/take.txt"
+  wait_for_stream "$app_pid"
+  at 160 240; xdotool mousedown 1; sleep 1
+  kill -KILL "$pulse_pid"
+  { wait "$pulse_pid"; } 2>/dev/null || true
+  ended "$pulse_pid"
+  pulse_pid=
+  sleep 1.5
+  xdotool mouseup 1
+  wait_until 5 "the title does not tell of the lost output: $(xdotool getwindowname "$window")" \
+    eval '[[ "$(xdotool getwindowname "$window")" == *"(no sound output)" ]]'
+  at 100 300; xdotool mousedown 1; sleep 0.5; xdotool mouseup 1; sleep 0.5
+  "build/zindle_xclose" "$window"
+  wait_exit "$app_pid" 0 "its window was closed after the output was lost"
+  local frames ended_at wall recorded
+  frames=$((($(stat -c %s "$run/lost.wav") - 44) / 4))
+  ended_at=$(sed -n 's/^end [0-9.]* \([0-9]*\)$/\1/p' "$run/take.txt")
+  wall=$(awk -v a="$(stat -c %.9Y "$run/take.txt.data")" -v b="$(stat -c %.9Y "$run/take.txt")" \
+    'BEGIN { printf "%.3f", b - a }')
+  recorded=$(awk -v f="$frames" 'BEGIN { printf "%.3f", f / 44100 }')
+  echo "output lost: recorded $frames frames ($recorded s), the take ends at ${ended_at:-?} frames, the run lasted $wall s"
+  [ "$frames" = "$ended_at" ] || fail "the recording holds $frames frames, the take's end ${ended_at:-none}"
+  awk -v r="$recorded" -v w="$wall" 'BEGIN { exit !(r - w < 0.05 && w - r < 0.05) }' ||
+    fail "the recording ($recorded s) is not as long as the run ($wall s)"
+  [ "$(grep -v 'marked approximate' "$run/app8.log")" = \
+    "zindle: no sound output: the sound output has gone away; playing on silently" ] ||
+    fail "the lost output was not told in one line: $(cat "$run/app8.log")"
+  replay_take "$run/take.txt" "$run/lost.wav"
+}
+until_exact "the output lost mid-run" lost_output_take

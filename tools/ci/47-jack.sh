@@ -11,7 +11,7 @@
 # of --record. The server killed mid-note must leave the instrument running
 # and recording, saying so in one line, and the next start (the window shown
 # again) must find a new server; with no server at start it must say so once
-# and play on. --no-connect leaves the outputs alone; --device or --buffer
+# and play on, and say nothing more as a user who cannot write /dev/shm. --no-connect leaves the outputs alone; --device or --buffer
 # with --audio jack is refused (status 2). A period through the converter
 # must allocate and lock nothing; the touch-to-sound benchmark runs through
 # the server at a 128-frame period.
@@ -125,6 +125,30 @@ close_app
 [ "$(cat "$run/app.log")" = 'zindle: no sound output (no JACK server is running); running silent' ] ||
   fail "no server at start: $(cat "$run/app.log")"
 echo "no server at start: one line, the title says so"
+
+# ---- The same, with MIDI on JACK too, as a user who cannot write /dev/shm
+# (an empty, read-only one, in a mount namespace of the run's own): libjack's
+# metadata store fails there, and its own line must not reach the terminal,
+# only ours, one for the sound and one for MIDI.
+if unshare --mount true 2>/dev/null; then
+  nobody=$run/nobody
+  chmod o+x "$run"
+  mkdir -m 777 "$nobody"
+  start app.log unshare --mount sh -c \
+    'mount -t tmpfs -o ro,size=4k zindle-shm /dev/shm && exec setpriv --reuid=65534 --regid=65534 --clear-groups "$@"' \
+    sh env XDG_STATE_HOME="$nobody" XDG_CACHE_HOME="$nobody" "build/zindle" --scale 1 --documents "$nobody/docs" \
+    --audio jack --midi-api jack
+  app_pid=$pid
+  wait_for_window "$app_pid"
+  wait_until 5 "no server and /dev/shm closed, and the title does not say so" silent
+  close_app
+  [ "$(cat "$run/app.log")" = "zindle: no sound output (no JACK server is running); running silent
+zindle: no MIDI input: no JACK server is running; running without MIDI" ] ||
+    fail "no server and /dev/shm closed: $(cat "$run/app.log")"
+  echo "no server, /dev/shm closed to the user: our two lines alone"
+else
+  skip_part "/dev/shm closed" "no mount namespace of our own here (it needs root)"
+fi
 
 # ---- JACK's periods allocate nothing and lock nothing, with the converter in
 # them; touch to sound through JACK, at a 128-frame period.

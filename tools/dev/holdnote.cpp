@@ -7,9 +7,9 @@
 //
 // It plays the shipped waves at the start-up settings, so the sine voice alone
 // sounds, at 44100 * X * 33 / 32768 Hz. If the output goes away while it plays
-// (the device is unplugged, the sound server drops it), the loss pauses the
-// sound as an interruption does, and the note carries on from where it was
-// once a start finds the output again. SDL_AUDIODRIVER chooses the driver.
+// (the device is unplugged, the sound server drops it), the note plays on
+// silently in real time, and carries on from where it was on the output once
+// a start finds it again. SDL_AUDIODRIVER chooses the driver.
 #include <SDL.h>
 
 #include <atomic>
