@@ -498,9 +498,10 @@ bool settingsPath(SettingsPath& path) {
 // that the settings will not last, not one per deactivation.
 bool unsavedToldThisRun;
 
-bool saveFailed = false;  // the latest write of the settings file failed
+bool saveFailed = false;  // the latest save failed: the values it meant to keep are lost
 
 void tellUnsaved(int error) {
+  saveFailed = true;
   if (unsavedToldThisRun) return;
   unsavedToldThisRun = true;
   if (documentsDirectory().empty()) return;  // no home folder at all: start-up said so
@@ -523,9 +524,43 @@ struct OnDisk {
 };
 OnDisk lastOnDisk;
 
+// Nothing there: no such name, or a folder on the way that is a file.
 bool isMissing(const char* path) {
   struct stat st;
-  return lstat(path, &st) != 0 && errno == ENOENT;
+  return lstat(path, &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
+// A file of a size no save leaves (nor empty, as a file made by hand to be
+// filled is) may be something else that was named like the settings file:
+// before a save replaces it, it is kept beside the path as its backup, under
+// a second name where it can (never a copy: any size costs nothing). False
+// when it cannot be kept; the file is then left alone, and the save fails.
+bool keepForeignFile(const char* path) {
+  struct stat st;
+  if (stat(path, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0 || st.st_size == off_t(kSettingsBytes))
+    return true;
+  // A folder of the run's own holds only a copy of the settings, gone at its end.
+  if (!replacingDurably()) return true;
+  std::string backup;
+  int error = keepBackup(path, Backup::Link, backup);
+  struct stat at;
+  // A file system without hard links: the file itself is moved (a link's target cannot be).
+  if (error != 0 && error != EEXIST && lstat(path, &at) == 0 && !S_ISLNK(at.st_mode))
+    error = keepBackup(path, Backup::Move, backup);
+  if (error == 0) {
+    NSLog(
+        "zindle: %s held %lld bytes, not a settings file's %zu: it is kept as %s, and the settings are saved in "
+        "its place",
+        path, static_cast<long long>(st.st_size), kSettingsBytes, backup.c_str());
+    return true;
+  }
+  leftAlone = path;
+  saveFailed = unsavedToldThisRun = true;
+  NSLog(
+      "zindle: %s held %lld bytes, not a settings file's %zu, and cannot be kept as %s: %s; leaving it as it is, "
+      "so the settings will not be saved",
+      path, static_cast<long long>(st.st_size), kSettingsBytes, backup.c_str(), std::strerror(error));
+  return false;
 }
 
 // Opens the settings file for reading, looking a second time when it is
@@ -585,13 +620,15 @@ void saveMemory() {
   if (!settingsPath(path)) return tellUnsaved(ENAMETOOLONG);
   if (path == leftAlone) return;
   const bool unchanged = path == lastOnDisk.path && std::memcmp(bytes, lastOnDisk.bytes, sizeof bytes) == 0;
-  if (unchanged && !isMissing(path)) return;
-  int error = makeFolder(documentsDirectory());
-  if (error == 0) {
-    error = replaceFile(path, bytes, sizeof bytes);
-    saveFailed = error != 0;
+  if (unchanged && !isMissing(path)) {
+    saveFailed = false;  // the values this run last saved: nothing of it is lost
+    return;
   }
+  int error = makeFolder(documentsDirectory());
+  if (error == 0 && !keepForeignFile(path)) return;
+  if (error == 0) error = replaceFile(path, bytes, sizeof bytes);
   if (error != 0) return tellUnsaved(error);
+  saveFailed = false;
   lastOnDisk.path = path;
   std::memcpy(lastOnDisk.bytes, bytes, sizeof bytes);
 }
@@ -604,7 +641,8 @@ void loadMemory() {
   std::string reason;
   int fd = openSettings(path, reason);
   if (fd < 0) {
-    if (isMissing(path)) return saveMemory();
+    // A dotfile manager's link before its first save leads to a file not made yet: it is made there.
+    if (isMissing(path) || leadsToNewFile(path)) return saveMemory();
     leftAlone = path;
     NSLog(
         "zindle: cannot read the settings file %s: %s; playing with the values it has, and leaving the file as "

@@ -3,7 +3,10 @@
 #include "AppFixture.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -76,15 +79,20 @@ float floatAt(const std::vector<unsigned char>& file, size_t offset) {
 const char* zindleBinary() { return ZINDLE_BINARY; }
 
 ZindleRun runZindle(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                    const std::string& folder, const ZindleInterrupt& interrupt, const std::string& input) {
+                    const std::string& folder, const ZindleInterrupt& interrupt, const std::string& input,
+                    bool unprivileged) {
+  constexpr uid_t kNobody = 65534;
   std::string errorsPath = scratchPattern("stderr"), outputPath = scratchPattern("stdout");
   int errorsFd = mkstemp(errorsPath.data()), outputFd = mkstemp(outputPath.data());
   // GL's shader cache goes under XDG_CACHE_HOME (else HOME/.cache); where
   // that cannot be written, Mesa says so on stderr, which a run must keep empty.
   const std::string cache = makeScratchFolder("cache");
+  const bool dropRoot = unprivileged && geteuid() == 0;
+  if (dropRoot) chmod(cache.c_str(), 0777);
   ZindleRun run;
   pid_t child = fork();
   if (child == 0) {
+    if (dropRoot && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(125);
     setenv("XDG_CACHE_HOME", cache.c_str(), 1);
     dup2(errorsFd, 2);
     dup2(outputFd, 1);
@@ -124,6 +132,35 @@ ZindleRun runZindle(const std::vector<std::string>& args, const std::vector<std:
   std::remove(outputPath.c_str());
   std::filesystem::remove_all(cache);
   return run;
+}
+
+OwnXServer::OwnXServer() {
+  int fds[2];
+  if (pipe(fds) != 0) return;
+  pid_ = fork();
+  if (pid_ == 0) {
+    dup2(fds[1], 3);
+    int quiet = open("/dev/null", O_WRONLY);  // its complaints, where it cannot start, are not the test's
+    dup2(quiet, 1);
+    dup2(quiet, 2);
+    execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "800x1000x24", "-nolisten", "tcp", "-noreset",
+           static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  pollfd ready{fds[0], POLLIN, 0};
+  char number[16] = "";
+  if (pid_ > 0 && poll(&ready, 1, 10000) == 1) {
+    ssize_t n = read(fds[0], number, sizeof number - 1);
+    if (n > 1) display_ = ":" + std::string(number, size_t(n - 1));
+  }
+  close(fds[0]);
+}
+
+OwnXServer::~OwnXServer() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  waitpid(pid_, nullptr, 0);
 }
 
 std::vector<int16_t> readRecording(const std::string& path) {

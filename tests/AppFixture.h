@@ -75,9 +75,24 @@ struct ZindleInterrupt {
 // XDG_CACHE_HOME of its own.
 // `folder`: where it runs (its screenshots land there); empty: here.
 // `input`, if given, is the file its standard input reads.
+// `unprivileged`: run as nobody's id when this process is root (where root
+// would pass a permission check); status 125 when it could not drop root.
 ZindleRun runZindle(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
                     const std::string& folder = "", const ZindleInterrupt& interrupt = {},
-                    const std::string& input = "");
+                    const std::string& input = "", bool unprivileged = false);
+
+// Xvfb on a display number it picks itself (-displayfd), until destroyed;
+// display() is empty where it is not installed or could not start.
+class OwnXServer {
+ public:
+  OwnXServer();
+  ~OwnXServer();
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
 
 // A recording's frames, interleaved left/right (the 44-byte header checked).
 std::vector<int16_t> readRecording(const std::string& path);

@@ -515,6 +515,49 @@ TEST(ZindleSettingsFile, DefaultsOnRequestWithTheOldFileKeptAndHeadlessRunsWrite
   }
 }
 
+// A file named like the settings that no save left (here a list of
+// numbers) is read as settings, and kept whole as data.bak by the run's
+// save, which says so; a save's own file is saved over without a word.
+TEST(ZindleSettingsFile, AFileThatNoSaveLeftIsKeptBesideTheSettingsSavedOverIt) {
+  TempDir dir;
+  writeFile(dir.file("nothing.txt"), {'e', 'n', 'd', ' ', '1', '0', '\n'});
+  std::filesystem::create_directory(dir.file("docs"));
+  std::string numbers;
+  for (int i = 1; i <= 300; ++i) numbers += std::to_string(i) + "\n";
+  writeText(dir.file("docs/data"), numbers);
+  const std::vector<std::string> args = {"--headless",     dir.file("nothing.txt"), "--documents",
+                                         dir.file("docs"), "--resources",           appResources()};
+  ZindleRun run = runZindle(args);
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.errors, "zindle: " + dir.file("docs/data") + " held " + std::to_string(numbers.size()) +
+                            " bytes, not a settings file's 116: it is kept as " + dir.file("docs/data.bak") +
+                            ", and the settings are saved in its place\n");
+  const std::vector<unsigned char> kept = readFile(dir.file("docs/data.bak"));
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), numbers);
+  const std::vector<unsigned char> saved = readFile(dir.file("docs/data"));
+  ASSERT_EQ(saved.size(), 116u);
+  // Its values, read as settings (the echo's rate, bytes 80 to 83, clamped to the ring).
+  EXPECT_EQ(std::string(saved.begin(), saved.begin() + 80), numbers.substr(0, 80));
+  EXPECT_EQ(std::string(saved.begin() + 84, saved.end()), numbers.substr(84, 32));
+
+  writeFile(dir.file("docs/data"), Settings{}.bytes());
+  run = runZindle(args);
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.errors, "");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("docs/data.bak.2")));
+
+  // A headless run without --documents saves into a copy of its own, and keeps nothing.
+  const std::string mine = dir.file("home/.config/zindle");
+  std::filesystem::create_directories(mine);
+  writeText(mine + "/data", numbers.substr(0, 50));
+  run = runZindle(
+      {"--headless", dir.file("nothing.txt"), "--resources", appResources(), "--record", dir.file("take.wav")},
+      {"HOME=" + dir.file("home"), "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "ZINDLE_DOCUMENTS="});
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(mine), {}), 1);
+}
+
 // No HOME and no home in the password database (a user id it does not
 // know): one line says settings will not be saved, and the run goes on.
 TEST(ZindleExitStatus, WithNoHomeAtAllItSaysOnceThatSettingsWillNotBeSaved) {

@@ -3,8 +3,13 @@
 // Failures at run time: each one is said in one line and exits 1, and none
 // leaves an earlier file damaged.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -76,6 +81,137 @@ TEST(RunFailure, ARecordingOnAFullDiskKeepsItsHeader) {
   ZindleRun none = runZindle({"--headless", dir.file("long.txt"), "--documents", dir.file("docs"), "--resources",
                               appResources(), "--record", at.file("take.wav")});
   expectOneLine(none, 1, "writing the header of " + at.file("take.wav") + ": No space left on device");
+}
+
+// A script that loads a voice, so that its run has settings to save.
+std::string voiceScript() {
+  Settings voice;
+  voice.base = 0.25f;
+  std::string hex;
+  for (unsigned char byte : voice.bytes()) {
+    char two[3];
+    std::snprintf(two, sizeof two, "%02x", byte);
+    hex += two;
+  }
+  return "at 10 voice " + hex + "\nend 100\n";
+}
+
+// Every way the settings' save can fail ends the run with 1, as any write
+// that fails does; a run whose saves go in ends with 0. A window run makes
+// the settings folder only when it saves (a headless one makes --documents
+// at the start): it runs on an X server of the test's own, and is ended by
+// SIGTERM, as at any quit, once its recording shows it playing.
+TEST(RunFailure, EachWayASaveFailsEndsTheRunWith1) {
+  struct Given {
+    std::vector<std::string> args, env;
+  };
+  struct Case {
+    const char* name;
+    bool window, unprivileged;
+    std::function<Given(const std::string& at)> make;  // in a folder of the case's own
+    int status;
+  };
+  auto documents = [](const std::string& docs) { return Given{{"--documents", docs}, {}}; };
+  auto configHome = [](const std::string& config) { return Given{{}, {"XDG_CONFIG_HOME=" + config}}; };
+  const Case cases[] = {
+      {"saved", false, true, [&](const std::string& at) { return documents(at + "/docs"); }, 0},
+      {"saved in a window", true, true, [&](const std::string& at) { return configHome(at + "/config"); }, 0},
+      {"a read-only folder", false, true,
+       [&](const std::string& at) {
+         mkdir((at + "/docs").c_str(), 0555);
+         return documents(at + "/docs");
+       },
+       1},
+      {"a read-only folder where the settings folder goes", true, true,
+       [&](const std::string& at) {
+         mkdir((at + "/config").c_str(), 0555);
+         return configHome(at + "/config");
+       },
+       1},
+      {"a file where the settings folder goes", true, false,
+       [&](const std::string& at) {
+         writeText(at + "/config", "");
+         return configHome(at + "/config");
+       },
+       1},
+      {"the settings folder a link into a folder that is not there", true, false,
+       [&](const std::string& at) {
+         mkdir((at + "/config").c_str(), 0777);
+         symlink("missing/zindle", (at + "/config/zindle").c_str());
+         return configHome(at + "/config");
+       },
+       1},
+      {"a settings folder too long for the file's path", true, false,
+       [&](const std::string& at) {
+         return Given{{}, {"ZINDLE_DOCUMENTS=" + at + "/" + std::string(250, 'd')}};
+       },
+       1},
+      {"a file whose mode allows no writing", false, false,
+       [&](const std::string& at) {
+         mkdir((at + "/docs").c_str(), 0777);
+         writeFile(at + "/docs/data", Settings{}.bytes());
+         chmod((at + "/docs/data").c_str(), 0444);
+         return documents(at + "/docs");
+       },
+       1},
+      {"a file of another size, and every name for its backup taken", false, false,
+       [&](const std::string& at) {
+         mkdir((at + "/docs").c_str(), 0777);
+         writeText(at + "/docs/data", "not settings\n");
+         writeFile(at + "/docs/data.bak", {});
+         for (int n = 2; n <= 1000; ++n) writeFile(at + "/docs/data.bak." + std::to_string(n), {});
+         return documents(at + "/docs");
+       },
+       1},
+  };
+  TempDir dir;
+  chmod(dir.path.c_str(), 0755);  // for nobody, where a case drops root
+  writeText(dir.file("voice.txt"), voiceScript());
+  std::filesystem::copy(appResources(), dir.file("res"), std::filesystem::copy_options::recursive);
+  chmod(dir.file("res").c_str(), 0755);
+  OwnXServer x;
+  std::string skipped;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.window && x.display().empty()) {
+      skipped += std::string(" '") + c.name + "' (no Xvfb here)";
+      continue;
+    }
+    const std::string at = dir.file(std::to_string(&c - cases));
+    mkdir(at.c_str(), 0777);
+    chmod(at.c_str(), 0777);
+    Given given = c.make(at);
+    std::vector<std::string> args = {"--resources", dir.file("res")};
+    std::vector<std::string> env = {"HOME=" + at,        "XDG_DATA_HOME=",        "XDG_STATE_HOME=" + at + "/state",
+                                    "ZINDLE_DOCUMENTS=", "SDL_AUDIODRIVER=dummy", "WAYLAND_DISPLAY=",
+                                    "SDL_VIDEODRIVER=",  "DISPLAY=" + x.display()};
+    args.insert(args.end(), given.args.begin(), given.args.end());
+    env.insert(env.end(), given.env.begin(), given.env.end());
+    ZindleInterrupt quit;
+    if (c.window) {
+      const std::string recording = at + "/played.wav";
+      args.insert(args.end(), {"--no-midi", "--record", recording});
+      // A sanitized build looks for leaks at the exit, after the GL driver is
+      // unloaded: what the driver keeps is named by no module, and is not ours.
+      env.push_back("ASAN_OPTIONS=detect_leaks=0");
+      quit = {SIGTERM, [recording] {
+                struct stat st;
+                return stat(recording.c_str(), &st) == 0 && st.st_size > 44;
+              }};
+    } else {
+      args.insert(args.end(), {"--headless", dir.file("voice.txt")});
+    }
+    ZindleRun run = runZindle(args, env, "", quit, "", c.unprivileged);
+    if (run.status == 125 || run.status == 127 || run.errors.find("cannot show the instrument") != std::string::npos) {
+      skipped += std::string(" '") + c.name + "' (" + (c.window ? "no window" : "not as nobody") + " here)";
+      continue;
+    }
+    EXPECT_EQ(run.status, c.status) << run.errors;
+    if (c.status != 0) {
+      EXPECT_NE(run.errors.find("settings"), std::string::npos) << "no line says why: " << run.errors;
+    }
+  }
+  if (!skipped.empty()) GTEST_SKIP() << "not run:" << skipped;
 }
 
 // A script's screenshots never go among the instrument's own files.

@@ -536,6 +536,46 @@ TEST(SettingsLinkTest, ASaveFollowsALinkKeepsTheModeAndLeavesAReadOnlyFileAlone)
   EXPECT_EQ(stateOf(documents.file("data")), "a link to " + dotfiles.file("voice"));
 }
 
+// A dotfile manager's link before the first save leads to a file not made
+// yet, in a folder that is there: the load makes it with the values it has,
+// and the saves go there; the link stays as it was.
+TEST(SettingsLinkTest, ALinkToAFileNotMadeYetInAFolderThatIsThereGetsIt) {
+  struct Case {
+    const char* name;
+    const char* link;  // what `data` leads to, beside it
+    const char* hop;   // what a link `hop` beside it leads to, if any
+  };
+  const Case cases[] = {
+      {"relative", "dotfiles/zindle-data", nullptr},
+      {"through a second link", "hop", "dotfiles/../dotfiles/zindle-data"},
+      {"absolute", nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir documents;
+    std::filesystem::create_directory(documents.file("dotfiles"));
+    const std::string target = documents.file("dotfiles/zindle-data");
+    ASSERT_EQ(symlink(c.link ? c.link : target.c_str(), documents.file("data").c_str()), 0);
+    if (c.hop) {
+      ASSERT_EQ(symlink(c.hop, documents.file("hop").c_str()), 0);
+    }
+    const std::string before = stateOf(documents.file("data"));
+    ChildRun run = inChild([&] {
+      setDocumentsDirectory(documents.path);
+      setSaveNumber(6);
+      loadMemory();
+      const bool made = readFile(target) == fileOfSave(6);
+      setSaveNumber(7);
+      saveMemory();
+      return made && !lastSaveFailed();
+    });
+    EXPECT_EQ(run.status, 0) << "not made at the load, or the save failed";
+    EXPECT_EQ(readFile(target), fileOfSave(7));
+    EXPECT_EQ(stateOf(documents.file("data")), before);
+    EXPECT_EQ(run.errors, "");
+  }
+}
+
 // Two instances: the second saved a new voice after the first read the
 // file. The first changed nothing, so at its quit it puts back nothing; once
 // it does change a value, its save goes in as any other.

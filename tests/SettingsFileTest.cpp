@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -49,6 +50,11 @@ std::vector<unsigned char> patternFile(size_t bytes) {
 }
 
 uint32_t bits(float f) { return bitCast<uint32_t>(f); }
+
+float floatAtOffset(const std::vector<unsigned char>& file, size_t at) {
+  return bitCast<float>(uint32_t(file[at]) | uint32_t(file[at + 1]) << 8 | uint32_t(file[at + 2]) << 16 |
+                        uint32_t(file[at + 3]) << 24);
+}
 
 class SettingsFileTest : public EngineTest {
  protected:
@@ -185,6 +191,98 @@ TEST_F(SettingsFileTest, ALongFileIsReadToItsFirst116BytesAndCutBackAtTheNextSav
     if (i < 80 || i >= 84) {
       EXPECT_EQ(saved[i], file[i]) << "byte " << i;
     }
+}
+
+// A file of a size no save leaves may be anything that was named `data`:
+// it is read as a settings file, but the save that replaces it first keeps
+// it, whole, as the backup beside it, and says so. An empty file and a
+// save's 116 bytes are saved over as they are.
+TEST_F(SettingsFileTest, AFileOfAnotherSizeIsKeptAsABackupBeforeTheFirstSave) {
+  std::string counted;
+  for (int i = 1; i <= 300; ++i) counted += std::to_string(i) + "\n";
+  struct Case {
+    std::string name;
+    std::vector<unsigned char> file;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"1 byte", patternFile(1), true},
+      {"115 bytes", patternFile(115), true},
+      {"117 bytes", patternFile(117), true},
+      {"64 KiB", patternFile(65536), true},
+      {"the numbers 1 to 300", std::vector<unsigned char>(counted.begin(), counted.end()), true},
+      {"empty", {}, false},
+      {"a save's 116 bytes", patternFile(116), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir documents;
+    setDocumentsDirectory(documents.path);
+    writeFile(documents.file("data"), c.file);
+    resetEngine();
+    loadMemory();
+    if (c.file.size() >= 4) {
+      EXPECT_EQ(bits(sampleVolume[0]),
+                uint32_t(c.file[0]) | uint32_t(c.file[1]) << 8 | uint32_t(c.file[2]) << 16 | uint32_t(c.file[3]) << 24)
+          << "read as a settings file";
+    }
+    EXPECT_EQ(readFile(documents.file("data")), c.file) << "the load writes nothing";
+    sampleAttack[1] = 0.75f;
+    const std::string said = stderrOf([] {
+      saveMemory();
+      sampleAttack[1] = 0.5f;
+      saveMemory();  // replaces the save's own file: nothing more to keep
+    });
+    EXPECT_FALSE(lastSaveFailed());
+    EXPECT_EQ(readFile(documents.file("data")).size(), 116u);
+    EXPECT_EQ(floatAtOffset(readFile(documents.file("data")), 20), 0.5f);
+    EXPECT_FALSE(std::filesystem::exists(documents.file("data.bak.2")));
+    if (c.kept) {
+      EXPECT_EQ(readFile(documents.file("data.bak")), c.file);
+      EXPECT_EQ(said, "zindle: " + documents.file("data") + " held " + std::to_string(c.file.size()) +
+                          " bytes, not a settings file's 116: it is kept as " + documents.file("data.bak") +
+                          ", and the settings are saved in its place\n");
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(documents.file("data.bak")));
+      EXPECT_EQ(said, "");
+    }
+  }
+}
+
+// Through a link, the file the link leads to is kept, and beside the link,
+// which stays; a backup already there is never replaced, and a file that
+// cannot be kept is not saved over.
+TEST_F(SettingsFileTest, TheBackupGoesBesideTheLinkAndNeverReplacesOne) {
+  const std::vector<unsigned char> foreign = patternFile(300), older = patternFile(7), oldest = patternFile(9);
+  TempDir dotfiles;
+  writeFile(dotfiles.file("zindle-data"), foreign);
+  ASSERT_EQ(symlink(dotfiles.file("zindle-data").c_str(), data().c_str()), 0);
+  writeFile(dir.file("data.bak"), oldest);
+  writeFile(dir.file("data.bak.2"), older);
+  loadMemory();
+  const std::string said = stderrOf(saveMemory);
+  EXPECT_NE(said.find("it is kept as " + dir.file("data.bak.3") + ","), std::string::npos) << said;
+  EXPECT_EQ(readFile(dir.file("data.bak.3")), foreign);
+  EXPECT_EQ(readFile(dir.file("data.bak")), oldest);
+  EXPECT_EQ(readFile(dir.file("data.bak.2")), older);
+  EXPECT_TRUE(std::filesystem::is_symlink(data()));
+  EXPECT_EQ(readFile(dotfiles.file("zindle-data")).size(), 116u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dotfiles.path), {}), 1) << "nothing beside the target";
+
+  // Every backup name taken: the file stays as it is, and the save fails.
+  writeFile(data(), foreign);
+  for (int n = 4; n <= 1000; ++n) writeFile(dir.file("data.bak." + std::to_string(n)), {});
+  sampleAttack[1] = 0.25f;
+  const std::string refused = stderrOf([] {
+    saveMemory();
+    saveMemory();
+  });
+  EXPECT_EQ(readFile(data()), foreign);
+  EXPECT_TRUE(lastSaveFailed());
+  EXPECT_NE(refused.find("cannot be kept as " + dir.file("data.bak.1000") + ": File exists; leaving it as it is"),
+            std::string::npos)
+      << refused;
+  EXPECT_EQ(std::count(refused.begin(), refused.end(), '\n'), 1) << refused;
 }
 
 TEST_F(SettingsFileTest, AnEchoLongerThanTheRingIsClampedAndPlaybackStaysInBounds) {

@@ -3,55 +3,14 @@
 // A window run on an X server of the test's own (Xvfb, where it is
 // installed): a server that cannot give the window its GL is said in the
 // instrument's own line and exit status, never Xlib's.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <csignal>
+#include <cstdlib>
 #include <string>
 
 #include "AppFixture.h"
 
 namespace {
-
-// Xvfb on a display number it picks itself (-displayfd), until destroyed.
-class OwnXServer {
- public:
-  OwnXServer() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(fds[1], 3);
-      int quiet = open("/dev/null", O_WRONLY);  // its complaints, where it cannot start, are not the test's
-      dup2(quiet, 1);
-      dup2(quiet, 2);
-      execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "800x1000x24", "-nolisten", "tcp", "-noreset",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    pollfd ready{fds[0], POLLIN, 0};
-    char number[16] = "";
-    if (pid_ > 0 && poll(&ready, 1, 10000) == 1) {
-      ssize_t n = read(fds[0], number, sizeof number - 1);
-      if (n > 1) display_ = ":" + std::string(number, size_t(n - 1));
-    }
-    close(fds[0]);
-  }
-  ~OwnXServer() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
 
 TEST(WindowStart, AServerThatRefusesTheGLContextIsOneOfOurLines) {
   if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "no Xvfb here";

@@ -2,9 +2,10 @@
 # SPDX-FileCopyrightText: 2026 The Zindle developers
 # SPDX-License-Identifier: MIT
 # The X server dying under a window run (a crashed server, a logout): the
-# run ends as at any other quit, with status 1 and one line. The settings
-# are saved (a short file, which any save makes whole), the take ends with
-# its `end` line and the recording's header covers all it holds. Skips (77)
+# run ends as at any other quit, with status 1 and its line. The settings
+# are saved (over a short file, which the save keeps first as data.bak and
+# says so), the take ends with its `end` line and the recording's header
+# covers all it holds. Skips (77)
 # where no X server or no OpenGL ES for a window can start.
 #   display-lost-test.sh ZINDLE
 set -euo pipefail
@@ -29,7 +30,8 @@ done
 [ -s "$run/display" ] || skip "Xvfb could not start here: $(tail -n 1 "$run/xvfb.log")"
 
 mkdir "$run/docs"
-head -c 100 /dev/zero >"$run/docs/data"
+seq 1 30 >"$run/docs/data"  # 81 bytes, not settings
+cp "$run/docs/data" "$run/short"
 DISPLAY=":$(cat "$run/display")" XDG_STATE_HOME="$run/state" SDL_AUDIODRIVER=dummy WAYLAND_DISPLAY= \
   "$zindle" --scale 1 --no-midi --documents "$run/docs" --record "$run/played.wav" \
   --record-script "$run/take.txt" 2>"$run/errors" &
@@ -56,11 +58,13 @@ wait "$app_pid" || status=$?
 app_pid=""
 
 [ "$status" -eq 1 ] || fail "exit status $status, not 1"
-[ "$(wc -l <"$run/errors")" -eq 1 ] || fail "not one line on stderr"
+[ "$(wc -l <"$run/errors")" -eq 2 ] || fail "not two lines on stderr"
 grep -q '^zindle: the connection to the display was lost' "$run/errors" || fail "no line about the lost display"
+grep -q "^zindle: .*: it is kept as $run/docs/data.bak," "$run/errors" || fail "no line about the backup"
 [ "$(stat -c %s "$run/docs/data")" -eq 116 ] || fail "the settings were not saved at the end"
+cmp -s "$run/short" "$run/docs/data.bak" || fail "the short file was not kept as data.bak"
 tail -n 1 "$run/take.txt" | grep -q '^end ' || fail "the take has no end: $(tail -n 1 "$run/take.txt")"
 size=$(stat -c %s "$run/played.wav")
 data=$(od -An -tu4 -j40 -N4 "$run/played.wav" | tr -d ' ')
 [ "$size" -gt 44 ] && [ "$data" -eq $((size - 44)) ] || fail "the recording's header says $data bytes of $((size - 44))"
-echo "ended with status 1, one line, the settings saved, the take and the recording closed"
+echo "ended with status 1, its line, the settings saved, the take and the recording closed"

@@ -286,13 +286,8 @@ bool setAsideSettings() {
   const std::string path = settingsFilePath();
   struct stat st;
   if (path.empty() || lstat(path.c_str(), &st) != 0) return true;
-  constexpr int kMostBackups = 1000;
-  int error = EEXIST;
   std::string backup;
-  for (int n = 1; n <= kMostBackups && error == EEXIST; ++n) {
-    backup = path + ".bak" + (n == 1 ? "" : "." + std::to_string(n));
-    error = renameWithoutReplacing(path.c_str(), backup.c_str());
-  }
+  const int error = keepBackup(path, Backup::Move, backup);
   if (error == 0) {
     say("--default-settings: the old settings are kept as " + backup);
     return true;

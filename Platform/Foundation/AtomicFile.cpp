@@ -145,18 +145,55 @@ int overwriteIn(int dir, const std::string& name, const void* bytes, size_t size
   return error;
 }
 
-// The file a save replaces: `path` itself, or where a symbolic link there
-// leads. "" with `error` set when a link leads nowhere.
-std::string fileToReplace(const char* path, int& error) {
-  struct stat st;
-  if (lstat(path, &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-  char* target = realpath(path, nullptr);
-  if (!target) {
+std::string realPath(const std::string& path, int& error) {
+  char* real = realpath(path.c_str(), nullptr);
+  if (!real) {
     error = errno;
     return "";
   }
-  std::string resolved = target;
-  std::free(target);
+  std::string resolved = real;
+  std::free(real);
+  return resolved;
+}
+
+// Links followed before a chain counts as a loop, as the system counts them.
+constexpr int kMostLinks = 40;
+
+// Where a link that leads to no file yet would have it: the name it gives,
+// in the real path of its folder, when that folder is there (a dotfile
+// manager's link before the first save). Links on to links are followed.
+// "" with `error` set when a folder on the way is missing, or for a loop.
+std::string newFileBehind(const std::string& link, int& error, int links = kMostLinks) {
+  char target[4096];
+  const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+  if (n <= 0 || links == 0) {
+    error = links == 0 ? ELOOP : n < 0 ? errno : ENOENT;
+    return "";
+  }
+  std::string next(target, size_t(n));
+  if (next[0] != '/') next = link.substr(0, link.rfind('/') + 1) + next;
+  const size_t slash = next.rfind('/');
+  const std::string name = slash == std::string::npos ? next : next.substr(slash + 1);
+  if (name.empty() || name == "." || name == "..") {
+    error = EISDIR;
+    return "";
+  }
+  struct stat st;
+  if (lstat(next.c_str(), &st) == 0)
+    return S_ISLNK(st.st_mode) ? newFileBehind(next, error, links - 1) : realPath(next, error);
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : next.substr(0, slash);
+  const std::string real = realPath(folder, error);
+  return real.empty() ? "" : (real == "/" ? "" : real) + "/" + name;
+}
+
+// The file a save replaces: `path` itself, or where a symbolic link there
+// leads (a file not made yet, see newFileBehind). "" with `error` set when a
+// link leads nowhere it could make a file, or round in a loop.
+std::string fileToReplace(const char* path, int& error) {
+  struct stat st;
+  if (lstat(path, &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  std::string resolved = realPath(path, error);
+  if (resolved.empty() && error == ENOENT) resolved = newFileBehind(path, error);
   return resolved;
 }
 
@@ -200,8 +237,16 @@ int replaceFile(const char* path, const void* bytes, size_t size) {
   return place(file, bytes, size, replacing ? int(st.st_mode & 07777) : -1, true);
 }
 
+bool leadsToNewFile(const char* path) {
+  int error = 0;
+  struct stat st;
+  return lstat(path, &st) == 0 && S_ISLNK(st.st_mode) && stat(path, &st) != 0 && !fileToReplace(path, error).empty();
+}
+
 int createFile(const char* path, const void* bytes, size_t size) { return place(path, bytes, size, -1, false); }
 
 int renameWithoutReplacing(const char* from, const char* to) { return renameWithoutReplacing(AT_FDCWD, from, to); }
 
 void setReplaceDurably(bool durable) { durably = durable; }
+
+bool replacingDurably() { return durably; }

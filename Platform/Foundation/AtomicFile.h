@@ -9,7 +9,8 @@
 // same file at once: each writes a new file of its own, created exclusively
 // (never through a link someone planted), and the last rename wins.
 // A symbolic link at the path is followed (a dotfile manager's link keeps
-// receiving the saves) and its target replaced, keeping the target's mode;
+// receiving the saves) and its target replaced, keeping the target's mode,
+// or made when it is not there yet;
 // a file whose mode allows no writing is not replaced, even by root.
 // Leaves out: locking, keeping more than one old version, files too large to
 // write in one go.
@@ -21,17 +22,23 @@
 // Writes `size` bytes to a new file in the folder of `path`, named
 // "<name>.new.<unique>", checks every write, flushes it to the disk and
 // renames it over `path` (over the file a link there leads to), with the
-// mode of the file it replaces. Returns 0, or the errno of the step that
-// failed (EACCES for a file without write permission bits, the error of
-// following a dangling link or a loop); `path` is then untouched and the new
-// file is gone. New files that a killed writer left more than an hour ago
-// are removed; younger ones may belong to a writer still at work, and stay.
+// mode of the file it replaces. A link that leads to no file yet, in a
+// folder that is there, has its file made there. Returns 0, or the errno of
+// the step that failed (EACCES for a file without write permission bits, the
+// error of following a link into a folder that is not there, or a loop);
+// `path` is then untouched and the new file is gone. New files that a killed
+// writer left more than an hour ago are removed; younger ones may belong to a
+// writer still at work, and stay.
 int replaceFile(const char* path, const void* bytes, size_t size);
 
 // The same, but the file is only created: when `path` exists already (or
 // another writer creates it meanwhile) nothing is replaced and the result is
 // EEXIST. A reader never finds the file partly written.
 int createFile(const char* path, const void* bytes, size_t size);
+
+// Whether `path` is a symbolic link to no file yet that replaceFile would
+// make (its folder is there).
+bool leadsToNewFile(const char* path);
 
 // rename(2) that fails (EEXIST) rather than replace `to`, so that two
 // instances moving the same file at once cannot lose a newer one. 0, or the
@@ -49,3 +56,5 @@ int createBeside(int dir, const std::string& name, std::string& temporary);
 // its end, needs no safety against kills and power cuts, and those steps
 // would make a long script's saves cost seconds). On by default.
 void setReplaceDurably(bool durable);
+// Off only for such a folder of one run's own.
+bool replacingDurably();

@@ -124,6 +124,20 @@ int makeFolder(const std::string& dir) {
   return 0;
 }
 
+int keepBackup(const std::string& path, Backup how, std::string& backup) {
+  constexpr int kMostBackups = 1000;
+  int error = EEXIST;
+  for (int n = 1; n <= kMostBackups && error == EEXIST; ++n) {
+    backup = path + ".bak" + (n == 1 ? "" : "." + std::to_string(n));
+    if (how == Backup::Move) {
+      error = renameWithoutReplacing(path.c_str(), backup.c_str());
+    } else {
+      error = linkat(AT_FDCWD, path.c_str(), AT_FDCWD, backup.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+    }
+  }
+  return error;
+}
+
 SettingsMove moveOldSettings() {
   if (documentsOverride || !fromEnvironment("ZINDLE_DOCUMENTS").empty()) return {};
   const std::string config = configFolder(), old = oldFolder();

@@ -64,6 +64,16 @@ static_assert(kMaxDocumentsPath == 250);
 constexpr size_t kSettingsBytes = 116;
 std::string settingsFilePath();
 
+// Keeps the file at `path` as "<path>.bak", or "<path>.bak.2",
+// "<path>.bak.3" ... when earlier ones are there: a backup is never replaced,
+// whose voice may be the one to go back to. Move: what stands at `path` is
+// renamed, so that `path` is free. Link: `path` stays, and the backup is a
+// second name of the file it is (or a link there leads to), so that nothing
+// is copied and the file is never missing. 0 with `backup` its name, or the
+// errno with `backup` the last name tried.
+enum class Backup { Move, Link };
+int keepBackup(const std::string& path, Backup how, std::string& backup);
+
 // Moves a settings file left in the older folder to the new one, never
 // replacing one there (another instance may have moved it first). The path
 // it moved from and to ("from", "to"), or empty strings when nothing moved.
