@@ -332,19 +332,36 @@ uint32_t le32(const unsigned char* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-// Offset of the "data" chunk in the file, or 0 for a file to reject.
-uint64_t findDataChunk(const unsigned char* file, uint64_t length) {
+enum class ChunkWalk { FoundData, FoundFact, RanOut };
+
+// Steps over the chunks after the format chunk to the first "data" chunk,
+// whose offset it leaves in `offset`. `padded`: a chunk of odd size is
+// followed by one pad byte, as RIFF writers add.
+ChunkWalk walkChunks(const unsigned char* file, uint64_t length, bool padded, uint64_t& offset) {
   constexpr uint64_t kChunkHeader = 8;
-  uint64_t offset = 36;
-  while (offset + kChunkHeader <= length) {
+  for (offset = 36; offset + kChunkHeader <= length;) {
     const unsigned char* chunk = file + offset;
-    if (std::memcmp(chunk, "data", 4) == 0) return offset;
-    if (std::memcmp(chunk, "fact", 4) == 0) return 0;
-    uint64_t next = offset + kChunkHeader + le32(chunk + 4);
-    if (next > length) return 0;
+    if (std::memcmp(chunk, "data", 4) == 0) return ChunkWalk::FoundData;
+    if (std::memcmp(chunk, "fact", 4) == 0) return ChunkWalk::FoundFact;
+    const uint64_t size = le32(chunk + 4);
+    const uint64_t next = offset + kChunkHeader + size + (padded ? size & 1 : 0);
+    if (next > length) return ChunkWalk::RanOut;
     offset = next;
   }
-  return 0;
+  return ChunkWalk::RanOut;
+}
+
+// Offset of the "data" chunk in the file, or 0 for a file to reject. The
+// chunks are first taken to lie end to end, with no pad byte; only a file
+// whose walk then runs out of it is walked again with the pad bytes (a
+// 3-byte "LIST" chunk and its pad byte), so that every file the first walk
+// reads is read at the chunk that walk finds, and a "fact" chunk still
+// rejects the file.
+uint64_t findDataChunk(const unsigned char* file, uint64_t length) {
+  uint64_t offset = 0;
+  ChunkWalk end = walkChunks(file, length, false, offset);
+  if (end == ChunkWalk::RanOut) end = walkChunks(file, length, true, offset);
+  return end == ChunkWalk::FoundData ? offset : 0;
 }
 
 // Runs the header and data tests on the copy; fills `info` when they pass.

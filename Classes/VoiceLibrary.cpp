@@ -50,15 +50,15 @@ bool readVoice(const std::string& path, VoiceBytes& bytes) {
   return true;
 }
 
-// The names in the voices folder that may be voices: not hidden, not a
-// replacement still being written ("NAME.new.<unique>"), not a folder.
+// The names in the voices folder that may be voices: not hidden (as a voice
+// still being written is, see createBeside), not a folder.
 std::vector<std::string> namesIn(const std::string& folder) {
   std::vector<std::string> names;
   DIR* dir = folder.empty() ? nullptr : opendir(folder.c_str());
   if (!dir) return names;
   while (const dirent* e = readdir(dir)) {
     const std::string name = e->d_name;
-    if (name.empty() || name[0] == '.' || name.find(".new.") != std::string::npos) continue;
+    if (name.empty() || name[0] == '.') continue;
     struct stat st;
     if (stat((folder + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
     names.push_back(name);

@@ -25,17 +25,28 @@ struct Verdict {
   int32_t frames = 0;
 };
 
+// Where the "data" chunk lies, walking from the format chunk with or without
+// a pad byte after each chunk of odd size: 0 at a "fact" chunk, 1 where the
+// chunks run out of the file.
+uint64_t dataChunkAt(const uint8_t* f, uint64_t length, bool padded) {
+  uint64_t at = 36;
+  for (;;) {
+    if (at + 8 > length) return 1;
+    if (!std::memcmp(f + at, "data", 4)) return at;
+    if (!std::memcmp(f + at, "fact", 4)) return 0;
+    const uint64_t size = u32(f + at + 4);
+    at += 8 + size + (padded && size % 2 == 1);
+  }
+}
+
 Verdict expectedVerdict(const uint8_t* f, uint64_t length) {
   Verdict no;
   if (length < 36) return no;
   if (std::memcmp(f, "RIFF", 4) || std::memcmp(f + 8, "WAVEfmt ", 8) || u32(f + 16) != 16) return no;
-  uint64_t at = 36;
-  for (;;) {
-    if (at + 8 > length) return no;
-    if (!std::memcmp(f + at, "data", 4)) break;
-    if (!std::memcmp(f + at, "fact", 4)) return no;
-    at += 8 + uint64_t(u32(f + at + 4));
-  }
+  // Pad bytes count only for a file whose chunks, end to end, run out.
+  uint64_t at = dataChunkAt(f, length, false);
+  if (at == 1) at = dataChunkAt(f, length, true);
+  if (at < 36) return no;
   uint64_t size = u32(f + at + 4);
   if (at + 4 + size > length) return no;
   int32_t channels = s16(f + 22);

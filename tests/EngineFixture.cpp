@@ -3,9 +3,11 @@
 #include "EngineFixture.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -54,6 +56,14 @@ void writeText(const std::string& path, const std::string& text) { std::ofstream
 void writeFile(const std::string& path, const std::vector<unsigned char>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+void age(const std::string& path, int seconds) {
+  timespec when[2];
+  clock_gettime(CLOCK_REALTIME, &when[0]);
+  when[0].tv_sec -= seconds;
+  when[1] = when[0];
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), when, AT_SYMLINK_NOFOLLOW), 0) << path;
 }
 
 std::string stderrOf(const std::function<void()>& run) {

@@ -48,6 +48,8 @@ std::vector<unsigned char> readFile(const std::string& path);
 uint64_t bytesRead();
 void writeFile(const std::string& path, const std::vector<unsigned char>& bytes);
 void writeText(const std::string& path, const std::string& text);
+// Sets the last change of `path` (of a link itself, not its target) `seconds` ago.
+void age(const std::string& path, int seconds);
 // What `run` writes to the standard error, kept in a scratch file (GoogleTest's
 // own capture ignores TMPDIR).
 std::string stderrOf(const std::function<void()>& run);

@@ -150,6 +150,10 @@ TEST(SettingsDurabilityTest, KillAtAnyMomentLeavesOneWholeSave) {
   }
   EXPECT_TRUE(everSaved);
   std::printf("%d kills, %u saves, %d kills after a rename but before its report\n", kKills, onDisk, killedMidSave);
+  // Each child's first save removed what the kill before it left.
+  size_t leftovers = 0;
+  for (const auto& e : std::filesystem::directory_iterator(documents.path)) leftovers += e.path() != data;
+  EXPECT_LE(leftovers, 1u) << "new files of killed saves stayed";
 }
 
 // Two instances, as when the instrument is started twice: both save as fast
@@ -229,18 +233,10 @@ TEST(SettingsDurabilityTest, APlantedNewFileIsNeverWrittenThrough) {
   }
 }
 
-// Sets the last change of `path` (of a link itself, not its target) `seconds` ago.
-void age(const std::string& path, int seconds) {
-  timespec when[2];
-  clock_gettime(CLOCK_REALTIME, &when[0]);
-  when[0].tv_sec -= seconds;
-  when[1] = when[0];
-  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), when, AT_SYMLINK_NOFOLLOW), 0) << path;
-}
-
-// A kill in the middle of a save leaves its new file behind. Such a file is
-// never read; once it is an hour old it is cleared away, but a younger one
-// may be another instance's save in progress, and stays.
+// A kill in the middle of an earlier release's save leaves its unlocked new
+// file behind. Such a file is never read; once it is an hour old it is
+// cleared away, but a younger one may be another instance's save in
+// progress, and stays.
 TEST(SettingsDurabilityTest, NewFilesLeftByAKillAreIgnoredAndClearedOnceOld) {
   TempDir documents, elsewhere;
   setDocumentsDirectory(documents.path);

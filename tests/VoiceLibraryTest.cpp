@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Zindle developers
 // SPDX-License-Identifier: MIT
 // Voices: the factory's and the player's, stepped through, kept, never lost.
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <limits>
 #include <set>
 
+#include "AtomicFile.h"
 #include "EngineFixture.h"
 #include "ExactMath.h"
 #include "Folders.h"
@@ -115,7 +117,6 @@ TEST_F(VoiceLibraryTest, FactoryVoicesInTheirOrderThenThePlayersAndThePlayersWin
   player("voice 9", voiceOfVolume(0.4f));
   player("loud", voiceOfVolume(0.9f));
   player(".hidden", voiceOfVolume(0.5f));
-  player("voice 2.new.123-abc", voiceOfVolume(0.5f));  // a replacement still being written
   EXPECT_EQ(names(), (std::vector<std::string>{"soft", "low", "loud", "voice 9", "voice 10"}));
   const std::vector<Voice> all = readVoices();
   EXPECT_EQ(all[2].bytes, voiceOfVolume(0.9f)) << "the player's 'loud' is the one chosen";
@@ -202,6 +203,32 @@ TEST_F(VoiceLibraryTest, KeepingTakesTheNextFreeNumberAndNamesTheVoice) {
   said = stderrOf([&] { EXPECT_TRUE(library.keepCurrent()); });
   EXPECT_NE(said.find("kept already, as 'voice 8'"), std::string::npos) << said;
   EXPECT_EQ(kept().size(), 4u);
+}
+
+// A save's new file, as a kill half-way through keeping "voice 1" leaves it,
+// is hidden: every visible name is a voice, whatever it holds ("brand.new.lead"
+// too), and the next keep clears the leftover away.
+TEST_F(VoiceLibraryTest, EveryVisibleNameIsAVoiceAndAKeepLeavesNothingElse) {
+  player("brand.new.lead", voiceOfVolume(0.5f));
+  const int folder = open(voices().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(folder, 0);
+  std::string leftover;
+  const int half = createBeside(folder, "voice 1", leftover);
+  ASSERT_GE(half, 0);
+  ASSERT_EQ(write(half, "half a voice", 12), 12);
+  close(half);
+  close(folder);
+
+  std::vector<std::string> got;
+  EXPECT_EQ(stderrOf([&] { got = names(); }), "") << "nothing to skip";
+  EXPECT_EQ(got, (std::vector<std::string>{"soft", "loud", "low", "brand.new.lead"}));
+  VoiceLibrary library;
+  ASSERT_TRUE(library.choose("brand.new.lead"));
+  EXPECT_EQ(float(masterVolume), 0.5f);
+
+  masterVolume = 0.9f;
+  ASSERT_TRUE(library.keepCurrent());
+  EXPECT_EQ(kept(), (std::vector<std::string>{"brand.new.lead", "voice 1"})) << "and nothing hidden";
 }
 
 TEST_F(VoiceLibraryTest, ADamagedVoiceFileIsSkippedWithOneLineOnce) {

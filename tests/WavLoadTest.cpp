@@ -67,6 +67,11 @@ std::vector<unsigned char> chunk(const char* id, uint32_t size, int body) {
   return b;
 }
 
+std::vector<unsigned char> joined(std::vector<unsigned char> a, const std::vector<unsigned char>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 class WavLoadTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -101,6 +106,14 @@ TEST_F(WavLoadTest, AcceptsExactlyTheFilesTheRulesAllow) {
       {"stereo", with([](Wave& w) { w.channels = 2, w.blockAlign = 4, w.dataSize = 16; }), 4},
       {"LIST stepped over", with([](Wave& w) { w.before = chunk("LIST", 10, 10); }), 4},
       {"odd chunk, no pad byte", with([](Wave& w) { w.before = chunk("junk", 3, 3); }), 4},
+      // The pad byte after an odd chunk is honoured only where the end-to-end
+      // walk runs out of the file; every other rule still holds.
+      {"odd LIST, then its pad byte", with([](Wave& w) { w.before = chunk("LIST", 3, 4); }), 4},
+      {"two odd chunks, each padded",
+       with([](Wave& w) { w.before = joined(chunk("LIST", 3, 4), chunk("junk", 1, 2)); }), 4},
+      {"padded, then fact", with([](Wave& w) { w.before = joined(chunk("LIST", 3, 4), chunk("fact", 4, 4)); }), 0},
+      {"padded, data cut short by 5", with([](Wave& w) { w.before = chunk("LIST", 3, 4), w.bodyBytes = 3; }), 0},
+      {"odd chunk past the end", with([](Wave& w) { w.before = chunk("LIST", 0xFFFFFFFFu, 0); }), 0},
       {"DATA is not data", with([](Wave& w) { w.before = chunk("DATA", 4, 4); }), 4},
       {"fact before data", with([](Wave& w) { w.before = chunk("fact", 4, 4); }), 0},
       {"fact after data", with([](Wave& w) { w.after = chunk("fact", 4, 4); }), 4},

@@ -1,13 +1,15 @@
 // SPDX-FileCopyrightText: 2026 The Zindle developers
 // SPDX-License-Identifier: MIT
-// AtomicFile on POSIX: a new file of one's own, write, fsync, rename, fsync
-// of the folder; where durability is off, a plain write over the file.
+// AtomicFile on POSIX: a new file of one's own, locked while it is written,
+// write, fsync, rename, fsync of the folder; where durability is off, a plain
+// write over the file.
 // Everything happens relative to the folder's descriptor, so a folder
 // renamed half-way cannot send a step somewhere else.
 #include "AtomicFile.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,7 +25,8 @@
 namespace {
 
 // A write of a small file takes well under a second: one begun an hour ago
-// was cut short by a kill or a crash, and its file is left over.
+// was cut short by a kill or a crash, and its file is left over. Only new
+// files whose lock tells nothing are judged by their age.
 constexpr time_t kAbandonedAfterSeconds = 60 * 60;
 // A taken name (another writer's file, or a planted link) is passed over for
 // a fresh random one; this many collisions in a row mean something else is
@@ -32,9 +35,28 @@ constexpr int kNameTries = 100;
 
 std::atomic<bool> durably{true};
 
-// "data" -> "data.new.<pid>-<16 hex digits>": other processes, even with the
-// same pid in another pid namespace, pick another name.
-std::string newFilePrefix(const std::string& name) { return name + ".new."; }
+// "data" -> ".data.new.<pid>-<16 hex digits>": other processes, even with
+// the same pid in another pid namespace, pick another name. Hidden, so that
+// a folder read as a list of files (the voices) never shows one, and every
+// visible name there is a file someone made.
+std::string newFilePrefix(const std::string& name) { return "." + name + ".new."; }
+
+// The same without the dot: the name earlier releases give their new files.
+// They take no lock, so only its age tells a killed writer's from a live one's.
+std::string unlockedNewFilePrefix(const std::string& name) { return name + ".new."; }
+
+// Whether `entry` is `prefix` then "<pid>-<16 hex digits>", as freshName
+// makes it; a file of the user's ("brand.new.lead") never is.
+bool isNewFile(const char* entry, const std::string& prefix) {
+  if (std::strncmp(entry, prefix.c_str(), prefix.size()) != 0) return false;
+  const char* p = entry + prefix.size();
+  const char* pid = p;
+  while (*p >= '0' && *p <= '9') ++p;
+  if (p == pid || *p++ != '-') return false;
+  const char* hex = p;
+  while ((*p >= '0' && *p <= '9') || (*p >= 'a' && *p <= 'f')) ++p;
+  return p - hex == 16 && *p == '\0';
+}
 
 std::string freshName(const std::string& name) {
   static std::atomic<uint64_t> count;
@@ -62,8 +84,48 @@ int writeAll(int fd, const unsigned char* p, size_t size) {
   return 0;
 }
 
-// Removes new files of `name` that their writers left behind long ago. Only
-// regular files: a link or a folder under such a name is not ours.
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Whether the file open as `fd` is still the one named `entry` in `dir`.
+bool stillNamed(int dir, const char* entry, int fd) {
+  struct stat opened, named;
+  return fstat(fd, &opened) == 0 && fstatat(dir, entry, &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(opened, named);
+}
+
+// How a live writer's new file is told from a killed one's: its writer holds
+// an exclusive flock on it from just after creating it until it is renamed
+// (the lock goes with the writer's last descriptor, so a kill frees it).
+// Between the creation and the lock a remover can take the lock itself; it
+// unlinks the file only while holding it, and the writer, once it has the
+// lock, looks whether the name still leads to its file, and starts again
+// under a fresh name if not. Either the writer's lock came first, and no
+// remover gets it, or the remover's did, and the writer sees the name gone:
+// a live writer's file is never lost. Where the file system has no locks,
+// neither side gets one, and the hour decides. A page's lock is always
+// granted, which holds there: its one thread makes each new file and renames
+// it within one call, so a new file that a save finds is a past visit's.
+bool lockedUnderItsName(int dir, const std::string& temporary, int fd) {
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return false;  // a remover's: the name goes
+  return stillNamed(dir, temporary.c_str(), fd);
+}
+
+// Removes the new file `entry` if it is a regular file (a link or a folder
+// under such a name is not ours) left by a gone writer: its lock is free or,
+// where the lock cannot be tried, it is over an hour old.
+void removeIfGone(int dir, const char* entry, bool locks) {
+  struct stat st;
+  if (fstatat(dir, entry, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return;
+  bool gone = time(nullptr) - st.st_mtime > kAbandonedAfterSeconds;
+  int fd = locks ? openat(dir, entry, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) : -1;
+  if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0)
+    gone = stillNamed(dir, entry, fd);
+  else if (fd >= 0 && errno == EWOULDBLOCK)
+    gone = false;                     // its writer is at work
+  if (gone) unlinkat(dir, entry, 0);  // while the lock is held: see lockedUnderItsName
+  if (fd >= 0) close(fd);
+}
+
+// Removes the new files of `name` that writers killed or crashed left.
 void removeAbandoned(int dir, const std::string& name) {
   int listing = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listing < 0) return;
@@ -72,13 +134,10 @@ void removeAbandoned(int dir, const std::string& name) {
     close(listing);
     return;
   }
-  const std::string prefix = newFilePrefix(name);
-  const time_t now = time(nullptr);
+  const std::string locked = newFilePrefix(name), unlocked = unlockedNewFilePrefix(name);
   while (const dirent* e = readdir(entries)) {
-    if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) != 0) continue;
-    struct stat st;
-    if (fstatat(dir, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (S_ISREG(st.st_mode) && now - st.st_mtime > kAbandonedAfterSeconds) unlinkat(dir, e->d_name, 0);
+    if (isNewFile(e->d_name, locked)) removeIfGone(dir, e->d_name, true);
+    if (isNewFile(e->d_name, unlocked)) removeIfGone(dir, e->d_name, false);
   }
   closedir(entries);
 }
@@ -108,17 +167,18 @@ int placeIn(int dir, const std::string& name, const void* bytes, size_t size, in
   std::string temporary;
   int fd = createBeside(dir, name, temporary);
   if (fd < 0) return -fd;
+  const int lock = dup(fd);  // keeps the new file locked past its close, through the rename
 
-  int error = mode >= 0 && fchmod(fd, mode_t(mode)) != 0 ? errno : 0;
+  int error = lock < 0 ? errno : 0;
+  if (error == 0 && mode >= 0 && fchmod(fd, mode_t(mode)) != 0) error = errno;
   if (error == 0) error = writeAll(fd, static_cast<const unsigned char*>(bytes), size);
   if (error == 0 && fsync(fd) != 0) error = errno;
   if (close(fd) != 0 && error == 0) error = errno;
   if (error == 0 && replace && renameat(dir, temporary.c_str(), dir, name.c_str()) != 0) error = errno;
   if (error == 0 && !replace) error = renameWithoutReplacing(dir, temporary.c_str(), name.c_str());
-  if (error != 0) {
-    unlinkat(dir, temporary.c_str(), 0);
-    return error;
-  }
+  if (error != 0) unlinkat(dir, temporary.c_str(), 0);
+  if (lock >= 0) close(lock);
+  if (error != 0) return error;
   // The rename itself lives in the folder: make it last through a power cut too.
   fsync(dir);
   return 0;
@@ -220,8 +280,9 @@ int createBeside(int dir, const std::string& name, std::string& temporary) {
   for (int i = 0; i < kNameTries; ++i) {
     temporary = freshName(name);
     int fd = openat(dir, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0) return fd;
-    if (errno != EEXIST) return -errno;
+    if (fd < 0 && errno != EEXIST) return -errno;
+    if (fd >= 0 && lockedUnderItsName(dir, temporary, fd)) return fd;
+    if (fd >= 0) close(fd);
   }
   return -EEXIST;
 }

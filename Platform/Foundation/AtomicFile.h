@@ -12,23 +12,26 @@
 // receiving the saves) and its target replaced, keeping the target's mode,
 // or made when it is not there yet;
 // a file whose mode allows no writing is not replaced, even by root.
-// Leaves out: locking, keeping more than one old version, files too large to
-// write in one go.
+// A new file is locked while its writer is at work, so that the next save
+// of the same file removes what killed writers left, and only that.
+// Leaves out: locking out other writers, keeping more than one old version,
+// files too large to write in one go.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
 // Writes `size` bytes to a new file in the folder of `path`, named
-// "<name>.new.<unique>", checks every write, flushes it to the disk and
+// ".<name>.new.<unique>", checks every write, flushes it to the disk and
 // renames it over `path` (over the file a link there leads to), with the
 // mode of the file it replaces. A link that leads to no file yet, in a
 // folder that is there, has its file made there. Returns 0, or the errno of
 // the step that failed (EACCES for a file without write permission bits, the
 // error of following a link into a folder that is not there, or a loop);
-// `path` is then untouched and the new file is gone. New files that a killed
-// writer left more than an hour ago are removed; younger ones may belong to a
-// writer still at work, and stay.
+// `path` is then untouched and the new file is gone. New files of `name`
+// whose writers are gone are removed first: those whose lock is free, and
+// those more than an hour old where the lock tells nothing (a file system
+// without locks, the unlocked "<name>.new.<unique>" of earlier releases).
 int replaceFile(const char* path, const void* bytes, size_t size);
 
 // The same, but the file is only created: when `path` exists already (or
@@ -46,9 +49,11 @@ bool leadsToNewFile(const char* path);
 int renameWithoutReplacing(const char* from, const char* to);
 
 // The first step of a replacement, for a writer that makes the contents as
-// it goes: a new file "<name>.new.<unique>" in the folder open as `dir`,
-// created exclusively (never through a link). Its descriptor with its name
-// in `temporary`, or -errno.
+// it goes: a new file ".<name>.new.<unique>" in the folder open as `dir`,
+// created exclusively (never through a link) and locked. Its descriptor with
+// its name in `temporary`, or -errno. The lock lasts while the descriptor or
+// a dup of it is open: keep one open until the file is renamed or removed,
+// or the next save may take it for a killed writer's.
 int createBeside(int dir, const std::string& name, std::string& temporary);
 
 // Off: replaceFile (not createFile) writes over the file in place, with no

@@ -151,9 +151,16 @@ bool beginReplacing(const std::string& folder, const std::string& name, Replacem
     return false;
   }
   r.fd = createBeside(dir, r.name, r.temporary);
-  if (r.fd < 0) {
-    reason = name + ": " + std::strerror(-r.fd);
+  int error = r.fd < 0 ? -r.fd : 0;
+  if (error == 0 && (r.lock = dup(r.fd)) < 0) {
+    error = errno;
+    close(r.fd);
+    unlinkat(dir, r.temporary.c_str(), 0);
+  }
+  if (error != 0) {
+    reason = name + ": " + std::strerror(error);
     close(dir);
+    r = Replacement{};
     return false;
   }
   r.folder = dir;
@@ -166,6 +173,7 @@ bool finishReplacing(Replacement& r, bool written, std::string& reason) {
     written = false;
   }
   if (!written) unlinkat(r.folder, r.temporary.c_str(), 0);
+  close(r.lock);
   close(r.folder);
   r = Replacement{};
   return written;

@@ -42,6 +42,7 @@ std::string sizeInWords(size_t bytes);
 struct Replacement {
   int folder = -1;  // the folder `name` lies in
   int fd = -1;      // the new file, for writing; the writer closes it
+  int lock = -1;    // the new file too, holding its lock until it is renamed
   std::string name, temporary;
 };
 // false with `reason` (nothing made).
