@@ -76,7 +76,8 @@ float floatAt(const std::vector<unsigned char>& file, size_t offset) {
 const char* zindleBinary() { return ZINDLE_BINARY; }
 
 ZindleRun runZindle(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                    const std::string& folder, const ZindleInterrupt& interrupt, const std::string& input) {
+                    const std::string& folder, const ZindleInterrupt& interrupt, const std::string& input,
+                    bool unprivileged) {
   std::string errorsPath = scratchPattern("stderr"), outputPath = scratchPattern("stdout");
   int errorsFd = mkstemp(errorsPath.data()), outputFd = mkstemp(outputPath.data());
   // GL's shader cache goes under XDG_CACHE_HOME (else HOME/.cache); where
@@ -98,6 +99,8 @@ ZindleRun runZindle(const std::vector<std::string>& args, const std::vector<std:
       else
         setenv(name.c_str(), value.c_str(), 1);
     }
+    constexpr uid_t kNobody = 65534;
+    if (unprivileged && geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(kCannotDropRoot);
     std::vector<char*> argv{const_cast<char*>(ZINDLE_BINARY)};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);

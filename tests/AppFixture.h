@@ -75,9 +75,12 @@ struct ZindleInterrupt {
 // XDG_CACHE_HOME of its own.
 // `folder`: where it runs (its screenshots land there); empty: here.
 // `input`, if given, is the file its standard input reads.
+// `unprivileged`: as nobody when this process is root (where root would
+// write what a user cannot); status kCannotDropRoot when that fails.
 ZindleRun runZindle(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
                     const std::string& folder = "", const ZindleInterrupt& interrupt = {},
-                    const std::string& input = "");
+                    const std::string& input = "", bool unprivileged = false);
+constexpr int kCannotDropRoot = 125;
 
 // A recording's frames, interleaved left/right (the 44-byte header checked).
 std::vector<int16_t> readRecording(const std::string& path);
