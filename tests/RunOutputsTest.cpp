@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -60,6 +61,22 @@ ZindleRun runUnlessHung(const std::vector<std::string>& args, const std::vector<
   const ZindleInterrupt hung{SIGKILL,
                              [&] { return std::chrono::steady_clock::now() - start > std::chrono::seconds(10); }};
   return runZindle(args, env, "", hung, "", unprivileged);
+}
+
+// A socket bound at `dir`/`name`, by a path relative to `dir` (a socket's
+// whole path must fit in 108 bytes, a scratch folder's may not), or -1.
+int listeningSocket(const std::string& dir, const std::string& name) {
+  const int here = open(".", O_RDONLY | O_DIRECTORY);
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  name.copy(address.sun_path, sizeof address.sun_path - 1);
+  const bool bound = here >= 0 && fd >= 0 && chdir(dir.c_str()) == 0 &&
+                     bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  if (here >= 0 && fchdir(here) != 0) std::abort();  // the tests after it would run elsewhere
+  if (here >= 0) close(here);
+  if (!bound && fd >= 0) close(fd);
+  return bound ? fd : -1;
 }
 
 // Each way a run can end before it plays, with outputs that are there
@@ -174,13 +191,9 @@ TEST(RunOutputs, ANonRegularFileOrAnUnnamedLinkAtAnOutputIsRefusedWithoutWaiting
     ASSERT_EQ(mkfifo((dir + "/" + fifo).c_str(), 0600), 0);
   fs::create_directory(dir + "/folder.txt.data");
   fs::create_directory(dir + "/folder.wav");
-  const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
   const std::string socketPath = dir + "/socket.wav";
-  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
-  socketPath.copy(address.sun_path, socketPath.size());
-  ASSERT_EQ(bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  const int socket = listeningSocket(dir, "socket.wav");
+  ASSERT_GE(socket, 0);
   // A FIFO someone reads: opening it to write would not fail, but it is no file.
   const int reader = open((dir + "/read.wav").c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);

@@ -22,7 +22,8 @@
 class AudioRecorder;
 class TakeRecorder;
 
-// What the run reads that its outputs must never replace.
+// What the run reads that its outputs must never replace, named as they
+// were before a scratch folder stood in for the settings.
 struct KeptFiles {
   std::string settings;  // the user's own (or --documents'), empty with no home
   std::string source;    // --settings FILE, if given
