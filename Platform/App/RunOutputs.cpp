@@ -68,6 +68,24 @@ std::string protectedFileAt(const std::string& target, const KeptFiles& kept) {
   return "";
 }
 
+RunOutputs::MadeFolders::~MadeFolders() {
+  for (auto path = paths.rbegin(); path != paths.rend(); ++path) rmdir(path->c_str());
+}
+
+int RunOutputs::makeFolder(const std::string& dir) {
+  auto isFolder = [](const std::string& path) {
+    std::error_code error;
+    return std::filesystem::is_directory(path, error);
+  };
+  std::vector<std::string> missing;
+  for (size_t end = 1; end <= dir.size(); ++end)
+    if ((end == dir.size() || dir[end] == '/') && !isFolder(dir.substr(0, end))) missing.push_back(dir.substr(0, end));
+  const int error = ::makeFolder(dir);
+  for (const std::string& folder : missing)
+    if (isFolder(folder)) folders_.paths.push_back(folder);
+  return error;
+}
+
 int RunOutputs::open(const CommandLine& line, const KeptFiles& kept) {
   if (std::string refused = refusedOutput(outputsOf(line), kept); !refused.empty()) {
     say(refused);
@@ -95,6 +113,7 @@ int RunOutputs::open(const CommandLine& line, const KeptFiles& kept) {
 
 // A file made that takes not even its header (a full disk) is a failure.
 int RunOutputs::begin(AudioRecorder& recorder, TakeRecorder& take) {
+  folders_.paths.clear();
   std::string reason;
   if (recording_.isOpen()) {
     const int fd = recording_.begin(reason);

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "CommandLine.h"
 #include "RegularFile.h"
@@ -36,6 +37,9 @@ std::string protectedFileAt(const std::string& target, const KeptFiles& kept);
 
 class RunOutputs {
  public:
+  // --documents DIR, made now with every missing folder on its way: 0, or
+  // the system's error.
+  int makeFolder(const std::string& dir);
   // Refuses what must not be written, then opens each output. 0, or the
   // exit status (having said why).
   int open(const CommandLine& line, const KeptFiles& kept);
@@ -44,6 +48,13 @@ class RunOutputs {
   int begin(AudioRecorder& recorder, TakeRecorder& take);
 
  private:
+  // The folders made at the start, removed again (each when it is still
+  // empty, the deepest first) by a run that ends there.
+  struct MadeFolders {
+    ~MadeFolders();
+    std::vector<std::string> paths;  // the outermost first
+  };
+  MadeFolders folders_;        // before the files, which may lie in them and go first
   std::string record_, take_;  // the paths
   OutputFile recording_, takeFile_, takeData_;
 };

@@ -149,7 +149,7 @@ bool resourcePathsFit() {
 
 // Folders given on the command line must be usable, and the resources must
 // be somewhere. 0, or the exit status (having said why).
-int chooseFolders(const CommandLine& line) {
+int chooseFolders(const CommandLine& line, RunOutputs& outputs) {
   if (!line.resources.empty()) {
     if (!isDirectory(line.resources + "/Zindle.app")) {
       if (errno == ENAMETOOLONG) {
@@ -177,7 +177,7 @@ int chooseFolders(const CommandLine& line) {
     setDocumentsDirectory(line.documents);
     setVoicesParent(line.documents);
     // A run with --documents writes its settings there: the folder is made now.
-    if (int error = makeFolder(line.documents); error != 0 || !isDirectory(line.documents)) {
+    if (int error = outputs.makeFolder(line.documents); error != 0 || !isDirectory(line.documents)) {
       struct stat st;
       bool exists = stat(line.documents.c_str(), &st) == 0;
       say("--documents " + line.documents +
@@ -314,11 +314,10 @@ bool closeRecording(AudioRecorder& recorder) {
 // outputs cut and the run itself; then all of it closed again in reverse. A
 // run that ends before the outputs are cut leaves every file it names as it
 // was, and removes those it made.
-int runApplication(const CommandLine& line, const UIMainInterfaceFile& file, const KeptFiles& kept,
-                   ApplicationRun& run) {
+int runApplication(const CommandLine& line, const UIMainInterfaceFile& file, const KeptFiles& kept, ApplicationRun& run,
+                   RunOutputs& outputs) {
   // Opened first, so that a FIFO or a refused file is said before anything
   // else starts, but cut only once the run begins.
-  RunOutputs outputs;
   if (int status = outputs.open(line, kept)) return status;
   if (int status = run.open()) return status;
   AudioSetDevice(run.device());
@@ -370,7 +369,8 @@ int UIApplicationMain(int argc, char* argv[], const char*, const char*, const UI
   if (line.help) return printOrFail(usageText());
   if (line.version) return printOrFail(versionText());
   if (line.listDevices) return listSoundOutputs(line);
-  if (int status = chooseFolders(line)) return status;
+  RunOutputs outputs;
+  if (int status = chooseFolders(line, outputs)) return status;
   const KeptFiles kept{settingsFilePath(), line.settings, line.headless == "-" ? "" : line.headless};
   bool listed = false;
   if (int status = lookAtVoices(line, mainInterface, listed); status || listed) return status;
@@ -378,5 +378,5 @@ int UIApplicationMain(int argc, char* argv[], const char*, const char*, const UI
   if (int status = scratch.make(line)) return status;
   installQuitSignals();
   std::unique_ptr<ApplicationRun> run = line.headless.empty() ? makeWindowRun(line) : makeHeadlessRun(line, kept);
-  return runApplication(line, mainInterface, kept, *run);
+  return runApplication(line, mainInterface, kept, *run, outputs);
 }
