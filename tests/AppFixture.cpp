@@ -92,7 +92,6 @@ ZindleRun runZindle(const std::vector<std::string>& args, const std::vector<std:
   ZindleRun run;
   pid_t child = fork();
   if (child == 0) {
-    if (dropRoot && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(125);
     setenv("XDG_CACHE_HOME", cache.c_str(), 1);
     dup2(errorsFd, 2);
     dup2(outputFd, 1);
@@ -106,6 +105,9 @@ ZindleRun runZindle(const std::vector<std::string>& args, const std::vector<std:
       else
         setenv(name.c_str(), value.c_str(), 1);
     }
+    // Last, so that the folder and the input are reached as the test reaches them.
+    if (dropRoot && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
+      _exit(kCannotDropRoot);
     std::vector<char*> argv{const_cast<char*>(ZINDLE_BINARY)};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);

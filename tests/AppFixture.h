@@ -76,10 +76,11 @@ struct ZindleInterrupt {
 // `folder`: where it runs (its screenshots land there); empty: here.
 // `input`, if given, is the file its standard input reads.
 // `unprivileged`: run as nobody's id when this process is root (where root
-// would pass a permission check); status 125 when it could not drop root.
+// would pass a permission check); status kCannotDropRoot when that fails.
 ZindleRun runZindle(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
                     const std::string& folder = "", const ZindleInterrupt& interrupt = {},
                     const std::string& input = "", bool unprivileged = false);
+constexpr int kCannotDropRoot = 125;
 
 // Xvfb on a display number it picks itself (-displayfd), until destroyed;
 // display() is empty where it is not installed or could not start.

@@ -288,6 +288,16 @@ TEST(ZindleExitStatus, TellsEachOutcomeApartWithOneLine) {
   writeFile(dir.file("voice.data"), Settings{}.bytes());
   std::filesystem::create_symlink(dir.file("voice.data"), dir.file("voice.wav"));
   std::filesystem::create_symlink(dir.file("docs/data"), dir.file("take.txt.data"));
+  // Scripts that must not be replaced by what they play: by the take, the
+  // recording (through a link), a screenshot; and a --settings source a
+  // screenshot would replace. A script read from standard input is no file
+  // of the run's.
+  const std::vector<unsigned char> good = readFile(dir.file("good.txt"));
+  for (const char* copy : {"played.txt", "played.wav", "piped.txt"}) writeFile(dir.file(copy), good);
+  std::filesystem::create_symlink(dir.file("played.wav"), dir.file("script.wav"));
+  writeText(dir.file("self.png"), "at 0 screenshot self.png\nend 10\n");
+  writeText(dir.file("onvoice.txt"), "at 0 screenshot voice.png\nend 10\n");
+  writeFile(dir.file("voice.png"), Settings{}.bytes());
   const std::string res = "--resources=" + appResources();
   struct Case {
     std::vector<std::string> args;
@@ -344,6 +354,28 @@ TEST(ZindleExitStatus, TellsEachOutcomeApartWithOneLine) {
        {},
        2,
        "that is the file --record writes"},
+      {{"--headless", dir.file("played.txt"), docs, res, "--record-script", dir.file("played.txt")},
+       {},
+       2,
+       "--record-script " + dir.file("played.txt") + ": that is the script " + dir.file("played.txt") + " it plays"},
+      {{"--headless", dir.file("played.wav"), docs, res, "--record", dir.file("script.wav")},
+       {},
+       2,
+       "that is the script " + dir.file("played.wav") + " it plays"},
+      {{"--headless", dir.file("self.png"), docs, res, "--shots", dir.path},
+       {},
+       2,
+       "self.png:1: the screenshot self.png: that is the script " + dir.file("self.png") + " it plays"},
+      {{"--headless", dir.file("good.txt"), res, "--settings", dir.file("voice.data"), "--record-script",
+        dir.file("voice")},
+       {},
+       2,
+       "--record-script " + dir.file("voice.data") + ": that is the settings file " + dir.file("voice.data")},
+      {{"--headless", dir.file("onvoice.txt"), res, "--settings", dir.file("voice.png"), "--shots", dir.path},
+       {},
+       2,
+       "the screenshot voice.png: that is the settings file " + dir.file("voice.png") + " it starts from"},
+      {{"--headless", "-", docs, res, "--record-script", dir.file("piped.txt")}, {}, 0, "", dir.file("piped.txt")},
       {{"--headless", dir.file("good.txt"), docs, res, "--shots", dir.file("good.txt")},
        {},
        2,
@@ -407,6 +439,9 @@ TEST(ZindleExitStatus, TellsEachOutcomeApartWithOneLine) {
   EXPECT_EQ(readFile(oldSettings), Settings{}.bytes()) << "nor the user's own, read through a scratch copy";
   EXPECT_EQ(readFile(dir.file("voice.data")), Settings{}.bytes()) << "nor the file --settings reads";
   EXPECT_FALSE(std::filesystem::exists(dir.file("both.wav")));
+  for (const char* script : {"played.txt", "played.wav"}) EXPECT_EQ(readFile(dir.file(script)), good) << script;
+  EXPECT_EQ(readFile(dir.file("voice.png")), Settings{}.bytes());
+  EXPECT_EQ(readFile(dir.file("piped.txt"))[0], '#') << "a take replaced the script it read from standard input";
   EXPECT_TRUE(std::filesystem::exists(oldSettings)) << "a headless run never moves the settings";
   EXPECT_FALSE(std::filesystem::exists(home + "/.config/zindle/data"));
 }

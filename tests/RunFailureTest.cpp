@@ -202,7 +202,8 @@ TEST(RunFailure, EachWayASaveFailsEndsTheRunWith1) {
       args.insert(args.end(), {"--headless", dir.file("voice.txt")});
     }
     ZindleRun run = runZindle(args, env, "", quit, "", c.unprivileged);
-    if (run.status == 125 || run.status == 127 || run.errors.find("cannot show the instrument") != std::string::npos) {
+    if (run.status == kCannotDropRoot || run.status == 127 ||
+        run.errors.find("cannot show the instrument") != std::string::npos) {
       skipped += std::string(" '") + c.name + "' (" + (c.window ? "no window" : "not as nobody") + " here)";
       continue;
     }

@@ -157,17 +157,19 @@ TEST(Take, AKilledTakeKeepsWholeLinesAndReplaysToItsLastSecond) {
   EXPECT_GT(readRecording(dir.file("again.wav")).size(), size_t(cut.script.commands.back().timeNs / 1000000 * 44 * 2));
 }
 
-// A take whose starting settings cannot be kept is a failed take.
-TEST(Take, ATakeWithoutItsStartingSettingsFails) {
+// A take whose starting settings cannot be kept is refused at the start,
+// and the take itself is not made.
+TEST(Take, ATakeWithoutItsStartingSettingsIsRefused) {
   TempDir dir;
   std::filesystem::create_directory(dir.file("take.txt.data"));  // nothing can be written there, even by root
   ZindleRun r = runZindle(
       {"--headless", golden("a-notes"), "--documents", dir.file("docs"), "--record-script", dir.file("take.txt")});
-  EXPECT_EQ(r.status, 1) << r.errors;
+  EXPECT_EQ(r.status, 2) << r.errors;
   EXPECT_NE(r.errors.find("cannot keep the take's starting settings in " + dir.file("take.txt.data")),
             std::string::npos)
       << r.errors;
   EXPECT_EQ(r.errors.find('\n'), r.errors.size() - 1) << "one line: " << r.errors;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("take.txt")));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 class AudioDevice;
 class AudioRecorder;
+struct KeptFiles;
 class TakeRecorder;
 class UIApplication;
 
@@ -43,7 +44,8 @@ std::unique_ptr<ApplicationRun> makeWindowRun(const CommandLine& line);
 // stdout: SDL's for --device, or with --audio jack the JACK playback ports.
 // The exit status.
 int listSoundOutputs(const CommandLine& line);
-std::unique_ptr<ApplicationRun> makeHeadlessRun(const CommandLine& line);
+// `kept`: what its screenshots must not replace either.
+std::unique_ptr<ApplicationRun> makeHeadlessRun(const CommandLine& line, const KeptFiles& kept);
 
 // The launch both runs make: finished launching, the playing aids `aids`,
 // then active; a take keeps the settings the launch read and the aids.

@@ -15,6 +15,7 @@
 #include "Folders.h"
 #include "HeadlessRunner.h"
 #include "RegularFile.h"
+#include "RunOutputs.h"
 #include "Script.h"
 #include "UIApplication.h"
 
@@ -58,7 +59,7 @@ const ScriptCommand* shotIntoResources(const Script& script, const std::string& 
 
 class HeadlessRun : public ApplicationRun {
  public:
-  explicit HeadlessRun(const CommandLine& line) : line_(line) {}
+  HeadlessRun(const CommandLine& line, const KeptFiles& kept) : line_(line), kept_(kept) {}
 
   int open() override {
     std::string text, reason;
@@ -85,10 +86,14 @@ class HeadlessRun : public ApplicationRun {
       say("--shots " + line_.shots + ": it is not a folder");
       return kExitBadInput;
     }
-    if (const ScriptCommand* shot = shotIntoResources(script_, line_.shots.empty() ? "." : line_.shots)) {
+    if (const ScriptCommand* shot = shotIntoResources(script_, shotsFolder())) {
       say(scriptName() + ":" + std::to_string(shot->line) + ": the screenshot " + script_.file(*shot) +
           " would go among the instrument's own files in " + homeDirectory() +
           "/Zindle.app: give --shots another folder");
+      return kExitBadInput;
+    }
+    if (std::string refused = refusedScreenshot(); !refused.empty()) {
+      say(refused);
       return kExitBadInput;
     }
     if (writesNothing())
@@ -111,7 +116,7 @@ class HeadlessRun : public ApplicationRun {
     runner.setStartingAids(startingAids(line_, PlayingAids{}));  // never the window's
     runner.setStopFlag(&quitSignal);
     runner.setScriptName(scriptName());
-    runner.setShotsFolder(line_.shots.empty() ? "." : line_.shots);
+    runner.setShotsFolder(shotsFolder());
     const bool good = runner.run(script_);
     // Cut short: the recording is valid, but the render is not finished.
     if (runner.stopped() && !runner.recordingEnded()) return kExitSignalled + quitSignal;
@@ -122,16 +127,35 @@ class HeadlessRun : public ApplicationRun {
 
  private:
   std::string scriptName() const { return line_.headless == "-" ? "standard input" : line_.headless; }
+  std::string shotsFolder() const { return line_.shots.empty() ? "." : line_.shots; }
+
+  // The first screenshot that could not replace what is at its name (a
+  // link, a FIFO, a folder; a folder on its way that is not one), or that
+  // would replace a file the run reads: why, or empty.
+  std::string refusedScreenshot() const {
+    for (const ScriptCommand& c : script_.commands) {
+      if (c.action != ScriptAction::Screenshot) continue;
+      const std::string at = scriptName() + ":" + std::to_string(c.line) + ": the screenshot ";
+      std::string reason;
+      if (!mayReplace(shotsFolder(), script_.file(c), reason)) return at + reason;
+      if (std::string file = protectedFileAt(shotsFolder() + "/" + script_.file(c), kept_); !file.empty())
+        return at + script_.file(c) + ": that is " + file + "; name it another file";
+    }
+    return "";
+  }
 
   bool writesNothing() const {
     return line_.record.empty() && line_.recordScript.empty() && line_.documents.empty() && !takesScreenshots(script_);
   }
 
   const CommandLine& line_;
+  const KeptFiles& kept_;
   Script script_;
   OfflineAudioDevice device_;
 };
 
 }  // namespace
 
-std::unique_ptr<ApplicationRun> makeHeadlessRun(const CommandLine& line) { return std::make_unique<HeadlessRun>(line); }
+std::unique_ptr<ApplicationRun> makeHeadlessRun(const CommandLine& line, const KeptFiles& kept) {
+  return std::make_unique<HeadlessRun>(line, kept);
+}

@@ -2,7 +2,6 @@
 // SPDX-License-Identifier: MIT
 #include "Take.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,7 +9,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 
 #include "NSTimer.h"
 #include "RegularFile.h"
@@ -43,21 +41,31 @@ std::string milliseconds(int64_t ns) {
   return text;
 }
 
+// All of `text` into `fd`, which it closes.
+bool writeWhole(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += size_t(n);
+  }
+  const bool closed = ::close(fd) == 0;
+  return closed && done == text.size();
+}
+
 }  // namespace
 
 TakeRecorder::~TakeRecorder() {
   if (fd_ >= 0) ::close(fd_);
+  if (dataFd_ >= 0) ::close(dataFd_);
 }
 
-bool TakeRecorder::open(const std::string& path, std::string& reason) {
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd_ < 0) {
-    reason = "cannot write the take to " + path + ": " + std::strerror(errno);
-    return false;
-  }
+void TakeRecorder::open(int fd, int dataFd, const std::string& path) {
+  fd_ = fd;
+  dataFd_ = dataFd;
   path_ = path;
   write("# A take: replay it with zindle --headless TAKE --settings TAKE.data --record OUT.wav", true);
-  return true;
 }
 
 bool TakeRecorder::keepStartingSettings(const std::string& settingsFile, std::string& reason) {
@@ -66,9 +74,9 @@ bool TakeRecorder::keepStartingSettings(const std::string& settingsFile, std::st
   const int fd = openRegularFile(settingsFile, why);
   const bool read = fd >= 0 && readAll(fd, kMaxSettingsCopy, text, why);
   if (fd >= 0) close(fd);
-  std::ofstream out(path_ + ".data", std::ios::binary | std::ios::trunc);
-  if (read && out) out.write(text.data(), std::streamsize(text.size()));
-  if (!read || !out || !out.flush()) {
+  const bool written = dataFd_ >= 0 && writeWhole(dataFd_, read ? text : "");
+  dataFd_ = -1;
+  if (!read || !written) {
     reason = "cannot keep the take's starting settings in " + path_ + ".data" + (read ? "" : ": " + why);
     // A file the launch could not open either gave the run no values of its
     // own: the empty copy starts a replay from the defaults it played with.

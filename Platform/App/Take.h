@@ -33,8 +33,10 @@ class TakeRecorder {
   TakeRecorder& operator=(const TakeRecorder&) = delete;
   ~TakeRecorder();
 
-  // false, with `reason`, when FILE cannot be written.
-  bool open(const std::string& path, std::string& reason);
+  // Writes the take into `fd` and its starting settings into `dataFd`, both
+  // open for writing at the start of an empty file, which the take closes;
+  // `path` names the take in messages, its settings being `path`.data.
+  void open(int fd, int dataFd, const std::string& path);
   bool isOpen() const { return fd_ >= 0; }
 
   // Right after the launch: the settings file the launch read (or made), as
@@ -76,6 +78,7 @@ class TakeRecorder {
   void flush();
 
   int fd_ = -1;
+  int dataFd_ = -1;  // until the starting settings are in it
   std::string path_;
   std::string error_;
   std::string pending_;    // whole lines not yet written

@@ -24,6 +24,7 @@
 #include "QuotedWord.h"
 #include "RegularFile.h"
 #include "RunFolder.h"
+#include "RunOutputs.h"
 #include "Script.h"
 #include "Take.h"
 
@@ -148,7 +149,7 @@ bool resourcePathsFit() {
 
 // Folders given on the command line must be usable, and the resources must
 // be somewhere. 0, or the exit status (having said why).
-int chooseFolders(const CommandLine& line) {
+int chooseFolders(const CommandLine& line, RunOutputs& outputs) {
   if (!line.resources.empty()) {
     if (!isDirectory(line.resources + "/Zindle.app")) {
       if (errno == ENAMETOOLONG) {
@@ -176,7 +177,7 @@ int chooseFolders(const CommandLine& line) {
     setDocumentsDirectory(line.documents);
     setVoicesParent(line.documents);
     // A run with --documents writes its settings there: the folder is made now.
-    if (int error = makeFolder(line.documents); error != 0 || !isDirectory(line.documents)) {
+    if (int error = outputs.makeFolder(line.documents); error != 0 || !isDirectory(line.documents)) {
       struct stat st;
       bool exists = stat(line.documents.c_str(), &st) == 0;
       say("--documents " + line.documents +
@@ -296,79 +297,6 @@ bool setAsideSettings() {
   return false;
 }
 
-// The settings files that the run's outputs must never replace.
-struct KeptFiles {
-  std::string settings;  // the user's own (or --documents'), empty with no home
-  std::string source;    // --settings FILE, if given
-};
-
-// The one file a recording must never replace: the same file (by device
-// and inode, whatever path or link leads to it) or the same canonical path
-// (for one that does not exist yet, reached through a dangling link).
-bool sameFile(const std::string& a, const std::string& b) {
-  struct stat sa, sb;
-  if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-  std::error_code ea, eb;
-  const std::filesystem::path ca = std::filesystem::weakly_canonical(a, ea),
-                              cb = std::filesystem::weakly_canonical(b, eb);
-  return !ea && !eb && ca == cb;
-}
-
-// What the run's outputs would overwrite that the instrument or the user
-// needs: a resource, the user's own settings file or a --settings source.
-// Empty when nothing. `kept` names the settings files as they were before a
-// scratch folder stood in for them.
-std::string protectedFileAt(const std::string& target, const KeptFiles& kept) {
-  if (!kept.settings.empty() && sameFile(target, kept.settings)) return "the settings file " + kept.settings;
-  if (!kept.source.empty() && sameFile(target, kept.source))
-    return "the settings file " + kept.source + " it starts from";
-  std::error_code ignored;
-  for (const auto& entry : std::filesystem::directory_iterator(homeDirectory() + "/Zindle.app", ignored))
-    if (sameFile(target, entry.path())) return "the instrument's own " + entry.path().string();
-  return "";
-}
-
-// --record and --record-script (with its .data file) write only files they
-// may replace, and each a file of its own. Empty, or why not.
-std::string refusedOutput(const CommandLine& line, const KeptFiles& kept) {
-  struct Output {
-    std::string option, path;
-  };
-  std::vector<Output> outputs;
-  if (!line.record.empty()) outputs.push_back({"--record", line.record});
-  if (!line.recordScript.empty()) {
-    outputs.push_back({"--record-script", line.recordScript});
-    outputs.push_back({"--record-script", line.recordScript + ".data"});
-  }
-  for (size_t i = 0; i < outputs.size(); ++i) {
-    const Output& o = outputs[i];
-    if (std::string file = protectedFileAt(o.path, kept); !file.empty())
-      return o.option + " " + o.path + ": that is " + file + "; write to another file";
-    for (size_t j = 0; j < i; ++j)
-      if (sameFile(o.path, outputs[j].path))
-        return o.option + " " + o.path + ": that is the file " + outputs[j].option + " writes; give each its own";
-  }
-  return "";
-}
-
-// 0, or the exit status: a file that cannot be made is a refused value, one
-// made that takes not even its header (a full disk) a failure.
-int openRecording(const CommandLine& line, AudioRecorder& recorder) {
-  if (line.record.empty()) return 0;
-  if (!recorder.open(line.record)) {
-    say(recorder.error());
-    return recorder.writeFailed() ? kExitFailed : kExitBadInput;
-  }
-  return 0;
-}
-
-bool openTake(const CommandLine& line, TakeRecorder& take) {
-  std::string reason;
-  if (line.recordScript.empty() || take.open(line.recordScript, reason)) return true;
-  say(reason);
-  return false;
-}
-
 bool closeRecording(AudioRecorder& recorder) {
   if (!recorder.isOpen()) return true;
   if (recorder.close()) return true;
@@ -376,15 +304,16 @@ bool closeRecording(AudioRecorder& recorder) {
   return false;
 }
 
-// The start-up both runs share, in order: what the run opens, the sound
-// device, the main interface, the recording; then the run itself; then all
-// of it closed again in reverse.
-int runApplication(const CommandLine& line, const UIMainInterfaceFile& file, const KeptFiles& kept,
-                   ApplicationRun& run) {
-  if (std::string refused = refusedOutput(line, kept); !refused.empty()) {
-    say(refused);
-    return kExitBadInput;
-  }
+// The start-up both runs share, in order: the outputs, what the run opens,
+// the sound device, the main interface, the old settings set aside; then the
+// outputs cut and the run itself; then all of it closed again in reverse. A
+// run that ends before the outputs are cut leaves every file it names as it
+// was, and removes those it made.
+int runApplication(const CommandLine& line, const UIMainInterfaceFile& file, const KeptFiles& kept, ApplicationRun& run,
+                   RunOutputs& outputs) {
+  // Opened first, so that a FIFO or a refused file is said before anything
+  // else starts, but cut only once the run begins.
+  if (int status = outputs.open(line, kept)) return status;
   if (int status = run.open()) return status;
   AudioSetDevice(run.device());
   int status = 0;
@@ -399,12 +328,10 @@ int runApplication(const CommandLine& line, const UIMainInterfaceFile& file, con
     if (!application.loadMainInterface(reason)) {
       say(reason);
       status = kExitFailed;
-    } else if (int opened = openRecording(line, recorder)) {
-      status = opened;
-    } else if (!openTake(line, take)) {
-      status = kExitBadInput;
     } else if (line.defaultSettings && !setAsideSettings()) {
       status = kExitFailed;
+    } else if (int begun = outputs.begin(recorder, take)) {
+      status = begun;
     } else {
       status = run.play(application, recorder.isOpen() ? &recorder : nullptr, take.isOpen() ? &take : nullptr);
       if (!take.error().empty()) say(take.error());
@@ -437,13 +364,14 @@ int UIApplicationMain(int argc, char* argv[], const char*, const char*, const UI
   if (line.help) return printOrFail(usageText());
   if (line.version) return printOrFail(versionText());
   if (line.listDevices) return listSoundOutputs(line);
-  if (int status = chooseFolders(line)) return status;
-  const KeptFiles kept{settingsFilePath(), line.settings};
+  RunOutputs outputs;
+  if (int status = chooseFolders(line, outputs)) return status;
+  const KeptFiles kept{settingsFilePath(), line.settings, line.headless == "-" ? "" : line.headless};
   bool listed = false;
   if (int status = lookAtVoices(line, mainInterface, listed); status || listed) return status;
   ScratchSettings scratch;
   if (int status = scratch.make(line)) return status;
   installQuitSignals();
-  std::unique_ptr<ApplicationRun> run = line.headless.empty() ? makeWindowRun(line) : makeHeadlessRun(line);
-  return runApplication(line, mainInterface, kept, *run);
+  std::unique_ptr<ApplicationRun> run = line.headless.empty() ? makeWindowRun(line) : makeHeadlessRun(line, kept);
+  return runApplication(line, mainInterface, kept, *run, outputs);
 }

@@ -102,6 +102,7 @@ class WindowRun : public ApplicationRun {
       recorder->startWriter();
     }
     take_ = take;
+    played_ = true;
     application_ = &application;
     recorder_ = recorder;
     playing = this;
@@ -116,8 +117,9 @@ class WindowRun : public ApplicationRun {
 
   void close() override {
     audio_->close();
+    // A run that ended at its start leaves the size kept as it was.
     int width = 0, height = 0;
-    if (DisplayBackend* display = currentDisplay(); display && display->windowedSize(width, height))
+    if (DisplayBackend* display = currentDisplay(); played_ && display && display->windowedSize(width, height))
       writeWindowSize(width, height);
     closeDisplay();
     SDL_Quit();  // what SDL started besides (its D-Bus connection among it)
@@ -370,6 +372,7 @@ class WindowRun : public ApplicationRun {
   KeyboardPlayer keys_{
       [this](const std::function<std::string()>& event, const std::function<bool()>& apply) { act(event, apply); }};
   bool acted_ = false;
+  bool played_ = false;
   LostRelease lostRelease_;
 };
 

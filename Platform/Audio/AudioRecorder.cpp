@@ -4,6 +4,7 @@
 #include "AudioRecorder.h"
 
 #include "AudioQueue.h"
+#include "RegularFile.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,6 +53,18 @@ AudioRecorder::AudioRecorder(size_t ringFrames, uint64_t maxDataBytes)
 AudioRecorder::~AudioRecorder() { close(); }
 
 bool AudioRecorder::open(const std::string& path) {
+  OutputFile file;
+  std::string reason;
+  const int fd = file.open(path, true, reason) ? file.begin(reason) : -1;
+  if (fd < 0) {
+    reset(path);
+    error_ = "cannot record to " + path + ": " + reason;
+    return false;
+  }
+  return open(fd, path);
+}
+
+void AudioRecorder::reset(const std::string& path) {
   close();
   error_.clear();
   framesWritten_ = lostToWriter_ = patchedAt_ = 0;
@@ -61,9 +74,14 @@ bool AudioRecorder::open(const std::string& path) {
   writeAt_.store(0);
   dropped_.store(0);
   path_ = path;
-  file_ = std::fopen(path.c_str(), "wb");
+}
+
+bool AudioRecorder::open(int fd, const std::string& path) {
+  reset(path);
+  file_ = fdopen(fd, "wb");
   if (!file_) {
     error_ = "cannot record to " + path + ": " + std::strerror(errno);
+    ::close(fd);
     return false;
   }
   // Ours: the C library would keep its own size for a buffer it allocates.

@@ -36,10 +36,14 @@ class AudioRecorder {
   AudioRecorder& operator=(const AudioRecorder&) = delete;
   ~AudioRecorder();
 
-  // Creates the file with its header. On false, error() says why. Open and
-  // close while nothing feeds the recorder (before the tap is set, or with
-  // the device paused).
+  // Creates the file with its header (only a regular file is written, and
+  // a FIFO is refused, never waited on). On false, error() says why. Open
+  // and close while nothing feeds the recorder (before the tap is set, or
+  // with the device paused).
   bool open(const std::string& path);
+  // The same into `fd`, open for writing at the start of an empty file,
+  // which the recorder closes; `path` names it in messages.
+  bool open(int fd, const std::string& path);
   // Drains the ring every few milliseconds on a thread of its own until close.
   void startWriter();
 
@@ -71,6 +75,7 @@ class AudioRecorder {
   const std::string& error() const { return error_; }
 
  private:
+  void reset(const std::string& path);  // closed, with nothing written or said yet
   void writeHeader(uint64_t dataBytes);
   void patchHeader();
   void fail(const char* what);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "AtomicFile.h"
 
@@ -20,6 +21,19 @@ const char* kindOf(mode_t mode) {
   if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device, not a regular file";
   if (S_ISSOCK(mode)) return "it is a socket, not a regular file";
   return "it is not a regular file";
+}
+
+constexpr const char* kLinkNotRegular = "it is a symbolic link, not a regular file";
+
+// Why `path` cannot be opened as an output, from the open's `error`: what
+// stands there when that is the cause (a FIFO or a socket with no reader
+// gives ENXIO, a folder EISDIR, a link refused ELOOP).
+std::string whyNotOutput(const std::string& path, bool followLink, int error) {
+  struct stat st;
+  const int looked = followLink ? stat(path.c_str(), &st) : lstat(path.c_str(), &st);
+  if ((error == ENXIO || error == EISDIR || error == ELOOP) && looked == 0 && !S_ISREG(st.st_mode))
+    return S_ISLNK(st.st_mode) ? kLinkNotRegular : kindOf(st.st_mode);
+  return std::strerror(error);
 }
 
 // Room for `needed` bytes: doubled, but to the limit `most` once doubling
@@ -120,13 +134,18 @@ size_t readUpTo(int fd, void* bytes, size_t size, std::string& reason) {
   return got;
 }
 
-bool beginReplacing(const std::string& folder, const std::string& name, Replacement& r, std::string& reason) {
+namespace {
+
+// The folder `name` lies in beneath `folder`, each folder on the way opened
+// from the one before and never through a link, with nothing but a regular
+// file (or nothing) at `name` itself: its descriptor, and the last part of
+// `name` in `leaf`; or -1 with `reason`.
+int openFolderOf(const std::string& folder, const std::string& name, std::string& leaf, std::string& reason) {
   int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) {
     reason = folder + ": " + std::strerror(errno);
-    return false;
+    return -1;
   }
-  // Each folder on the way, opened from the one before, never through a link.
   size_t start = 0;
   for (size_t slash; (slash = name.find('/', start)) != std::string::npos; start = slash + 1) {
     const std::string part = name.substr(start, slash - start);
@@ -139,17 +158,25 @@ bool beginReplacing(const std::string& folder, const std::string& name, Replacem
                (part == ".."       ? "it leads out of " + folder
                 : error == ENOTDIR ? "a folder on its way is a link or a file"
                                    : std::strerror(error));
-      return false;
+      return -1;
     }
     dir = next;
   }
-  r.name = name.substr(start);
+  leaf = name.substr(start);
   struct stat st;
-  if (fstatat(dir, r.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) {
-    reason = name + ": " + (S_ISLNK(st.st_mode) ? "it is a symbolic link, not a regular file" : kindOf(st.st_mode));
+  if (fstatat(dir, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) {
+    reason = name + ": " + (S_ISLNK(st.st_mode) ? kLinkNotRegular : kindOf(st.st_mode));
     close(dir);
-    return false;
+    return -1;
   }
+  return dir;
+}
+
+}  // namespace
+
+bool beginReplacing(const std::string& folder, const std::string& name, Replacement& r, std::string& reason) {
+  const int dir = openFolderOf(folder, name, r.name, reason);
+  if (dir < 0) return false;
   r.fd = createBeside(dir, r.name, r.temporary);
   int error = r.fd < 0 ? -r.fd : 0;
   if (error == 0 && (r.lock = dup(r.fd)) < 0) {
@@ -167,6 +194,13 @@ bool beginReplacing(const std::string& folder, const std::string& name, Replacem
   return true;
 }
 
+bool mayReplace(const std::string& folder, const std::string& name, std::string& reason) {
+  std::string leaf;
+  const int dir = openFolderOf(folder, name, leaf, reason);
+  if (dir >= 0) close(dir);
+  return dir >= 0;
+}
+
 bool finishReplacing(Replacement& r, bool written, std::string& reason) {
   if (written && renameat(r.folder, r.temporary.c_str(), r.folder, r.name.c_str()) != 0) {
     reason = r.name + ": " + std::strerror(errno);
@@ -177,6 +211,61 @@ bool finishReplacing(Replacement& r, bool written, std::string& reason) {
   close(r.folder);
   r = Replacement{};
   return written;
+}
+
+OutputFile::~OutputFile() {
+  if (fd_ < 0) return;
+  // Made by this run and never written: it goes, at the path the open
+  // reached (the target of a link that led to nothing yet).
+  std::error_code error;
+  const std::string reached = std::filesystem::canonical(path_, error).string();
+  struct stat mine, there;
+  if (made_ && !error && fstat(fd_, &mine) == 0 && lstat(reached.c_str(), &there) == 0 && mine.st_dev == there.st_dev &&
+      mine.st_ino == there.st_ino && there.st_size == 0)
+    unlink(reached.c_str());
+  close(fd_);
+}
+
+bool OutputFile::open(const std::string& path, bool followLink, std::string& reason) {
+  const int flags = O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (followLink ? 0 : O_NOFOLLOW);
+  int fd = ::open(path.c_str(), flags);
+  bool made = false;
+  if (fd < 0 && errno == ENOENT) {
+    // Not following a link, the file made must be a new one at the path itself.
+    fd = ::open(path.c_str(), flags | O_CREAT | (followLink ? 0 : O_EXCL), 0666);
+    made = fd >= 0;
+  }
+  if (fd < 0) {
+    reason = whyNotOutput(path, followLink, errno);
+    return false;
+  }
+  std::string why;
+  struct stat st;
+  if (fstat(fd, &st) != 0)
+    why = std::strerror(errno);
+  else if (!S_ISREG(st.st_mode))
+    why = kindOf(st.st_mode);
+  else if (int now = fcntl(fd, F_GETFL); now < 0 || fcntl(fd, F_SETFL, now & ~O_NONBLOCK) != 0)
+    why = std::strerror(errno);
+  if (!why.empty()) {
+    reason = why;
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
+  path_ = path;
+  made_ = made;
+  return true;
+}
+
+int OutputFile::begin(std::string& reason) {
+  if (ftruncate(fd_, 0) != 0) {
+    reason = std::strerror(errno);
+    return -1;
+  }
+  const int fd = fd_;
+  fd_ = -1;
+  return fd;
 }
 
 std::string sizeInWords(size_t bytes) {

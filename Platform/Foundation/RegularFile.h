@@ -30,6 +30,34 @@ bool readAll(int fd, size_t maxBytes, std::string& text, std::string& reason,
 // A read error stops it with `reason` set.
 size_t readUpTo(int fd, void* bytes, size_t size, std::string& reason);
 
+// An output a run writes, opened at its start and cut only once it begins,
+// so that a run refused before then leaves the file as it was. Only a
+// regular file is kept, and opening never blocks (a FIFO with no reader
+// would wait for one): the open is non-blocking, then looked at through its
+// descriptor. With `followLink` false a symbolic link at the path itself is
+// refused (an output the user did not name must not write elsewhere).
+class OutputFile {
+ public:
+  OutputFile() = default;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  // Not begun: closed, and removed again if the open made it.
+  ~OutputFile();
+
+  // The file at `path`, made (0666 less the umask) when there is none, but
+  // not cut. false with `reason`: the system's error or what is there instead.
+  bool open(const std::string& path, bool followLink, std::string& reason);
+  bool isOpen() const { return fd_ >= 0; }
+  // Cut to nothing: a descriptor for writing from its start (close-on-exec,
+  // blocking), now the caller's to close; or -1 with `reason`.
+  int begin(std::string& reason);
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+  bool made_ = false;
+};
+
 // "256 MiB", "64 KiB", "100 bytes": a limit as messages give it.
 std::string sizeInWords(size_t bytes);
 
@@ -47,6 +75,8 @@ struct Replacement {
 };
 // false with `reason` (nothing made).
 bool beginReplacing(const std::string& folder, const std::string& name, Replacement& r, std::string& reason);
+// Whether beginReplacing would go ahead, making nothing: false with its `reason`.
+bool mayReplace(const std::string& folder, const std::string& name, std::string& reason);
 // `written`: the new file is whole and closed; it is renamed over `name`.
 // Otherwise (or if the rename fails, false with `reason`) it is removed.
 bool finishReplacing(Replacement& r, bool written, std::string& reason);

@@ -1,0 +1,135 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
+#include "RunOutputs.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "ApplicationRun.h"
+#include "AudioRecorder.h"
+#include "Folders.h"
+#include "Take.h"
+
+namespace {
+
+// The one file, by device and inode, whatever path or link leads to it; or
+// for one that does not exist yet (reached through a dangling link) the
+// same canonical path.
+bool sameFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  std::error_code ea, eb;
+  const std::filesystem::path ca = std::filesystem::weakly_canonical(a, ea),
+                              cb = std::filesystem::weakly_canonical(b, eb);
+  return !ea && !eb && ca == cb;
+}
+
+struct Output {
+  std::string option, path;
+};
+
+std::vector<Output> outputsOf(const CommandLine& line) {
+  std::vector<Output> outputs;
+  if (!line.record.empty()) outputs.push_back({"--record", line.record});
+  if (!line.recordScript.empty()) {
+    outputs.push_back({"--record-script", line.recordScript});
+    outputs.push_back({"--record-script", line.recordScript + ".data"});
+  }
+  return outputs;
+}
+
+// Each output writes only a file it may replace, and a file of its own.
+// Empty, or why not.
+std::string refusedOutput(const std::vector<Output>& outputs, const KeptFiles& kept) {
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    const Output& o = outputs[i];
+    if (std::string file = protectedFileAt(o.path, kept); !file.empty())
+      return o.option + " " + o.path + ": that is " + file + "; write to another file";
+    for (size_t j = 0; j < i; ++j)
+      if (sameFile(o.path, outputs[j].path))
+        return o.option + " " + o.path + ": that is the file " + outputs[j].option + " writes; give each its own";
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string protectedFileAt(const std::string& target, const KeptFiles& kept) {
+  if (!kept.settings.empty() && sameFile(target, kept.settings)) return "the settings file " + kept.settings;
+  if (!kept.source.empty() && sameFile(target, kept.source))
+    return "the settings file " + kept.source + " it starts from";
+  if (!kept.script.empty() && sameFile(target, kept.script)) return "the script " + kept.script + " it plays";
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(homeDirectory() + "/Zindle.app", ignored))
+    if (sameFile(target, entry.path())) return "the instrument's own " + entry.path().string();
+  return "";
+}
+
+RunOutputs::MadeFolders::~MadeFolders() {
+  for (auto path = paths.rbegin(); path != paths.rend(); ++path) rmdir(path->c_str());
+}
+
+int RunOutputs::makeFolder(const std::string& dir) {
+  auto isFolder = [](const std::string& path) {
+    std::error_code error;
+    return std::filesystem::is_directory(path, error);
+  };
+  std::vector<std::string> missing;
+  for (size_t end = 1; end <= dir.size(); ++end)
+    if ((end == dir.size() || dir[end] == '/') && !isFolder(dir.substr(0, end))) missing.push_back(dir.substr(0, end));
+  const int error = ::makeFolder(dir);
+  for (const std::string& folder : missing)
+    if (isFolder(folder)) folders_.paths.push_back(folder);
+  return error;
+}
+
+int RunOutputs::open(const CommandLine& line, const KeptFiles& kept) {
+  if (std::string refused = refusedOutput(outputsOf(line), kept); !refused.empty()) {
+    say(refused);
+    return kExitBadInput;
+  }
+  std::string reason;
+  record_ = line.record;
+  if (!record_.empty() && !recording_.open(record_, true, reason)) {
+    say("cannot record to " + record_ + ": " + reason);
+    return kExitBadInput;
+  }
+  take_ = line.recordScript;
+  if (take_.empty()) return 0;
+  if (!takeFile_.open(take_, true, reason)) {
+    say("cannot write the take to " + take_ + ": " + reason);
+    return kExitBadInput;
+  }
+  // The user named the take, not its .data: that is never written elsewhere.
+  if (!takeData_.open(take_ + ".data", false, reason)) {
+    say("cannot keep the take's starting settings in " + take_ + ".data: " + reason);
+    return kExitBadInput;
+  }
+  return 0;
+}
+
+// A file made that takes not even its header (a full disk) is a failure.
+int RunOutputs::begin(AudioRecorder& recorder, TakeRecorder& take) {
+  folders_.paths.clear();
+  std::string reason;
+  if (recording_.isOpen()) {
+    const int fd = recording_.begin(reason);
+    if (fd < 0 || !recorder.open(fd, record_)) {
+      say(fd < 0 ? "cannot record to " + record_ + ": " + reason : recorder.error());
+      return kExitFailed;
+    }
+  }
+  if (takeFile_.isOpen()) {
+    const int fd = takeFile_.begin(reason), dataFd = fd < 0 ? -1 : takeData_.begin(reason);
+    if (dataFd < 0) {
+      if (fd >= 0) close(fd);
+      say("cannot write the take to " + take_ + ": " + reason);
+      return kExitFailed;
+    }
+    take.open(fd, dataFd, take_);
+  }
+  return 0;
+}
