@@ -6,10 +6,12 @@
 // infinity, huge) may lead to undefined behaviour, and a save right after
 // must give back what was loaded, bit for bit: the file's whole words, but
 // the echo length limited and a float that is no finite number at its
-// default.
+// default. A file of any other size than a save's (but empty) is kept
+// whole as its backup by that save.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -106,5 +108,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   saveMemory();
   require(readBack(path) == expected, "the save after a load does not give back what was loaded");
+  // A file of a size no save leaves is kept whole beside it; the next input starts without it.
+  const std::string backup = path + ".bak";
+  const bool kept = size != 0 && size != kStoredBytes;
+  require(std::filesystem::exists(backup) == kept, "a backup was made, or not, against the file's size", long(size));
+  require(!kept || readBack(backup) == std::vector<uint8_t>(data, data + size), "the backup is not the file whole");
+  std::filesystem::remove(backup);
   return 0;
 }
