@@ -139,7 +139,7 @@ class HeadlessRun : public ApplicationRun {
       std::string reason;
       if (!mayReplace(shotsFolder(), script_.file(c), reason)) return at + reason;
       if (std::string file = protectedFileAt(shotsFolder() + "/" + script_.file(c), kept_); !file.empty())
-        return at + script_.file(c) + ": that is " + file + "; name it another file";
+        return at + script_.file(c) + ": that is " + file + "; write to another file";
     }
     return "";
   }
