@@ -101,8 +101,9 @@ int main(int argc, char** argv) {
   std::unique_ptr<AudioOutput> device;
   SDLAudioDevice* sdl = nullptr;
   JackAudioDevice* server = nullptr;
+  JackClient client;
   if (jack)
-    device.reset(server = new JackAudioDevice);
+    device.reset(server = new JackAudioDevice(client));
   else
     device.reset(sdl = new SDLAudioDevice("", frames));
   if (!device->open()) {
