@@ -29,6 +29,7 @@
 #include <jack/jack.h>
 
 #include "AudioJack.h"
+#include "MIDIInput.h"
 #include "AudioSilent.h"
 #include "EngineFixture.h"
 
@@ -153,7 +154,8 @@ std::atomic<int> jackPeriods{0};
 using PortBufferFn = void* (*)(jack_port_t*, jack_nframes_t);
 const PortBufferFn realPortBuffer = nextSymbol<PortBufferFn>("jack_port_get_buffer");
 
-// On the client after the device, so that its share of the period comes last.
+// On the client after the device and the MIDI port, so that its share of the
+// period comes last.
 struct EndOfJackPeriod : JackPart {
   bool attach(jack_client_t*, std::string&) override { return true; }
   void connect(jack_client_t*) override {}
@@ -448,8 +450,10 @@ TEST_F(RealTimeSafetyTest, JackPeriodNeverAllocatesNorLocks) {
   JackClient client;
   JackAudioDevice device(client, false);
   if (!device.open()) GTEST_SKIP() << device.reason();
-  EndOfJackPeriod end;
+  MIDIInput midi(client);  // its port's share of the period in the count too
   std::string reason;
+  ASSERT_TRUE(midi.open(MIDIApi::JACK, "", nullptr, reason)) << reason;
+  EndOfJackPeriod end;
   ASSERT_TRUE(client.join(end, reason)) << reason;
   std::printf("JACK at %u Hz, period %u frames\n", device.serverRate(), device.period());
   countedSpan = Span::WholeTurn;  // the queue's callback runs inside the counted period
@@ -469,6 +473,7 @@ TEST_F(RealTimeSafetyTest, JackPeriodNeverAllocatesNorLocks) {
   device.pause(aqc.queue);
   countJackPeriods = false;
   client.leave(end);
+  midi.close();
   device.close();
 }
 

@@ -98,7 +98,7 @@ bool JackClient::reopen(std::string& reason) {
 
 // The client with every part's ports, each part running before activation
 // (so that its outputs are written from the first period), then connected.
-// A part whose ports are refused is left out, and told so.
+// A part whose ports are refused is left out (its attach said why).
 bool JackClient::open(std::string& reason) {
   client_ = openQuietly();
   if (!client_) {
