@@ -447,13 +447,13 @@ bool waitForJackPeriods(int periods) {
 // the rate converter is in every period. The fault slipped in at the end
 // shows that the counting sees this thread and path.
 TEST_F(RealTimeSafetyTest, JackPeriodNeverAllocatesNorLocks) {
+  EndOfJackPeriod end;  // outlives the client that calls it
   JackClient client;
   JackAudioDevice device(client, false);
   if (!device.open()) GTEST_SKIP() << device.reason();
   MIDIInput midi(client);  // its port's share of the period in the count too
   std::string reason;
   ASSERT_TRUE(midi.open(MIDIApi::JACK, "", nullptr, reason)) << reason;
-  EndOfJackPeriod end;
   ASSERT_TRUE(client.join(end, reason)) << reason;
   std::printf("JACK at %u Hz, period %u frames\n", device.serverRate(), device.period());
   countedSpan = Span::WholeTurn;  // the queue's callback runs inside the counted period

@@ -208,8 +208,7 @@ class WindowRun : public ApplicationRun {
   void activate(UIApplication& application) {
     if (application.isActive()) return;
     act("active", [&] { return application.didBecomeActive(), true; });
-    std::string reason;
-    if (midi_.onJack() && !midi_.isOpen()) jack_.reopen(reason);
+    if (midi_.onJack() && !midi_.isOpen()) jack_.reopen();
   }
 
   // The server's going away takes the sound's outputs (the sound device

@@ -88,12 +88,12 @@ void JackClient::leave(JackPart& part) {
     part.detach(client_);
   }
   parts_[slot] = nullptr;
-  if (std::none_of(std::begin(parts_), std::end(parts_), [](JackPart* p) { return p; })) close();
+  if (!hasParts()) close();
 }
 
-bool JackClient::reopen(std::string& reason) {
-  if (client_) return true;
-  return std::any_of(std::begin(parts_), std::end(parts_), [](JackPart* p) { return p; }) && open(reason);
+void JackClient::reopen() {
+  std::string reason;
+  if (!client_ && hasParts()) open(reason);
 }
 
 // The client with every part's ports, each part running before activation
@@ -110,7 +110,7 @@ bool JackClient::open(std::string& reason) {
   jack_on_shutdown(client_, shutdown, this);
   for (int slot = 0; slot < kMaxParts; ++slot)
     if (parts_[slot] && !attachAt(slot, reason)) parts_[slot] = nullptr;
-  if (std::none_of(std::begin(parts_), std::end(parts_), [](JackPart* p) { return p; })) {
+  if (!hasParts()) {
     close();
     return false;
   }
@@ -144,6 +144,10 @@ bool JackClient::attachAt(int slot, std::string& reason) {
 void JackClient::stopAt(int slot) {
   running_[slot].store(nullptr, std::memory_order_seq_cst);
   while (busy_.load(std::memory_order_seq_cst)) std::this_thread::yield();
+}
+
+bool JackClient::hasParts() const {
+  return std::any_of(std::begin(parts_), std::end(parts_), [](const JackPart* p) { return p != nullptr; });
 }
 
 int JackClient::slotOf(const JackPart* part) const {

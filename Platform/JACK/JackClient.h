@@ -56,19 +56,21 @@ class JackClient {
 
   // The part's ports on the client, opened first if it is not (with every
   // other part's); false, with `reason`, when there is no server or the
-  // part's ports were refused: the part has not joined.
+  // part's ports were refused: a new part has not joined (one that had
+  // joined before a loss stays, for the next opening).
   bool join(JackPart& part, std::string& reason);
   // The part's ports taken away; the client closes with its last part.
   void leave(JackPart& part);
-  // After a loss: the client opened again, with every part's ports.
-  bool reopen(std::string& reason);
+  // After a loss: the client opened again, with every part's ports (a
+  // server still away is left for a later call).
+  void reopen();
+  // After the lost action: the client closed, each part detached and told.
   void handleLoss();
 
-  bool isOpen() const { return client_ != nullptr; }
   jack_client_t* handle() const { return client_; }
 
  private:
-  static constexpr int kMaxParts = 4;  // the sound, MIDI in, MIDI out, and room
+  static constexpr int kMaxParts = 4;  // the sound, MIDI in, and room for two more
   static int process(uint32_t frames, void* self);
   static void shutdown(void* self);
   bool open(std::string& reason);
@@ -76,6 +78,7 @@ class JackClient {
   bool attachAt(int slot, std::string& reason);
   void stopAt(int slot);
   int slotOf(const JackPart* part) const;
+  bool hasParts() const;
 
   std::function<void()> lostAction_;
   jack_client_t* client_ = nullptr;
