@@ -11,8 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -68,7 +68,8 @@ std::unique_ptr<AudioOutput> makeOutput(const CommandLine& line, JackClient& jac
   return std::make_unique<JackAudioDevice>(jack, !line.noConnect);
 }
 
-// Tells the main loop, from JACK's thread, that the server has gone away.
+// Wakes the main loop from another thread (MIDI's waker, JACK's on a lost
+// server) with an SDL event of `type`: any thread may push one.
 std::function<void()> pushEvent(Uint32 type) {
   return [type] {
     SDL_Event event{};
