@@ -98,11 +98,12 @@ int main(int argc, char** argv) {
   if (notes < 1) notes = 100;
   int frames = argc > 2 ? std::atoi(argv[2]) : kDefaultDeviceFrames;
   if (frames < kMinDeviceFrames || frames > kMaxDeviceFrames) frames = kDefaultDeviceFrames;
+  JackClient client;  // outlives the device whose outputs it holds
   std::unique_ptr<AudioOutput> device;
   SDLAudioDevice* sdl = nullptr;
   JackAudioDevice* server = nullptr;
   if (jack)
-    device.reset(server = new JackAudioDevice);
+    device.reset(server = new JackAudioDevice(client));
   else
     device.reset(sdl = new SDLAudioDevice("", frames));
   if (!device->open()) {

@@ -29,6 +29,7 @@
 #include <jack/jack.h>
 
 #include "AudioJack.h"
+#include "MIDIInput.h"
 #include "AudioSilent.h"
 #include "EngineFixture.h"
 
@@ -144,7 +145,7 @@ int pthread_cond_clockwait(pthread_cond_t* c, pthread_mutex_t* m, clockid_t cloc
 }  // extern "C"
 
 // ---- JACK's period, counted from the device's first look at a port's buffer
-// to the work it hands on last (its process hook): pulling, converting,
+// to the client's last part, one of the test's own: pulling, converting,
 // writing the ports.
 
 namespace {
@@ -153,10 +154,18 @@ std::atomic<int> jackPeriods{0};
 using PortBufferFn = void* (*)(jack_port_t*, jack_nframes_t);
 const PortBufferFn realPortBuffer = nextSymbol<PortBufferFn>("jack_port_get_buffer");
 
-void endOfJackPeriod(void*, uint32_t) {
-  counting = false;
-  jackPeriods.fetch_add(1);
-}
+// On the client after the device and the MIDI port, so that its share of the
+// period comes last.
+struct EndOfJackPeriod : JackPart {
+  bool attach(jack_client_t*, std::string&) override { return true; }
+  void connect(jack_client_t*) override {}
+  void detach(jack_client_t*) override {}
+  void lost() override {}
+  void process(uint32_t) override {
+    counting = false;
+    jackPeriods.fetch_add(1);
+  }
+};
 }  // namespace
 
 extern "C" void* jack_port_get_buffer(jack_port_t* port, jack_nframes_t frames) {
@@ -438,11 +447,16 @@ bool waitForJackPeriods(int periods) {
 // the rate converter is in every period. The fault slipped in at the end
 // shows that the counting sees this thread and path.
 TEST_F(RealTimeSafetyTest, JackPeriodNeverAllocatesNorLocks) {
-  JackAudioDevice device(false);
+  EndOfJackPeriod end;  // outlives the client that calls it
+  JackClient client;
+  JackAudioDevice device(client, false);
   if (!device.open()) GTEST_SKIP() << device.reason();
+  MIDIInput midi(client);  // its port's share of the period in the count too
+  std::string reason;
+  ASSERT_TRUE(midi.open(MIDIApi::JACK, "", nullptr, reason)) << reason;
+  ASSERT_TRUE(client.join(end, reason)) << reason;
   std::printf("JACK at %u Hz, period %u frames\n", device.serverRate(), device.period());
   countedSpan = Span::WholeTurn;  // the queue's callback runs inside the counted period
-  device.setProcessHook(endOfJackPeriod, nullptr);
   for (int v = 0; v < kVoices; ++v) sampleVolume[v] = 1.0f;
   touchDown(7.3f, 0.8f);
   countJackPeriods = true;
@@ -458,6 +472,8 @@ TEST_F(RealTimeSafetyTest, JackPeriodNeverAllocatesNorLocks) {
   EXPECT_GT(allocatorCalls.load(), 0) << "the counting does not see JACK's thread";
   device.pause(aqc.queue);
   countJackPeriods = false;
+  client.leave(end);
+  midi.close();
   device.close();
 }
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2026 The Zindle developers
 # SPDX-License-Identifier: MIT
-# The parts use only the ones below them: Foundation < UIKit < Display,
-# Audio, MIDI < App < the instrument (Classes). Three checks:
+# The parts use only the ones below them: Foundation < UIKit, JACK <
+# Display, Audio, MIDI < App < the instrument (Classes), which never sees
+# JACK. Three checks:
 # - every include names a header alone, so that a folder reaches just the
 #   services its build target links (a path would get round that);
 # - no file includes a header of a part above its own;
@@ -22,14 +23,15 @@ fi
 below() {
   case "$1" in
     Platform/Foundation) ;;
-    Platform/UIKit) echo Platform/Foundation ;;
-    Platform/Display | Platform/Audio | Platform/MIDI) echo Platform/Foundation Platform/UIKit ;;
-    Platform/App) echo Platform/Foundation Platform/UIKit Platform/Display Platform/Audio Platform/MIDI ;;
+    Platform/UIKit | Platform/JACK) echo Platform/Foundation ;;
+    Platform/Display) echo Platform/Foundation Platform/UIKit ;;
+    Platform/Audio | Platform/MIDI) echo Platform/Foundation Platform/UIKit Platform/JACK ;;
+    Platform/App) echo Platform/Foundation Platform/UIKit Platform/JACK Platform/Display Platform/Audio Platform/MIDI ;;
     Classes) echo Platform/Foundation Platform/UIKit Platform/Display Platform/Audio Platform/MIDI Platform/App ;;
     *) echo "FAIL: $1 is no part of the layout" >&2; return 1 ;;
   esac
 }
-parts="Platform/Foundation Platform/UIKit Platform/Display Platform/Audio Platform/MIDI Platform/App Classes"
+parts="Platform/Foundation Platform/UIKit Platform/JACK Platform/Display Platform/Audio Platform/MIDI Platform/App Classes"
 
 allowed() {  # part, other part
   [ "$1" = "$2" ] && return 0

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "EAGL.h"
 #include "ExactMath.h"
 #include "Folders.h"
+#include "JackClient.h"
 #include "KeyTable.h"
 #include "MIDIInput.h"
 #include "NSTimer.h"
@@ -60,12 +62,20 @@ int waitMs(NSRunLoop& loop, const UIApplication& application) {
 }
 
 // The one choice of sound device, at start-up: SDL's unless --audio jack.
-std::unique_ptr<AudioOutput> makeOutput(const CommandLine& line, JackAudioDevice*& jack) {
+std::unique_ptr<AudioOutput> makeOutput(const CommandLine& line, JackClient& jack) {
   if (line.audio != "jack")
     return std::make_unique<SDLAudioDevice>(line.device, line.buffer ? line.buffer : kDefaultDeviceFrames);
-  auto device = std::make_unique<JackAudioDevice>(!line.noConnect);
-  jack = device.get();
-  return device;
+  return std::make_unique<JackAudioDevice>(jack, !line.noConnect);
+}
+
+// Wakes the main loop from another thread (MIDI's waker, JACK's on a lost
+// server) with an SDL event of `type`: any thread may push one.
+std::function<void()> pushEvent(Uint32 type) {
+  return [type] {
+    SDL_Event event{};
+    event.type = type;
+    SDL_PushEvent(&event);
+  };
 }
 
 class WindowRun : public ApplicationRun {
@@ -144,7 +154,6 @@ class WindowRun : public ApplicationRun {
   int terminate(UIApplication& application) {
     keys_.releaseAll(application);
     writePlayingAids(application.playingAids());
-    if (jack_) jack_->setProcessHook(nullptr, nullptr);
     midi_.close();  // no message may come in after the termination
     application.willTerminate();
     // The termination paused the output, so the tap has seen its last block.
@@ -197,8 +206,21 @@ class WindowRun : public ApplicationRun {
     window.layoutIfNeeded();
   }
 
+  // A start opens the JACK client again after a loss: JACK's sound does at
+  // its start, MIDI alone here.
   void activate(UIApplication& application) {
-    if (!application.isActive()) act("active", [&] { return application.didBecomeActive(), true; });
+    if (application.isActive()) return;
+    act("active", [&] { return application.didBecomeActive(), true; });
+    if (midi_.onJack() && !midi_.isOpen()) jack_.reopen();
+  }
+
+  // The server's going away takes the sound's outputs (the sound device
+  // says so) and MIDI's port, said here when the sound is elsewhere.
+  void loseJack() {
+    const bool midi = midi_.isOpen();
+    jack_.handleLoss();
+    if (midi && !midi_.isOpen() && line_.audio != "jack")
+      say("no MIDI input: the JACK server has gone away; playing on without MIDI");
   }
 
   void touch(const SDL_Event& event, UIWindow& window) {
@@ -226,15 +248,8 @@ class WindowRun : public ApplicationRun {
     const MIDIApi api = line_.midiApi == "alsa"   ? MIDIApi::ALSA
                         : line_.midiApi == "jack" ? MIDIApi::JACK
                                                   : MIDIApi::Any;
-    auto wake = [type = midiWake_] {
-      SDL_Event event{};
-      event.type = type;
-      SDL_PushEvent(&event);
-    };
     std::string message;
-    // Through JACK, the sound's client holds the MIDI port too.
-    const bool open = midi_.open(api, line_.midiPort, wake, message, jack_ ? jack_->client() : nullptr);
-    if (midi_.onGivenClient()) jack_->setProcessHook(&MIDIInput::jackProcess, &midi_);
+    const bool open = midi_.open(api, line_.midiPort, pushEvent(midiWake_), message);
     if (!message.empty()) say(open ? message : message + "; running without MIDI");
   }
 
@@ -267,6 +282,10 @@ class WindowRun : public ApplicationRun {
   bool handleEvent(const SDL_Event& event, UIApplication& application) {
     if (event.type == midiWake_) {
       takeMIDI(application);
+      return false;
+    }
+    if (event.type == jackLost_) {
+      loseJack();
       return false;
     }
     switch (event.type) {
@@ -362,11 +381,12 @@ class WindowRun : public ApplicationRun {
   UIApplication* application_ = nullptr;
   AudioRecorder* recorder_ = nullptr;
   TakeRecorder* take_ = nullptr;
-  JackAudioDevice* jack_ = nullptr;  // audio_, when it is JACK's
+  static constexpr Uint32 kNoEvent = Uint32(-1);  // what SDL_RegisterEvents gives when none is left
+  const Uint32 jackLost_ = SDL_RegisterEvents(1);
+  JackClient jack_{pushEvent(jackLost_)};  // the sound's outputs and MIDI's port, when on JACK
   std::unique_ptr<AudioOutput> audio_;
   bool exposed_ = false;
-  static constexpr Uint32 kNoEvent = Uint32(-1);  // what SDL_RegisterEvents gives when none is left
-  MIDIInput midi_;
+  MIDIInput midi_{jack_};
   Uint32 midiWake_ = kNoEvent;
   std::string title_ = "Zindle";  // as the window opened
   KeyboardPlayer keys_{

@@ -7,17 +7,13 @@
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
-#include "QuietStderr.h"
-
 namespace {
 
 constexpr const char* kName = "Zindle";  // the client's name and its port's
 
-// alsa-lib and libjack print to stderr when there is no sequencer or no
-// server (libjack's metadata store straight to the descriptor, past its
-// handlers): a machine without MIDI gets one line from us instead.
+// alsa-lib prints to stderr when there is no sequencer: a machine without
+// MIDI gets one line from us instead.
 void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
-void quietJack(const char*) {}
 
 bool alsaSequencerAnswers() {
   snd_lib_error_set_handler(quietAlsa);
@@ -26,14 +22,6 @@ bool alsaSequencerAnswers() {
   if (answers) snd_seq_close(seq);
   snd_lib_error_set_handler(nullptr);
   return answers;
-}
-
-jack_client_t* openJackClient() {
-  jack_set_error_function(quietJack);
-  jack_set_info_function(quietJack);
-  jack_status_t status{};
-  QuietStderr quiet;
-  return jack_client_open(kName, JackNoStartServer, &status);
 }
 
 // RtMidi reports through this instead of printing and throwing: into the
@@ -50,7 +38,7 @@ std::string notFound(const std::string& source, const std::string& sources, cons
 
 }  // namespace
 
-MIDIInput::MIDIInput() { sem_init(&wakeUp_, 0, 0); }
+MIDIInput::MIDIInput(JackClient& jack) : jack_(jack) { sem_init(&wakeUp_, 0, 0); }
 
 MIDIInput::~MIDIInput() {
   close();
@@ -62,15 +50,14 @@ const char* MIDIInput::systemName() const {
   return api_ == MIDIApi::ALSA ? "ALSA sequencer" : "JACK";
 }
 
-bool MIDIInput::open(MIDIApi api, const std::string& source, std::function<void()> wake, std::string& message,
-                     jack_client_t* client) {
+bool MIDIInput::open(MIDIApi api, const std::string& source, std::function<void()> wake, std::string& message) {
   close();
   message.clear();
   wake_ = std::move(wake);
   startWaker();
   const bool alsa = api != MIDIApi::JACK && alsaSequencerAnswers();
   if (alsa && openAlsa(source, message)) return true;
-  if (!alsa && api != MIDIApi::ALSA && openJack(client, source, message)) return true;
+  if (!alsa && api != MIDIApi::ALSA && openJack(source, message)) return true;
   close();
   if (!alsa && api == MIDIApi::ALSA)
     message = "no MIDI input: the ALSA sequencer cannot be opened (is the snd-seq module loaded?)";
@@ -118,45 +105,56 @@ bool MIDIInput::openAlsa(const std::string& source, std::string& message) {
   return true;
 }
 
-// On the given client, or on one of our own with its own process callback;
-// then the first MIDI source whose name holds `source` connected to it.
-bool MIDIInput::openJack(jack_client_t* client, const std::string& source, std::string& message) {
-  ownClient_ = client == nullptr;
-  client_ = ownClient_ ? openJackClient() : client;
-  if (!client_) return false;
-  port_ = jack_port_register(client_, kName, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-  if (ownClient_ && port_) jack_set_process_callback(client_, ownProcess, this);
-  if (!port_ || (ownClient_ && jack_activate(client_) != 0)) {
-    message = "no MIDI input on JACK: the port cannot be made";
-    close();
+// On the instrument's client; then the first MIDI source whose name holds
+// `source` connected to it.
+bool MIDIInput::openJack(const std::string& source, std::string& message) {
+  source_ = source;
+  std::string reason;
+  refused_ = false;
+  if (!jack_.join(*this, reason)) {
+    if (refused_) message = "no MIDI input on JACK: " + reason;
     return false;
   }
   api_ = MIDIApi::JACK;
-  if (source.empty()) return true;
-  std::string sources;
-  bool connected = false;
-  const char** ports = jack_get_ports(client_, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput);
-  for (const char** p = ports; p && *p && !connected; ++p) {
-    const std::string name = *p;
-    connected = name.find(source) != std::string::npos && jack_connect(client_, *p, jack_port_name(port_)) == 0;
-    sources += (sources.empty() ? "" : ", ") + name;
-  }
-  jack_free(ports);
-  if (!connected) message = notFound(source, sources, "JACK");
+  message = notFound_;
   return true;
 }
 
-// A port on a given client goes with the client; its owner has stopped
-// calling jackProcess by now.
+bool MIDIInput::attach(jack_client_t* client, std::string& reason) {
+  port_ = jack_port_register(client, kName, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+  refused_ = port_ == nullptr;
+  if (refused_) reason = "the port cannot be made";
+  return !refused_;
+}
+
+void MIDIInput::connect(jack_client_t* client) {
+  notFound_.clear();
+  if (source_.empty()) return;
+  std::string sources;
+  bool connected = false;
+  const char** ports = jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput);
+  for (const char** p = ports; p && *p && !connected; ++p) {
+    const std::string name = *p;
+    connected = name.find(source_) != std::string::npos && jack_connect(client, *p, jack_port_name(port_)) == 0;
+    sources += (sources.empty() ? "" : ", ") + name;
+  }
+  jack_free(ports);
+  if (!connected) notFound_ = notFound(source_, sources, "JACK");
+}
+
+void MIDIInput::detach(jack_client_t* client) {
+  if (client && port_) jack_port_unregister(client, port_);
+  port_ = nullptr;
+}
+
+// The client has taken the port's last period by the time it has left.
 void MIDIInput::close() {
   if (in_) {
     in_->closePort();
     in_.reset();  // its thread has ended: nothing more is queued
   }
-  if (ownClient_ && client_) jack_client_close(client_);  // returns once ownProcess has ended
-  client_ = nullptr;
-  port_ = nullptr;
-  ownClient_ = false;
+  jack_.leave(*this);
+  api_ = MIDIApi::Any;
   stopWaker();
 }
 
@@ -193,17 +191,11 @@ void MIDIInput::onMessage(double, std::vector<unsigned char>* bytes, void* self)
   static_cast<MIDIInput*>(self)->take(bytes->data(), bytes->size());
 }
 
-void MIDIInput::jackProcess(void* input, uint32_t frames) {
-  auto* self = static_cast<MIDIInput*>(input);
-  void* buffer = jack_port_get_buffer(self->port_, frames);
+void MIDIInput::process(uint32_t frames) {
+  void* buffer = jack_port_get_buffer(port_, frames);
   const uint32_t count = jack_midi_get_event_count(buffer);
   for (uint32_t i = 0; i < count; ++i) {
     jack_midi_event_t event;
-    if (jack_midi_event_get(&event, buffer, i) == 0) self->take(event.buffer, event.size);
+    if (jack_midi_event_get(&event, buffer, i) == 0) take(event.buffer, event.size);
   }
-}
-
-int MIDIInput::ownProcess(uint32_t frames, void* self) {
-  jackProcess(self, frames);
-  return 0;
 }

@@ -6,12 +6,12 @@
 // first source whose name holds a given text is connected at start.
 //
 // On the ALSA sequencer through RtMidi (Debian packages it). On JACK (and
-// PipeWire's JACK side) the port is our own, on the client "Zindle": the
-// sound device's when it plays through JACK, so that one client holds both
-// (RtMidi would open a second, which JACK renames "Zindle-01"), else one of
-// its own.
+// PipeWire's JACK side) the port is our own, on the instrument's one client
+// "Zindle" (JackClient.h), beside the sound's outputs when it plays through
+// JACK (RtMidi would open a second client, which JACK renames "Zindle-01");
+// a lost server takes the port with it until the client opens again.
 //
-// Messages arrive on RtMidi's own thread, or on JACK's process thread.
+// Messages arrive on RtMidi's own thread, or in the client's period.
 // They are decoded there and queued without locks; when the first one is
 // waiting, a semaphore (posted without a lock) has a thread of the input's
 // own call `wake`, so that JACK's thread never waits on the main loop's
@@ -30,18 +30,19 @@
 
 #include <semaphore.h>
 
+#include "JackClient.h"
 #include "MIDIMessage.h"
 #include "MIDIQueue.h"
 
 class RtMidiIn;
-typedef struct _jack_client jack_client_t;
 typedef struct _jack_port jack_port_t;
 
 enum class MIDIApi { Any, ALSA, JACK };
 
-class MIDIInput {
+class MIDIInput : private JackPart {
  public:
-  MIDIInput();
+  // On JACK the port goes on `jack`.
+  explicit MIDIInput(JackClient& jack);
   MIDIInput(const MIDIInput&) = delete;
   MIDIInput& operator=(const MIDIInput&) = delete;
   ~MIDIInput();
@@ -50,17 +51,13 @@ class MIDIInput {
   // (none if empty). false when there is no MIDI system to open it on;
   // `message` then says why in one line. true with a non-empty `message`
   // when the port is open but the source was not found.
-  // `wake` runs on the input's own thread and must be safe there. On JACK the port
-  // goes on `client` when one is given: its process callback must then call
-  // jackProcess every period (until close, or until the client goes).
-  bool open(MIDIApi api, const std::string& source, std::function<void()> wake, std::string& message,
-            jack_client_t* client = nullptr);
+  // `wake` runs on the input's own thread and must be safe there.
+  bool open(MIDIApi api, const std::string& source, std::function<void()> wake, std::string& message);
   void close();
+  // Whether the port is there now (on JACK, not while its server is lost).
   bool isOpen() const { return in_ != nullptr || port_ != nullptr; }
-  // Whether the port is on the client open was given.
-  bool onGivenClient() const { return port_ != nullptr && !ownClient_; }
-  // JACK's thread: takes the period's messages from the port.
-  static void jackProcess(void* self, uint32_t frames);
+  // Whether the port was opened on JACK: it comes back when the client opens again.
+  bool onJack() const { return api_ == MIDIApi::JACK; }
   // "ALSA sequencer" or "JACK", once open.
   const char* systemName() const;
 
@@ -77,17 +74,25 @@ class MIDIInput {
 
  private:
   static void onMessage(double seconds, std::vector<unsigned char>* bytes, void* self);
-  static int ownProcess(uint32_t frames, void* self);
   bool openAlsa(const std::string& source, std::string& message);
-  bool openJack(jack_client_t* client, const std::string& source, std::string& message);
+  bool openJack(const std::string& source, std::string& message);
+  // The port on the client; the source connected once it is active; the
+  // port gone; the period's messages taken from it (JACK's thread).
+  bool attach(jack_client_t* client, std::string& reason) override;
+  void connect(jack_client_t* client) override;
+  void detach(jack_client_t* client) override;
+  void lost() override {}
+  void process(uint32_t frames) override;
   void take(const uint8_t* bytes, size_t size);
   void startWaker();
   void stopWaker();
 
   std::unique_ptr<RtMidiIn> in_;  // the ALSA sequencer's port
-  jack_client_t* client_ = nullptr;
-  jack_port_t* port_ = nullptr;  // JACK's port
-  bool ownClient_ = false;
+  JackClient& jack_;
+  jack_port_t* port_ = nullptr;  // JACK's port, while it is on the client
+  std::string source_;           // what the JACK port connects to
+  std::string notFound_;         // why it did not, for open to say
+  bool refused_ = false;         // JACK refused the port (not: no server)
   MIDIApi api_ = MIDIApi::Any;
   std::function<void()> wake_;
   sem_t wakeUp_;  // posted for each wake, by the thread that queued

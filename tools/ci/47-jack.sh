@@ -4,7 +4,9 @@
 # The sound through JACK: a JACK server of our own on its dummy backend (no
 # sound card), at 48 000 Hz and at 44 100 Hz, and the instrument in a window
 # (Xvfb) with --audio jack. One client "Zindle" must hold out_left,
-# out_right and the MIDI input (a note played into it sounds), the outputs
+# out_right and the MIDI input (a note played into it sounds), and with the
+# sound on SDL the MIDI input alone, each back on one client when a stopped
+# server starts again (MIDI plays again), the outputs
 # connected to the playback ports; a note pressed in the window, recorded
 # from the ports with jack_rec, must sound at its height's pitch to within a
 # cent; the take kept with --record-script must replay headless to the bytes
@@ -87,6 +89,48 @@ wait_for_jack_port '^Zindle:Zindle$'
 close_app
 check_pitch "$run/played.wav" "MIDI on the sound's client" 440
 stop_jack
+
+# ---- One client, whichever device the sound takes: the sound's outputs and
+# the MIDI port on it with --audio jack, the MIDI port alone with the sound on
+# SDL (its dummy driver). The server stopped and started again, and the window
+# shown again (the next start): the same ports back on one client, the loss
+# said in one line, and an A4 played into the MIDI port sounds.
+zindle_clients() { jack_list | sed -n 's/^\(Zindle[^:]*\):.*/\1/p' | sort -u | tr '\n' ' '; }
+zindle_ports() { jack_list | grep '^Zindle' | sort | tr '\n' ' '; }
+one_client() {  # label, the ports
+  [ "$(zindle_clients)" = "Zindle " ] || fail "$1: the JACK clients are: $(zindle_clients)"
+  [ "$(zindle_ports)" = "$2" ] || fail "$1: the client's ports are: $(zindle_ports)"
+}
+said_loss() { grep -qx "$1" "$run/app.log"; }
+server_again() {  # label, the ports, the line the loss is said in, zindle's sound options...
+  local label=$1 ports=$2 line=$3
+  shift 3
+  start_jack 48000
+  rm -f "$run/played.wav"
+  start app.log env SDL_AUDIODRIVER=dummy "build/zindle" --scale 1 --documents "$run/docs" --midi-api jack \
+    --record "$run/played.wav" "$@"
+  app_pid=$pid
+  wait_for_window "$app_pid"
+  wait_for_jack_port '^Zindle:Zindle$'
+  one_client "$label" "$ports"
+  stop_jack
+  wait_until 5 "$label: the server's going away was not said" said_loss "$line"
+  start_jack 48000
+  xdotool windowunmap --sync "$window"; sleep 0.5
+  xdotool windowmap --sync "$window"
+  wait_until 5 "$label: the MIDI port did not come back with the server" jack_port '^Zindle:Zindle$'
+  one_client "$label, the server started again" "$ports"
+  "build/zindle_midiphrase" jack Zindle 900 200 69 || fail "$label: no phrase into Zindle:Zindle"
+  close_app
+  stop_jack
+  [ "$(cat "$run/app.log")" = "$line" ] || fail "$label: zindle said: $(cat "$run/app.log")"
+  check_pitch "$run/played.wav" "$label: MIDI after the server came back" 440
+  echo "$label: one client Zindle before and after the server came back; MIDI plays again"
+}
+server_again "--audio jack" "Zindle:Zindle Zindle:out_left Zindle:out_right " \
+  "zindle: no sound output: the JACK server has gone away; playing on silently" --audio jack
+server_again "--audio sdl" "Zindle:Zindle " \
+  "zindle: no MIDI input: the JACK server has gone away; playing on without MIDI" --audio sdl
 
 # ---- --no-connect; the server killed mid-note, the note held on past it
 # (its first second and a half recorded: 0.5 s before, 1.5 s after).
