@@ -56,7 +56,11 @@ bool TakeRecorder::open(const std::string& path, std::string& reason) {
     return false;
   }
   path_ = path;
-  write("# A take: replay it with zindle --headless TAKE --settings TAKE.data --record OUT.wav", true);
+  write("# A take: replay it with zindle --headless TAKE --settings TAKE.data --record OUT.wav", false);
+  // Its events are stamped on the queue's buffer boundaries: the replay
+  // needs the same buffers to meet the same callbacks.
+  if (AudioChosenLatency() == AudioLatency::Low) write("latency low", false);
+  flush();
   return true;
 }
 

@@ -387,6 +387,7 @@ int runApplication(const CommandLine& line, const UIMainInterfaceFile& file, con
   }
   if (int status = run.open()) return status;
   AudioSetDevice(run.device());
+  AudioSetLatency(run.latency());
   int status = 0;
   {
     UIApplication application(file);
@@ -419,6 +420,7 @@ int runApplication(const CommandLine& line, const UIMainInterfaceFile& file, con
     }
   }
   AudioSetDevice(nullptr);
+  AudioSetLatency(AudioLatency::Normal);
   run.close();
   return status;
 }

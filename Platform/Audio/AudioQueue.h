@@ -74,6 +74,8 @@ constexpr double kAudioDeviceSampleRate = 44100.0;
 // the range allowed. 256 is small enough that the queue's own buffers stay
 // the only real latency.
 constexpr int kDefaultDeviceFrames = 256;
+// With the low-latency queue: no more than its buffers hold, 128 frames.
+constexpr int kLowLatencyDeviceFrames = 128;
 constexpr int kMinDeviceFrames = 64;
 constexpr int kMaxDeviceFrames = 4096;
 
@@ -88,6 +90,14 @@ class AudioDevice {
 
 // Chosen once at start-up, before AudioQueueNewOutput; the device outlives the queue.
 void AudioSetDevice(AudioDevice* device);
+
+// How much sound the queue's owner keeps queued ahead of the device: its
+// normal buffers, or short ones that a touch reaches sooner (--latency low).
+// Chosen once at start-up, before AudioQueueNewOutput; the owner sizes the
+// buffers it allocates by it.
+enum class AudioLatency : uint8_t { Normal, Low };
+void AudioSetLatency(AudioLatency latency);
+AudioLatency AudioChosenLatency();
 
 // Copies up to `bytes` bytes of queued sound into `out` in play order, filling
 // the rest with silence when the queue runs dry. Each buffer that has been
