@@ -6,6 +6,8 @@
 // enqueueing in play order, start, pause (keeping what is queued), a volume
 // parameter, and disposal. The queue plays through whichever AudioDevice was
 // chosen at start-up (AudioSetDevice); with none chosen it plays nothing.
+// The latency chosen at start-up (AudioSetLatency) is kept for the queue's
+// owner, which sizes its buffers by it.
 // It plays one format only, the one every device here opens: 44 100 Hz,
 // interleaved stereo, signed 16-bit in host order; other formats are refused.
 // Leaves out: input queues, timelines, packet descriptions, other parameters.
