@@ -172,6 +172,8 @@ namespace {
 // buffer, so the steps keep their spacing from one buffer to the next.
 constexpr int32_t kValuesPerFrame = 2;
 constexpr int32_t kValuesPerEnvelopeStep = 256;
+static_assert(kLowLatencyFramesPerBuffer * kValuesPerFrame == kValuesPerEnvelopeStep &&
+              kFramesPerBuffer % kLowLatencyFramesPerBuffer == 0);
 
 // masterVolume holds the quiet slider's e + 0.1, and the gain is 0.2 less:
 // silent a tenth of the way along the track, quiet and inverted (down to
@@ -270,6 +272,15 @@ int32_t echoLastIndex(int32_t rate) {
 // make one) starts again at 0 rather than reach past the buffer.
 int32_t echoIndex(int32_t i) { return (i >= 0 && i < kEchoRingSize) ? i : 0; }
 
+// A buffer shorter than kFramesPerBuffer keeps the trace to the latest
+// kFramesPerBuffer frames: the newer entries of the ones before move down by
+// its frames, and it writes its own after them. Returns its first entry.
+int keepOlderTrace(uint32_t frames) {
+  const int first = kScopeSize - int(kValuesPerFrame * frames);
+  for (int i = 0; i < first; i += kValuesPerFrame) scope[i] = int32_t(scope[i + kScopeSize - first]);
+  return first;
+}
+
 }  // namespace
 
 // Runs on the audio thread: allocates nothing, takes no lock, does no I/O.
@@ -281,6 +292,7 @@ void AQBufferCallback(void* userData, AudioQueueRef queue, AudioQueueBufferRef b
   n = std::min({n, kFramesPerBuffer, buffer->mAudioDataBytesCapacity / 4});
   buffer->mAudioDataByteSize = n * 4;
   auto* out = static_cast<int16_t*>(buffer->mAudioData);
+  const int traceFrom = keepOlderTrace(n);
 
   for (uint32_t k = 0; k < n; ++k) {
     int32_t counter = int32_t(kValuesPerFrame * k);
@@ -299,7 +311,7 @@ void AQBufferCallback(void* userData, AudioQueueRef queue, AudioQueueBufferRef b
     o = std::clamp(o, -kLoudest, kLoudest);
     out[2 * k] = int16_t(o);
     out[2 * k + 1] = int16_t(o);
-    scope[2 * k] = o / kScopeDivisor;  // at the left value's place: the odd entries stay 0
+    scope[traceFrom + counter] = o / kScopeDivisor;  // at the left value's place: the odd entries stay 0
 
     int32_t writeAt = echoIndex(delayInput);
     delayBuffer[writeAt] = truncSat(float(wrapSub(send, r)) * float(delayFeedback));
@@ -454,8 +466,8 @@ void AudioInit() {
   aqc.format.mBitsPerChannel = 16;
 
   AudioQueueNewOutput(&aqc.format, AQBufferCallback, &aqc, nullptr, nullptr, 0, &aqc.queue);
-  aqc.frameCount = kFramesPerBuffer;
-  uint32_t capacity = aqc.format.mBytesPerFrame * kFramesPerBuffer;
+  aqc.frameCount = AudioChosenLatency() == AudioLatency::Low ? kLowLatencyFramesPerBuffer : kFramesPerBuffer;
+  uint32_t capacity = aqc.format.mBytesPerFrame * aqc.frameCount;
   for (int i = 0; i < kBuffers; ++i) {
     // A buffer that could not be made is never handed to the callback.
     if (AudioQueueAllocateBuffer(aqc.queue, capacity, &aqc.buffers[i]) != noErr) continue;

@@ -32,7 +32,12 @@ struct WavInfo {
 constexpr int kVoices = 4;
 constexpr int kBuffers = 3;
 constexpr uint32_t kFramesPerBuffer = 512;
-constexpr int kScopeSize = 1024;                                    // one per output value of a buffer, left and right
+// The low-latency queue's buffers (AudioLatency::Low): one envelope step
+// long. Each callback counts its frames from 0 and steps the envelope on
+// every 128th, so only a whole number of steps a buffer keeps the steps
+// 128 frames apart from one buffer to the next; 128 is the shortest.
+constexpr uint32_t kLowLatencyFramesPerBuffer = 128;
+constexpr int kScopeSize = 1024;  // one per output value of kFramesPerBuffer frames, left and right
 constexpr int kEchoRingSize = 4 * int(kAudioDeviceSampleRate);      // four seconds
 constexpr int32_t kMaxDelayRate = int32_t(kAudioDeviceSampleRate);  // the longest echo the overlay sets: one second
 
@@ -67,8 +72,10 @@ extern Shared<int32_t> alien;        // the overlay's label art: 0 English, 1 al
 
 extern WavInfo* sampleData[kVoices];         // the loaded waves; null where a file did not load
 extern WavInfo wavout_snd_wavinfo[kVoices];  // the voice slots: where each voice stands in its loop, and its pitch
-extern Shared<int32_t> scope[kScopeSize];    // the trace of the latest buffer: frame k's output / 256 at 2k
-extern QueueControl aqc;                     // the output queue, its buffers and its format
+// The trace of the latest kFramesPerBuffer frames rendered, oldest first:
+// frame k's output / 256 at 2k (with shorter buffers, the last few of them).
+extern Shared<int32_t> scope[kScopeSize];
+extern QueueControl aqc;  // the output queue, its buffers and its format
 
 // The render callback's own state.
 extern float sampleAmp[kVoices];            // envelope amplitude, a factor: 0 to about 1.1 (an attack overshoots 1.0)

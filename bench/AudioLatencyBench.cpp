@@ -7,11 +7,13 @@
 // it), over many notes. Prints the median and the 95th percentile in ms and
 // the device buffer SDL granted or the server's period. Target: a median of
 // 40 ms or less (the three queued 512-frame buffers account for up to 35 ms
-// of it).
+// of it); with the low-latency queue (`low`, three 128-frame buffers, up to
+// 8.7 ms), 15 ms or less on SDL.
 //
-//   audio_latency_bench [NOTES [FRAMES]]   (100 notes, a 256-frame device buffer
-//                                           unless given; SDL_AUDIODRIVER chooses)
-//   audio_latency_bench jack [NOTES]       (the running JACK server, at its period)
+//   audio_latency_bench [low] [NOTES [FRAMES]]   (100 notes, a 256-frame device
+//                                                 buffer unless given, 128 with
+//                                                 low; SDL_AUDIODRIVER chooses)
+//   audio_latency_bench jack [low] [NOTES]       (the running JACK server, at its period)
 #include <SDL.h>
 #include <jack/jack.h>
 
@@ -94,10 +96,13 @@ double percentile(std::vector<double> v, double p) {
 int main(int argc, char** argv) {
   const bool jack = argc > 1 && std::strcmp(argv[1], "jack") == 0;
   if (jack) --argc, ++argv;
+  const bool low = argc > 1 && std::strcmp(argv[1], "low") == 0;
+  if (low) --argc, ++argv;
   int notes = argc > 1 ? std::atoi(argv[1]) : 100;
   if (notes < 1) notes = 100;
-  int frames = argc > 2 ? std::atoi(argv[2]) : kDefaultDeviceFrames;
-  if (frames < kMinDeviceFrames || frames > kMaxDeviceFrames) frames = kDefaultDeviceFrames;
+  const int usualFrames = low ? kLowLatencyDeviceFrames : kDefaultDeviceFrames;
+  int frames = argc > 2 ? std::atoi(argv[2]) : usualFrames;
+  if (frames < kMinDeviceFrames || frames > kMaxDeviceFrames) frames = usualFrames;
   JackClient client;  // outlives the device whose outputs it holds
   std::unique_ptr<AudioOutput> device;
   SDLAudioDevice* sdl = nullptr;
@@ -119,6 +124,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   AudioSetDevice(device.get());
+  AudioSetLatency(low ? AudioLatency::Low : AudioLatency::Normal);
   AudioInit();
   AudioSessionInitialize(nullptr, nullptr, interruptionListenerCallback, nullptr);
   if (!sampleData[2]) {
@@ -162,14 +168,17 @@ int main(int argc, char** argv) {
   else
     std::printf("driver %s, device buffer %d frames (%.1f ms)\n", SDL_GetCurrentAudioDriver(), sdl->grantedFrames(),
                 sdl->grantedFrames() * 1000.0 / kAudioDeviceSampleRate);
+  std::printf("queue %d x %u frames (%.1f ms)\n", kBuffers, aqc.frameCount,
+              kBuffers * aqc.frameCount * 1000.0 / kAudioDeviceSampleRate);
   if (ms.empty()) {
     std::printf("no note was heard (%d notes)\n", notes);
     return 1;
   }
   double median = percentile(ms, 0.5);
+  const double target = low ? 15.0 : 40.0;
   std::printf("touch to sound over %zu notes: median %.1f ms, p95 %.1f ms, min %.1f ms, max %.1f ms%s\n", ms.size(),
               median, percentile(ms, 0.95), *std::min_element(ms.begin(), ms.end()),
-              *std::max_element(ms.begin(), ms.end()), median <= 40.0 ? "" : "  (above the 40 ms target)");
+              *std::max_element(ms.begin(), ms.end()), median <= target ? "" : "  (above the target)");
   if (missed) std::printf("%d notes not heard within a second\n", missed);
   device->close();
   return missed ? 1 : 0;

@@ -39,6 +39,12 @@ TEST(CommandLineTest, ReadsEveryOptionInBothSpellings) {
   EXPECT_EQ(sound.buffer, 1024);
   EXPECT_TRUE(sound.listDevices);
   EXPECT_TRUE(sound.defaultSettings);
+  EXPECT_FALSE(sound.latency) << "the script's, else normal";
+  for (const char* word : {"low", "normal"}) {
+    CommandLine queue;
+    ASSERT_TRUE(parse({"--latency", word, "--audio=jack"}, queue, error)) << error;
+    EXPECT_EQ(queue.latency, std::string(word) == "low" ? AudioLatency::Low : AudioLatency::Normal);
+  }
 
   CommandLine midi;
   ASSERT_TRUE(parse({"--midi-api", "jack", "--midi-port=Keystation 49"}, midi, error)) << error;
@@ -131,6 +137,8 @@ TEST(CommandLineTest, RefusesMistakesWithOneLine) {
       {{"--buffer", "63"}, "from 64 to 4096, not '63'"},
       {{"--buffer", "4097"}, "from 64 to 4096, not '4097'"},
       {{"--buffer", "256k"}, "not '256k'"},
+      {{"--latency", "fast"}, "--latency takes low or normal, not 'fast'"},
+      {{"--latency"}, "--latency needs a value"},
       {{"--device"}, "--device needs a value"},
       {{"--record", "--headless", "p.txt"}, "--record needs a value"},
       {{"--headless"}, "--headless needs a value"},

@@ -290,6 +290,56 @@ TEST(HeadlessRun, ANonFiniteMasterVolumeInTheSettingsCanBeDraggedBackAndSounds) 
   }
 }
 
+// Events just before 512-frame boundaries (the boundaries' moments rounded
+// down to the nanosecond), so that both queues apply each one before the
+// same completion; none at 0, where neither queue completes a buffer and the
+// first completion comes one buffer later, 512 or 128 frames. The resign
+// lasts 5120 ms, 441 such buffers. The refill of that completion plays after
+// the two buffers still queued: 1024 frames on in the normal queue, 256 in
+// the low one, which is otherwise the same sound. The screenshot's frame is
+// drawn at the 11th tick, 8085 frames in, 405 past a boundary: there the
+// short buffers' trace, their last four, shows the 512 frames of the normal
+// queue's latest buffer.
+TEST(HeadlessRun, TheLowLatencyQueuePlaysTheSameSoundSoonerAndTracesTheSameSpan) {
+  const std::string script =
+      "at 104.489795 down 100 300\n"
+      "at 190 screenshot trace.png\n"
+      "at 464.399092 move 200 150\n"
+      "at 696.598639 up 200 150\n"
+      "at 708.208616 down 250 400\n"
+      "at 1160.997732 resign\n"
+      "at 6280.997732 active\n"
+      "at 6640.907029 move 50 100\n"
+      "at 7093.696145 up 50 100\n"
+      "end 7441.995464\n";
+  TempDir normal, low;
+  for (const TempDir* dir : {&normal, &low}) {
+    writeText(dir->file("play.txt"), script);
+    std::vector<std::string> args{"--headless",  dir->file("play.txt"), "--record", dir->file("play.wav"),
+                                  "--resources", appResources(),        "--shots",  dir->path};
+    if (dir == &low) args.insert(args.end(), {"--latency", "low"});
+    ZindleRun r = runZindle(args);
+    ASSERT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.errors, "");
+  }
+  const std::vector<int16_t> late = readRecording(normal.file("play.wav"));
+  const std::vector<int16_t> soon = readRecording(low.file("play.wav"));
+  constexpr size_t kSooner = 2 * (512 - 128);
+  ASSERT_GT(late.size(), kSooner * 2);
+  ASSERT_GE(soon.size(), late.size());
+  EXPECT_FALSE(silentBetween(late, 2000, 20000));
+  EXPECT_TRUE(std::equal(late.begin() + kSooner * 2, late.end(), soon.begin()))
+      << "the same sound, " << kSooner << " frames sooner";
+
+  const std::vector<unsigned char> shot = readFile(low.file("trace.png"));
+  EXPECT_EQ(shot, readFile(normal.file("trace.png")));
+  const Shot trace = readShot(low.file("trace.png"));
+  bool dots = false;
+  for (int y = 22; y < 460 && !dots; ++y)
+    for (int x = 0; x < 320 && !dots; ++x) dots = trace.at(x, y) == kDotColour;
+  EXPECT_TRUE(dots) << "the trace of a sounding voice";
+}
+
 class HeadlessRunnerTest : public AppTest {
  protected:
   // Runs `text` in this process; returns whether it ran without a failure.

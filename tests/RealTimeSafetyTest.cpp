@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Zindle developers
 // SPDX-License-Identifier: MIT
 // The render callback on its own thread allocates nothing and takes no lock,
+// with the normal queue's buffers and the low-latency queue's shorter ones,
 // nor does a whole period of JACK's process callback (where a server runs).
 //
 // This binary replaces malloc and its family, operator new and delete, and the
@@ -255,7 +256,8 @@ void countedCallback(void* userData, AudioQueueRef queue, AudioQueueBufferRef bu
 // it could ever take are the ones being looked for.
 class RenderThread {
  public:
-  explicit RenderThread(AudioQueueRef queue) : queue_(queue), thread_([this] { run(); }) {}
+  RenderThread(AudioQueueRef queue, uint32_t frames)
+      : queue_(queue), out_(2 * size_t(frames)), thread_([this] { run(); }) {}
   ~RenderThread() {
     quit_.store(true);
     thread_.join();
@@ -270,7 +272,6 @@ class RenderThread {
 
  private:
   void run() {
-    std::vector<int16_t> out(2 * kFramesPerBuffer);  // made before any counting
     while (!quit_.load()) {
       int n = pending_.exchange(0);
       if (n == 0) {
@@ -280,7 +281,7 @@ class RenderThread {
       for (int i = 0; i < n; ++i) {
         bool wholeTurn = countedSpan.load() == Span::WholeTurn;
         if (wholeTurn) counting = true;
-        AudioQueuePull(queue_, out.data(), out.size() * sizeof(int16_t));
+        AudioQueuePull(queue_, out_.data(), out_.size() * sizeof(int16_t));
         if (wholeTurn) counting = false;
       }
       done_.store(true);
@@ -288,6 +289,7 @@ class RenderThread {
   }
 
   AudioQueueRef queue_;
+  std::vector<int16_t> out_;  // one buffer's frames, made before any counting
   std::atomic<int> pending_{0};
   std::atomic<bool> done_{false};
   std::atomic<bool> quit_{false};
@@ -321,7 +323,7 @@ class RealTimeSafetyTest : public ::testing::Test {
       samples.push_back(std::make_unique<HandSample>(fullScaleLoop(v)));
       sampleData[v] = &samples.back()->info;
     }
-    aqc.frameCount = kFramesPerBuffer;
+    aqc.frameCount = bufferFrames();
     AudioStreamBasicDescription format{44100.0,
                                        kAudioFormatLinearPCM,
                                        kLinearPCMFormatFlagIsSignedInteger | kLinearPCMFormatFlagIsPacked,
@@ -333,11 +335,11 @@ class RealTimeSafetyTest : public ::testing::Test {
                                        0};
     ASSERT_EQ(AudioQueueNewOutput(&format, countedCallback, &aqc, nullptr, nullptr, 0, &aqc.queue), noErr);
     for (auto& b : aqc.buffers) {
-      ASSERT_EQ(AudioQueueAllocateBuffer(aqc.queue, 4 * kFramesPerBuffer, &b), noErr);
+      ASSERT_EQ(AudioQueueAllocateBuffer(aqc.queue, 4 * bufferFrames(), &b), noErr);
       AQBufferCallback(&aqc, aqc.queue, b);
     }
     AudioQueueStart(aqc.queue, nullptr);
-    renderer = std::make_unique<RenderThread>(aqc.queue);
+    renderer = std::make_unique<RenderThread>(aqc.queue, bufferFrames());
     allocatorCalls = 0;
     lockCalls = 0;
     injected = Fault::None;
@@ -354,8 +356,18 @@ class RealTimeSafetyTest : public ::testing::Test {
     for (int v = 0; v < kVoices; ++v) wavPlay(v);
   }
 
+  // The queue's buffers, and how many of them play as long as `buffers` of the normal ones.
+  virtual uint32_t bufferFrames() const { return kFramesPerBuffer; }
+  int asLongAs(int buffers) const { return buffers * int(kFramesPerBuffer / bufferFrames()); }
+
   std::vector<std::unique_ptr<HandSample>> samples;
   std::unique_ptr<RenderThread> renderer;
+};
+
+// The signal path with the normal queue's buffers and the low-latency one's.
+class QueueBuffersTest : public RealTimeSafetyTest, public ::testing::WithParamInterface<uint32_t> {
+ protected:
+  uint32_t bufferFrames() const override { return GetParam(); }
 };
 
 // Every way the signal path can go, one after the other on the same thread.
@@ -365,7 +377,7 @@ struct Scene {
   int buffers;
 };
 
-TEST_F(RealTimeSafetyTest, RenderCallbackNeverAllocatesNorLocks) {
+TEST_P(QueueBuffersTest, RenderCallbackNeverAllocatesNorLocks) {
   constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
   constexpr float kInf = std::numeric_limits<float>::infinity();
   const Scene scenes[] = {
@@ -418,22 +430,25 @@ TEST_F(RealTimeSafetyTest, RenderCallbackNeverAllocatesNorLocks) {
     allocatorCalls = 0;
     lockCalls = 0;
     scene.set(*this);
-    renderer->play(scene.buffers);
+    renderer->play(asLongAs(scene.buffers));
     EXPECT_EQ(allocatorCalls.load(), 0);
     EXPECT_EQ(lockCalls.load(), 0);
   }
 }
 
-TEST_F(RealTimeSafetyTest, WholeTurnAtTheQueueNeverAllocatesNorLocks) {
+TEST_P(QueueBuffersTest, WholeTurnAtTheQueueNeverAllocatesNorLocks) {
   countedSpan = Span::WholeTurn;
   for (int v = 0; v < kVoices; ++v) sampleVolume[v] = 1.0f;
   touchDown(7.3f, 0.8f);
-  renderer->play(32);
+  renderer->play(asLongAs(32));
   stopSequencer();
-  renderer->play(32);
+  renderer->play(asLongAs(32));
   EXPECT_EQ(allocatorCalls.load(), 0);
   EXPECT_EQ(lockCalls.load(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(NormalAndLowLatency, QueueBuffersTest,
+                         ::testing::Values(kFramesPerBuffer, kLowLatencyFramesPerBuffer));
 
 // Waits (10 s at most) for `periods` more of JACK's periods.
 bool waitForJackPeriods(int periods) {

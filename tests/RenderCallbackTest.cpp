@@ -173,7 +173,9 @@ struct Scenario {
 
 }  // namespace
 
-// Whole buffers, output and scope, against the transcription above.
+// Whole buffers, output and scope, against the transcription above; and the
+// same 512 frames rendered as the low-latency queue's four 128-frame buffers,
+// the trace then holding the four of them in order.
 TEST_F(RenderCallbackTest, WholeBuffersMatchAnIndependentTranscription) {
   static HandSample saw(rampLoop(700, 97)), square(noiseLoop(333, 1)), sine(noiseLoop(1000, 2)),
       noise(noiseLoop(4096, 3));
@@ -227,27 +229,32 @@ TEST_F(RenderCallbackTest, WholeBuffersMatchAnIndependentTranscription) {
        },
        16},
   };
-  for (const Scenario& s : scenarios) {
-    SCOPED_TRACE(s.name);
-    resetEngine();
-    s.setup(this);
-    Model model;
-    model.takeFromEngine();
-    for (int b = 0; b < s.buffers; ++b) {
-      s.between(b, model);
-      std::vector<int16_t> expected = model.render(kFramesPerBuffer);
-      std::vector<int16_t> got = render();
-      ASSERT_EQ(got, expected) << "buffer " << b;
-      for (int i = 0; i < kScopeSize; ++i) ASSERT_EQ(scope[i], model.scopeCopy[i]) << "scope " << i;
-      for (int j = 0; j < kVoices; ++j) {
-        ASSERT_EQ(soundPlaying[j], model.playing[j]);
-        ASSERT_EQ(sampleEnvelope[j], model.stage[j]);
-        ASSERT_EQ(wavout_snd_wavinfo[j].position, model.slot[j].position);
+  for (uint32_t frames : {kFramesPerBuffer, kLowLatencyFramesPerBuffer})
+    for (const Scenario& s : scenarios) {
+      SCOPED_TRACE(std::string(s.name) + ", buffers of " + std::to_string(frames) + " frames");
+      resetEngine();
+      s.setup(this);
+      Model model;
+      model.takeFromEngine();
+      for (int b = 0; b < s.buffers; ++b) {
+        s.between(b, model);
+        std::vector<int16_t> expected = model.render(kFramesPerBuffer);
+        std::vector<int16_t> got;
+        for (uint32_t done = 0; done < kFramesPerBuffer; done += frames) {
+          std::vector<int16_t> part = render(frames);
+          got.insert(got.end(), part.begin(), part.end());
+        }
+        ASSERT_EQ(got, expected) << "buffer " << b;
+        for (int i = 0; i < kScopeSize; ++i) ASSERT_EQ(scope[i], model.scopeCopy[i]) << "scope " << i;
+        for (int j = 0; j < kVoices; ++j) {
+          ASSERT_EQ(soundPlaying[j], model.playing[j]);
+          ASSERT_EQ(sampleEnvelope[j], model.stage[j]);
+          ASSERT_EQ(wavout_snd_wavinfo[j].position, model.slot[j].position);
+        }
+        ASSERT_EQ(delayInput, model.in);
+        ASSERT_EQ(delayOutput, model.out);
       }
-      ASSERT_EQ(delayInput, model.in);
-      ASSERT_EQ(delayOutput, model.out);
     }
-  }
 }
 
 TEST_F(RenderCallbackTest, EnvelopeStepsByTheTenthOfItsRate) {
@@ -349,8 +356,9 @@ TEST_F(RenderCallbackTest, OutputClampGainAndScopeValues) {
     std::vector<int16_t> out = render(1);
     EXPECT_EQ(out[0], c.out);
     EXPECT_EQ(out[1], c.out);
-    EXPECT_EQ(scope[0], c.scopeValue);
-    EXPECT_EQ(scope[1], 0) << "odd entries are never written";
+    // The trace's newest entry: a buffer's frames go last, after the older ones.
+    EXPECT_EQ(scope[kScopeSize - 2], c.scopeValue);
+    EXPECT_EQ(scope[kScopeSize - 1], 0) << "odd entries are never written";
   }
 }
 

@@ -94,6 +94,22 @@ TEST(ScriptTest, CoordinatesAreReadAsTheNearestFloat) {
   EXPECT_EQ(tiny.script.commands[1].y, -1e-40f);
 }
 
+// The queue a script plays with: normal unless it says low, before its events.
+TEST(ScriptTest, ReadsTheLatencyItPlaysWith) {
+  struct Case {
+    const char* text;
+    bool low;
+  };
+  const Case cases[] = {{"at 1 resign\nend 2\n", false},
+                        {"# a take\nlatency low\nat 1 resign\nend 2\n", true},
+                        {"latency normal\nend 2\n", false}};
+  for (const Case& c : cases) {
+    ScriptResult r = parseScript(c.text);
+    ASSERT_TRUE(r.ok()) << c.text << " -> " << r.errorLine << ": " << r.error;
+    EXPECT_EQ(r.script.lowLatency, c.low) << c.text;
+  }
+}
+
 TEST(ScriptTest, AnEmptyPerformanceIsJustItsEnd) {
   ScriptResult r = parseScript("end 0");
   ASSERT_TRUE(r.ok()) << r.error;
@@ -351,6 +367,12 @@ TEST(ScriptTest, RefusesMalformedLinesWithTheirLineAndReason) {
       {"end 1 99999999999999999999\n", 1, "not a number of frames"},
       {"end 5\nat 6 resign\n", 2, "nothing may follow 'end'"},
       {"end 5\nend 6\n", 2, "nothing may follow 'end'"},
+      {"latency\nend 1\n", 1, "'latency' takes 'low' or 'normal'"},
+      {"latency fast\nend 1\n", 1, "'latency' takes 'low' or 'normal'"},
+      {"latency low now\nend 1\n", 1, "'latency' takes 'low' or 'normal'"},
+      {"at 0 resign\nlatency low\nend 1\n", 2, "once, before the first 'at'"},
+      {"latency low\nlatency normal\nend 1\n", 2, "once, before the first 'at'"},
+      {"end 5\nlatency low\n", 2, "nothing may follow 'end'"},
       {std::string("at 1 resign\n\0\nend 2", 19), 2, "NUL"},
   };
   for (const Refused& c : cases) {

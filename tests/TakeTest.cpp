@@ -38,11 +38,12 @@ std::string golden(const std::string& name) {
 
 // Plays `script` in `dir` with its take kept, replays the take, and checks
 // the replay's bytes and its own take. Returns the take.
-std::string playAndReplay(const TempDir& dir, const std::string& script) {
+std::string playAndReplay(const TempDir& dir, const std::string& script, const std::vector<std::string>& options = {}) {
   const std::string take = dir.file("take.txt"), again = dir.file("again.txt");
-  ZindleRun played = runZindle({"--headless", script, "--record", dir.file("played.wav"), "--documents",
-                                dir.file("docs"), "--record-script", take},
-                               {}, dir.path);
+  std::vector<std::string> play{"--headless",  script,           "--record",        dir.file("played.wav"),
+                                "--documents", dir.file("docs"), "--record-script", take};
+  play.insert(play.end(), options.begin(), options.end());
+  ZindleRun played = runZindle(play, {}, dir.path);
   EXPECT_EQ(played.status, 0) << played.errors;
   ZindleRun replayed = runZindle({"--headless", take, "--settings", take + ".data", "--record",
                                   dir.file("replayed.wav"), "--record-script", again});
@@ -59,6 +60,19 @@ TEST(Take, APerformanceAndTheReplayOfItsTakeRenderTheSameBytes) {
     TempDir dir;
     playAndReplay(dir, golden(name));
   }
+}
+
+// A take played with the low-latency queue says so before its events, and
+// its replay, reading that, meets the same short buffers: a replay with the
+// normal queue would hear every event up to three 512-frame buffers later.
+TEST(Take, ALowLatencyTakeSaysSoAndReplaysToTheSameBytes) {
+  TempDir dir;
+  const std::string text = playAndReplay(dir, golden("a-notes"), {"--latency", "low"});
+  EXPECT_LT(text.find("\nlatency low\n"), text.find("\nat ")) << text;
+  ZindleRun normal = runZindle({"--headless", dir.file("take.txt"), "--settings", dir.file("take.txt.data"), "--record",
+                                dir.file("normal.wav"), "--latency", "normal"});
+  ASSERT_EQ(normal.status, 0) << normal.errors;
+  EXPECT_NE(readFile(dir.file("normal.wav")), readFile(dir.file("played.wav")));
 }
 
 // A keyboard's notes, bends and controllers, with a touch that the keys keep

@@ -32,6 +32,9 @@ class ApplicationRun {
   virtual int open() = 0;
   // The device the audio queue plays through; nullptr: it plays nothing.
   virtual AudioDevice* device() = 0;
+  // The queue's buffers (AudioSetLatency), once open: normal unless the run
+  // is asked for others.
+  virtual AudioLatency latency() const { return AudioLatency::Normal; }
   // Launches the application (launchApplication) and runs it to its end;
   // `recorder` and `take`, if any, are open. Returns the exit status.
   virtual int play(UIApplication& application, AudioRecorder* recorder, TakeRecorder* take) = 0;

@@ -71,6 +71,13 @@ bool takeAudio(std::string_view value, CommandLine& out, std::string& error) {
   return takeChoice("--audio", value, "sdl", "jack", out.audio, error);
 }
 
+bool takeLatency(std::string_view value, CommandLine& out, std::string& error) {
+  std::string word;
+  if (!takeChoice("--latency", value, "low", "normal", word, error)) return false;
+  out.latency = word == "low" ? AudioLatency::Low : AudioLatency::Normal;
+  return true;
+}
+
 bool takeGuides(std::string_view, CommandLine& out, std::string&) {
   out.guides = true;
   return true;
@@ -129,6 +136,7 @@ const Option kOptions[] = {
     {"list-devices", &CommandLine::listDevices, nullptr, nullptr},
     {"device", nullptr, &CommandLine::device, nullptr},
     {"buffer", nullptr, nullptr, takeBuffer},
+    {"latency", nullptr, nullptr, takeLatency},
     {"shots", nullptr, &CommandLine::shots, nullptr},
     {"guides", nullptr, nullptr, takeGuides, Value::None},
     {"no-guides", nullptr, nullptr, takeNoGuides, Value::None},
@@ -307,6 +315,13 @@ std::string usageText() {
          "                     256); it adds FRAMES / 44.1 ms from touch to sound\n"
          "                     (256: 5.8 ms, 1024: 23.2 ms), and more makes dropouts\n"
          "                     under load rarer\n"
+         "  --latency low|normal\n"
+         "                     the sound queued ahead of the device: normal, three\n"
+         "                     buffers of 512 frames (34.8 ms from touch to sound),\n"
+         "                     or low, three of 128 (8.7 ms), with SDL's device\n"
+         "                     buffer 128 frames unless --buffer says otherwise; a\n"
+         "                     take keeps it, and a headless run plays as its\n"
+         "                     script says unless this is given\n"
          "  --version          print the version and exit\n"
          "  --help             print this and exit\n"
          "\n"
@@ -334,6 +349,8 @@ std::string usageText() {
          "  at T midi cc NUMBER VALUE                      (0-127 each)\n"
          "  at T guides on | at T guides off\n"
          "  at T snap SCALE[:ROOT] | at T snap off         (as --snap)\n"
+         "  latency low | latency normal  (before the first 'at': the queue it plays\n"
+         "                              with, as --latency; without it, normal)\n"
          "  end T [FRAMES]             (FRAMES: the recording's length, as a take writes;\n"
          "                              without an end, as a take cut short leaves it:\n"
          "                              the last whole line and a second more)\n"

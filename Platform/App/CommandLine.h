@@ -7,6 +7,7 @@
 // --default-settings, --voice NAME, --list-voices, --guides / --no-guides,
 // --snap [SCALE[:ROOT]] / --snap off, the sound device's --audio sdl|jack,
 // --list-devices, --device NAME and --buffer FRAMES (SDL's) and --no-connect (JACK's),
+// the queue's --latency low|normal,
 // --version and --help (-h), the usual GNU forms through
 // getopt_long: --name=value, a unique abbreviation, "--" ending the options.
 // Only the form of the words is checked here; whether the folders and files
@@ -39,6 +40,8 @@ struct CommandLine {
   bool defaultSettings = false;  // start from the defaults, keeping the old file as data.bak
   std::string voice;             // the voice to start from; empty: the settings file's
   bool listVoices = false;
+  // The audio queue's buffers; unset: normal, or as a headless script says.
+  std::optional<AudioLatency> latency;
   // The playing aids asked for; unset: as the window last had them (a
   // headless run: off). The last of --guides and --no-guides counts.
   std::optional<bool> guides;

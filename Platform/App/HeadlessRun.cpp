@@ -109,6 +109,10 @@ class HeadlessRun : public ApplicationRun {
   }
 
   AudioDevice* device() override { return &device_; }
+  // --latency, else the script's word: a take says what it was played with.
+  AudioLatency latency() const override {
+    return line_.latency.value_or(script_.lowLatency ? AudioLatency::Low : AudioLatency::Normal);
+  }
 
   int play(UIApplication& application, AudioRecorder* recorder, TakeRecorder* take) override {
     HeadlessRunner runner(application, device_, recorder);

@@ -142,6 +142,7 @@ struct Parser {
   ScriptResult result;
   int64_t lastNs = 0;
   bool ended = false;
+  bool latencyGiven = false;
   int touchLine = 0;  // the line of the touch-down still in force, 0 when none
 
   bool fail(int line, std::string reason) {
@@ -240,6 +241,16 @@ struct Parser {
     return true;
   }
 
+  // latency low | latency normal: the queue is made at the launch, before any event.
+  bool latency(int line, const std::vector<std::string_view>& w) {
+    if (w.size() != 2 || (w[1] != "low" && w[1] != "normal")) return fail(line, "'latency' takes 'low' or 'normal'");
+    if (latencyGiven || !result.script.commands.empty())
+      return fail(line, "'latency' comes once, before the first 'at'");
+    latencyGiven = true;
+    result.script.lowLatency = w[1] == "low";
+    return true;
+  }
+
   bool event(int line, const std::vector<std::string_view>& w) {
     ScriptCommand c;
     c.line = line;
@@ -311,6 +322,7 @@ struct Parser {
       if (w.size() < 2) return fail(number, "'at' needs a time");
       return event(number, w);
     }
+    if (w[0] == "latency") return latency(number, w);
     if (w[0] == "end") {
       if (w.size() != 2 && w.size() != 3)
         return fail(number, "'end' takes a time and, if need be, frames: end T [FRAMES]");

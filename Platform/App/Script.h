@@ -28,6 +28,10 @@
 //   at T snap SCALE[:ROOT] | snap off       touches pulled to a scale's notes
 //                                          (see MusicalScale.h); off keeps
 //                                          the scale for the guides
+//   latency low | latency normal           the audio queue played with: its short
+//                                          buffers or its normal ones (--latency),
+//                                          once, before the first `at`; without
+//                                          it, normal
 //   end T [FRAMES]                         FRAMES: where the recording stops, in frames
 //
 // Parsing is a pure function of the text (no files, no SDL, no GL), so that
@@ -80,6 +84,7 @@ struct Script {
   std::vector<ScriptCommand> commands;             // in time order, as written
   std::vector<std::string> shots;                  // the screenshots' file names
   std::vector<std::vector<unsigned char>> voices;  // the voices' bytes, a settings file's each
+  bool lowLatency = false;                         // `latency low`
   int64_t endNs = 0;
   // The frames the recording holds at the end (a take's live recording had
   // these); negative: all it played.

@@ -65,7 +65,11 @@ void TakeRecorder::open(int fd, int dataFd, const std::string& path) {
   fd_ = fd;
   dataFd_ = dataFd;
   path_ = path;
-  write("# A take: replay it with zindle --headless TAKE --settings TAKE.data --record OUT.wav", true);
+  write("# A take: replay it with zindle --headless TAKE --settings TAKE.data --record OUT.wav", false);
+  // Its events are stamped on the queue's buffer boundaries: the replay
+  // needs the same buffers to meet the same callbacks.
+  if (AudioChosenLatency() == AudioLatency::Low) write("latency low", false);
+  flush();
 }
 
 bool TakeRecorder::keepStartingSettings(const std::string& settingsFile, std::string& reason) {

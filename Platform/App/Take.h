@@ -15,7 +15,8 @@
 // least once a second, and closed with `end T`: a take cut short by a kill
 // or a crash holds everything up to its last second, and plays as a cut
 // script. The settings the instrument started from lie beside it, in
-// FILE.data.
+// FILE.data. A take played with the low-latency queue says so first
+// (`latency low`), since its times fall on that queue's buffer boundaries.
 // Leaves out: screenshots (they change nothing that is heard).
 #pragma once
 

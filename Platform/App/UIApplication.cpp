@@ -316,6 +316,7 @@ int runApplication(const CommandLine& line, const UIMainInterfaceFile& file, con
   if (int status = outputs.open(line, kept)) return status;
   if (int status = run.open()) return status;
   AudioSetDevice(run.device());
+  AudioSetLatency(run.latency());
   int status = 0;
   {
     UIApplication application(file);
@@ -346,6 +347,7 @@ int runApplication(const CommandLine& line, const UIMainInterfaceFile& file, con
     }
   }
   AudioSetDevice(nullptr);
+  AudioSetLatency(AudioLatency::Normal);
   run.close();
   return status;
 }

@@ -61,10 +61,15 @@ int waitMs(NSRunLoop& loop, const UIApplication& application) {
   return std::clamp(truncSat(std::ceil((*next - loop.now()) * 1000.0)), 0, kMaxWaitMs);
 }
 
+// SDL's device buffer: as asked, else no longer than the queue's own buffers.
+int deviceFrames(const CommandLine& line) {
+  if (line.buffer) return line.buffer;
+  return line.latency == AudioLatency::Low ? kLowLatencyDeviceFrames : kDefaultDeviceFrames;
+}
+
 // The one choice of sound device, at start-up: SDL's unless --audio jack.
 std::unique_ptr<AudioOutput> makeOutput(const CommandLine& line, JackClient& jack) {
-  if (line.audio != "jack")
-    return std::make_unique<SDLAudioDevice>(line.device, line.buffer ? line.buffer : kDefaultDeviceFrames);
+  if (line.audio != "jack") return std::make_unique<SDLAudioDevice>(line.device, deviceFrames(line));
   return std::make_unique<JackAudioDevice>(jack, !line.noConnect);
 }
 
@@ -105,6 +110,7 @@ class WindowRun : public ApplicationRun {
   }
 
   AudioDevice* device() override { return audio_.get(); }
+  AudioLatency latency() const override { return line_.latency.value_or(AudioLatency::Normal); }
 
   int play(UIApplication& application, AudioRecorder* recorder, TakeRecorder* take) override {
     if (recorder) {

@@ -23,6 +23,7 @@ namespace {
 constexpr int kMaxBuffers = 8;  // the engine uses three; room for a few more
 
 AudioDevice* chosenDevice = nullptr;
+AudioLatency chosenLatency = AudioLatency::Normal;
 AudioQueueRef outputQueue = nullptr;
 
 // The one format the devices play: kAudioDeviceSampleRate, two interleaved channels of
@@ -61,6 +62,9 @@ struct AudioQueue {
 };
 
 void AudioSetDevice(AudioDevice* device) { chosenDevice = device; }
+
+void AudioSetLatency(AudioLatency latency) { chosenLatency = latency; }
+AudioLatency AudioChosenLatency() { return chosenLatency; }
 
 OSStatus AudioQueueNewOutput(const AudioStreamBasicDescription* format, AudioQueueOutputCallback callback,
                              void* userData, void*, void*, uint32_t, AudioQueueRef* outQueue) {

@@ -6,6 +6,8 @@
 // enqueueing in play order, start, pause (keeping what is queued), a volume
 // parameter, and disposal. The queue plays through whichever AudioDevice was
 // chosen at start-up (AudioSetDevice); with none chosen it plays nothing.
+// The latency chosen at start-up (AudioSetLatency) is kept for the queue's
+// owner, which sizes its buffers by it.
 // It plays one format only, the one every device here opens: 44 100 Hz,
 // interleaved stereo, signed 16-bit in host order; other formats are refused.
 // Leaves out: input queues, timelines, packet descriptions, other parameters.
@@ -74,6 +76,8 @@ constexpr double kAudioDeviceSampleRate = 44100.0;
 // the range allowed. 256 is small enough that the queue's own buffers stay
 // the only real latency.
 constexpr int kDefaultDeviceFrames = 256;
+// With the low-latency queue: no more than its buffers hold, 128 frames.
+constexpr int kLowLatencyDeviceFrames = 128;
 constexpr int kMinDeviceFrames = 64;
 constexpr int kMaxDeviceFrames = 4096;
 
@@ -88,6 +92,14 @@ class AudioDevice {
 
 // Chosen once at start-up, before AudioQueueNewOutput; the device outlives the queue.
 void AudioSetDevice(AudioDevice* device);
+
+// How much sound the queue's owner keeps queued ahead of the device: its
+// normal buffers, or short ones that a touch reaches sooner (--latency low).
+// Chosen once at start-up, before AudioQueueNewOutput; the owner sizes the
+// buffers it allocates by it.
+enum class AudioLatency : uint8_t { Normal, Low };
+void AudioSetLatency(AudioLatency latency);
+AudioLatency AudioChosenLatency();
 
 // Copies up to `bytes` bytes of queued sound into `out` in play order, filling
 // the rest with silence when the queue runs dry. Each buffer that has been

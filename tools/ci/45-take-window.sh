@@ -6,9 +6,10 @@
 # corner taps, a slider drag, Escape closing the overlay, the window resized
 # with presses in the bars beside the picture, hidden while a note is held
 # (its release lost) and shown again for a click that must sound, MIDI
-# notes, recorded with --record and --record-script together. The take
-# replayed headless from its starting settings must be the live recording,
-# byte for byte (cmp, lengths included). A take that marks events
+# notes, recorded with --record and --record-script together, once with the
+# normal queue and once with --latency low. The take replayed headless from
+# its starting settings must be the live recording, byte for byte (cmp,
+# lengths included). A take that marks events
 # approximate is recorded again, up to ZINDLE_TAKE_TRIES times (3); a
 # mismatch in a take with none marked always fails.
 source "$(dirname "$0")/harness.sh"
@@ -56,11 +57,11 @@ perform() {
   sleep 0.8
 }
 
-# One take, live and replayed; sets `approximate` and `same`.
+# One take, live and replayed, with the options given; sets `approximate` and `same`.
 take_once() {
   rm -rf "$run/docs" "$run/state" "$run"/*.wav "$run"/take.txt*
   start app.log "build/zindle" --scale 1 --midi-api jack --documents "$run/docs" --record "$run/live.wav" \
-    --record-script "$run/take.txt"
+    --record-script "$run/take.txt" "$@"
   app_pid=$pid
   wait_for_window "$app_pid"
   wait_for_stream "$app_pid"
@@ -83,6 +84,9 @@ take_once() {
   grep -q ' down 120 120$' "$run/take.txt" || fail "the click after the window came back is not a new press"
   [ "$(grep -c ' midi on ' "$run/take.txt")" -eq 3 ] || fail "the take lacks the MIDI notes"
   grep -qE '^end [0-9.]+ [0-9]+$' "$run/take.txt" || fail "the take's end gives no length in frames"
+  local low=0
+  [ "$*" != "--latency low" ] || low=1
+  [ "$(grep -c '^latency low$' "$run/take.txt")" -eq "$low" ] || fail "the take does not say which queue it had"
 
   replay_take "$run/take.txt" "$run/live.wav"
   local live replay
@@ -92,6 +96,7 @@ take_once() {
   [ "$live" -gt 441000 ] || fail "the live recording is too short to be the take"
 }
 
+until_exact "the low-latency take" take_once --latency low
 until_exact "the take" take_once
 echo "$(grep -c '^at ' "$run/take.txt") events in the take"
 grep -A1 "^# approximate" "$run/take.txt" || true
