@@ -73,8 +73,8 @@ bool SilentAudioDevice::pullForDevice(AudioQueueRef queue, int16_t* out, size_t 
   const uint64_t pulled = bridgedFrames_.fetch_add(frames) + frames;
   const uint64_t byDevice = devicePulled_.fetch_add(frames) + frames;
   if (byDevice >= kInTimeFrames && pulled >= framesDue()) {
+    running_.store(false);  // first, so that isSilent never sees a bridge that has ended as a stand-in
     bridging_.store(false);
-    running_.store(false);
   }
   inQueue_.store(false);
   return true;
