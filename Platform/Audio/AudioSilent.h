@@ -13,12 +13,12 @@
 // until it pulls in time (a sound server may take a second to ask for its
 // first sound), the queue is pulled on this clock wherever the device falls
 // behind it, so that touches made meanwhile keep their times in the sound
-// played and recorded, though the first of it is never heard. Its own thread rather than the main run loop: the
-// render callback then runs off the main thread as with every real device,
-// and the pace does not depend on how long the run loop sleeps between
-// timers and events. The thread and the main thread share atomics only: the
-// thread takes no lock (it sleeps to each block's time, and waits on an
-// atomic while paused). The queue is pulled by one thread at a time: a
+// played and recorded, though the first of it is never heard. Its own thread
+// rather than the main run loop: the render callback then runs off the main
+// thread as with every real device, and the pace does not depend on how long
+// the run loop sleeps between timers and events. The thread and the main
+// thread share atomics only: the thread takes no lock (it sleeps to each
+// block's time, and waits on an atomic while paused). The queue is pulled by one thread at a time: a
 // thread takes it with an atomic flag, and one that finds it taken does
 // without the block (while bridging, the real device plays that block silent).
 // Leaves out: drift correction against another clock, capture.
