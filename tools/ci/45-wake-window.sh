@@ -64,7 +64,11 @@ launch() {  # seconds after the window shows, [restore]: a press after the windo
     { echo "a press's length in the take is not the one the X server gave it (to ${tolerance_ms} ms)"; squashed=1; }
   replay_take "$run/take.txt" "$run/live.wav"
   [ "$same" -eq 1 ] || [ "$approximate" -gt 0 ] || fail "the take does not replay to the live recording"
-  [ "$same" -eq 1 ] || echo "the take marked $approximate events approximate; its replay differs"
+  if [ "$same" -eq 1 ]; then
+    echo "the replay is the live recording, byte for byte"
+  else
+    echo "the take marked $approximate events approximate; its replay differs"
+  fi
 }
 
 launch 0.3
