@@ -92,8 +92,8 @@ class WindowRun : public ApplicationRun {
     // Our handlers stay: SDL's own would turn a signal into a quit event only
     // while its event loop is polled, and not before the window exists.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // The output first: an idle sound server may take a second or more to
-    // ask for its first sound, and it wakes while the window is made.
+    // The output first: opening a sound server's stream takes tens of
+    // milliseconds, spent while the window is made rather than after it shows.
     const bool sounds = audio_->open();
     std::string reason;
     WindowRequest request{line_.scale, 0, 0};
