@@ -163,3 +163,62 @@ TEST_F(AudioSDLDummyTest, AnUnknownDeviceIsNamedCutShort) {
 }
 
 }  // namespace
+
+// A device that bridges its wake on the silent clock, its own pulls made by
+// the test as a slow sound server would make them: none for a while, then a
+// burst that fills its buffer.
+class WakingDevice : public AudioDevice {
+ public:
+  void start(AudioQueueRef queue) override {
+    queue_ = queue;
+    silent.bridge(queue);
+  }
+  void pause(AudioQueueRef queue) override { silent.pause(queue); }
+  bool pullBlock(int16_t* out) { return silent.pullForDevice(queue_, out, kBlock); }
+
+  static constexpr size_t kBlock = 256;
+  SilentAudioDevice silent;
+
+ private:
+  AudioQueueRef queue_ = nullptr;
+};
+
+// While the device pulls nothing the queue plays on the clock (a touch then
+// keeps its length), and once the device pulls ahead of it the device alone
+// goes on where the clock left the queue: the tap sees the offline bytes,
+// nothing lost, nothing twice.
+TEST(AudioSilentBridgeTest, KeepsTheQueueOnTheClockUntilTheDevicePullsInTime) {
+  WakingDevice device;
+  TapBuffer tap{10 * 44100};
+  device.silent.setTap(TapBuffer::take, &tap);
+  startEngine(&device);
+  ASSERT_NE(sampleData[2], nullptr) << "sine.wav did not load";
+  AudioPause();
+  const size_t noteAt = tap.frames();
+  holdNote(7.2f);
+  const auto startedAt = std::chrono::steady_clock::now();
+  AudioStart();
+  EXPECT_TRUE(device.silent.isBridging());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - startedAt).count();
+  const double played = double(tap.frames() - noteAt);
+  EXPECT_LE(played, 44.1 * ms + 256) << "44.1 frames a millisecond at most";
+  EXPECT_GT(played, 44.1 * ms / 2) << "the queue stood still while the device pulled nothing";
+
+  // The burst: twice the frames that end the bridge, at once.
+  std::vector<int16_t> block(2 * WakingDevice::kBlock);
+  const size_t blocks = 2 * SilentAudioDevice::kInTimeFrames / WakingDevice::kBlock;
+  size_t pulled = 0;
+  for (size_t i = 0; i < blocks; ++i) pulled += device.pullBlock(block.data()) ? 1 : 0;
+  EXPECT_FALSE(device.silent.isBridging()) << "the device pulls ahead of the clock";
+  EXPECT_FALSE(device.silent.isRunning());
+  EXPECT_GE(pulled, blocks - 1) << "the clock had the queue for one block at most";
+  const size_t atHandover = tap.frames();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(tap.frames(), atHandover) << "the clock stops once the device has the queue";
+  AudioPause();
+
+  std::vector<int16_t> reference = renderOffline(noteAt, 7.2f, tap.frames());
+  EXPECT_TRUE(tap.equals(reference)) << "first difference at frame " << tap.firstDifference(reference);
+  stopEngine();
+}

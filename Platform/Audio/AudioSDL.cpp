@@ -148,6 +148,7 @@ void SDLAudioDevice::start(AudioQueueRef queue) {
   SDL_LockAudioDevice(device_);
   queue_ = queue;
   SDL_UnlockAudioDevice(device_);
+  silent_.bridge(queue);
   SDL_PauseAudioDevice(device_, 0);
 }
 
@@ -194,6 +195,10 @@ void SDLAudioDevice::setTap(AudioTap tap, void* user) {
 void SDLAudioDevice::fill(void* device, uint8_t* stream, int bytes) {
   auto* self = static_cast<SDLAudioDevice*>(device);
   size_t n = bytes > 0 ? size_t(bytes) : 0;
+  if (self->queue_ && self->silent_.isBridging()) {
+    self->silent_.pullForDevice(self->queue_, reinterpret_cast<int16_t*>(stream), n / kBytesPerFrame);
+    return;
+  }
   if (self->queue_) {
     AudioQueuePull(self->queue_, stream, n);
   } else {

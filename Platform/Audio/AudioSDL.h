@@ -10,7 +10,9 @@
 // closing it, so that a paused instrument keeps no thread busy (the partly
 // played queue buffer stays where it was); with no output to open, or the
 // output lost while it plays, playing on a silent device in real time
-// (AudioSilent.h), a loss said once, until a later start finds an output; a
+// (AudioSilent.h), a loss said once, until a later start finds an output;
+// from every start until the output pulls in time, the queue kept on the
+// silent device's clock (an idle sound server may take a second to wake); a
 // tap that sees every block handed to SDL or to the silent device (the
 // recorder, the benchmarks).
 // Leaves out: capture, other formats.
@@ -52,8 +54,9 @@ class SDLAudioDevice : public AudioOutput {
   // Whether there is an output (none before the first open, after a loss, or
   // while no start has found one again; a pause that closed it keeps it).
   bool hasOutput() const override { return device_ != 0 || resting_; }
-  // Playing on the silent device, for want of an output.
-  bool isSilent() const { return silent_.isRunning(); }
+  // Playing on the silent device, for want of an output (not while it
+  // bridges the output's wake).
+  bool isSilent() const { return silent_.isRunning() && !silent_.isBridging(); }
 
   // Main thread. start reopens a device that a pause closed or that was lost
   // (or never opened); if that fails it says so once on stderr and plays on

@@ -3,6 +3,7 @@
 #include "AudioSilent.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -14,6 +15,8 @@ constexpr int64_t kNsPer10Ms = 10000000;
 std::chrono::nanoseconds timeOf(uint64_t frames) {
   return std::chrono::nanoseconds(int64_t(frames) * kNsPer10Ms / kFramesPer10Ms);
 }
+
+uint64_t framesIn(std::chrono::nanoseconds time) { return uint64_t(time.count() * kFramesPer10Ms / kNsPer10Ms); }
 
 }  // namespace
 
@@ -39,7 +42,47 @@ void SilentAudioDevice::start(AudioQueueRef queue) {
 
 void SilentAudioDevice::pause(AudioQueueRef) {
   running_.store(false);
+  bridging_.store(false);
   waitOutOfQueue();
+}
+
+void SilentAudioDevice::bridge(AudioQueueRef queue) {
+  pause(queue);  // a bridge, or a stand-in, before this start ends here
+  bridgedSince_.store(Clock::now().time_since_epoch().count());
+  bridgedFrames_.store(0);
+  devicePulled_.store(0);
+  bridging_.store(true);
+  start(queue);
+}
+
+// The frames the clock has played since the bridge began.
+uint64_t SilentAudioDevice::framesDue() const {
+  const auto since = Clock::time_point(Clock::duration(bridgedSince_.load()));
+  return framesIn(Clock::now() - since);
+}
+
+// Ends the bridge in the pull that finds the device woken: it has pulled
+// kInTimeFrames and holds the queue ahead of the clock, as a device does
+// that keeps its own buffer filled.
+bool SilentAudioDevice::pullForDevice(AudioQueueRef queue, int16_t* out, size_t frames) {
+  if (inQueue_.exchange(true)) {
+    std::memset(out, 0, frames * 2 * sizeof(int16_t));
+    return false;
+  }
+  pull(queue, out, frames);
+  const uint64_t pulled = bridgedFrames_.fetch_add(frames) + frames;
+  const uint64_t byDevice = devicePulled_.fetch_add(frames) + frames;
+  if (byDevice >= kInTimeFrames && pulled >= framesDue()) {
+    running_.store(false);  // first, so that isSilent never sees a bridge that has ended as a stand-in
+    bridging_.store(false);
+  }
+  inQueue_.store(false);
+  return true;
+}
+
+void SilentAudioDevice::pull(AudioQueueRef queue, int16_t* out, size_t frames) {
+  AudioQueuePull(queue, out, frames * 2 * sizeof(int16_t));
+  if (AudioTap tap = tap_.load()) tap(tapUser_.load(), out, frames);
 }
 
 bool SilentAudioDevice::standIn(AudioQueueRef queue, bool opened, bool reported, const std::string& reason) {
@@ -54,6 +97,7 @@ bool SilentAudioDevice::standIn(AudioQueueRef queue, bool opened, bool reported,
 
 void SilentAudioDevice::takeOver(AudioQueueRef queue, bool playing, const std::string& reason) {
   std::fprintf(stderr, "zindle: no sound output: %s; playing on silently\n", reason.c_str());
+  bridging_.store(false);  // from now on its clock alone plays the queue
   if (playing) start(queue);
 }
 
@@ -100,20 +144,26 @@ void SilentAudioDevice::run() {
       std::this_thread::sleep_until(due);
       continue;
     }
-    playBlock();
     framesSinceStart += uint64_t(blockFrames_);
+    playBlock(framesSinceStart);
   }
 }
 
 // Marked in the queue before running_ is looked at, so that a pause (which
 // clears running_ and then waits for the mark to go) never returns while a
-// block it should have stopped is still being played.
-void SilentAudioDevice::playBlock() {
-  inQueue_.store(true);
+// block it should have stopped is still being played. While bridging, a
+// block is played only where the queue has fallen behind `dueFrames`, the
+// clock's frames since the start, and not while the real device has the queue.
+void SilentAudioDevice::playBlock(uint64_t dueFrames) {
+  if (inQueue_.exchange(true)) return;
   AudioQueueRef queue = queue_.load();
   if (running_.load() && queue) {
-    AudioQueuePull(queue, block_.data(), block_.size() * sizeof(int16_t));
-    if (AudioTap tap = tap_.load()) tap(tapUser_.load(), block_.data(), size_t(blockFrames_));
+    if (!bridging_.load()) {
+      pull(queue, block_.data(), size_t(blockFrames_));
+    } else if (bridgedFrames_.load() < dueFrames) {
+      pull(queue, block_.data(), size_t(blockFrames_));
+      bridgedFrames_.fetch_add(uint64_t(blockFrames_));
+    }
   }
   inQueue_.store(false);
 }

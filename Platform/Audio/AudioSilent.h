@@ -9,12 +9,18 @@
 // Implements: start and pause (the partly played queue buffer keeps its
 // place), a tap, blocks of a chosen size (the device buffer a real one would
 // have), standing in for a real device that has no output at its start or
-// loses it while it plays. Its own thread rather than the main run loop: the
-// render callback then runs off the main thread as with every real device,
-// and the pace does not depend on how long the run loop sleeps between
-// timers and events. The thread and the main thread share atomics only: the
-// thread takes no lock (it sleeps to each block's time, and waits on an
-// atomic while paused).
+// loses it while it plays, and bridging a real device's wake: from its start
+// until it pulls in time (a sound server may take a second to ask for its
+// first sound), the queue is pulled on this clock wherever the device falls
+// behind it, so that touches made meanwhile keep their times in the sound
+// played and recorded, though the first of it is never heard. Its own thread
+// rather than the main run loop: the render callback then runs off the main
+// thread as with every real device, and the pace does not depend on how long
+// the run loop sleeps between timers and events. The thread and the main
+// thread share atomics only: the thread takes no lock (it sleeps to each
+// block's time, and waits on an atomic while paused). The queue is pulled by one thread at a time: a
+// thread takes it with an atomic flag, and one that finds it taken does
+// without the block (while bridging, the real device plays that block silent).
 // Leaves out: drift correction against another clock, capture.
 #pragma once
 
@@ -53,6 +59,18 @@ class SilentAudioDevice : public AudioDevice {
   // is left of the lost output's is no clock), until a start finds an output.
   void takeOver(AudioQueueRef queue, bool playing, const std::string& reason);
 
+  // A real device's start, the device paused: from now the queue is pulled on
+  // this clock wherever the device's pulls (pullForDevice) fall behind it,
+  // until the device has pulled kInTimeFrames and is ahead of the clock.
+  void bridge(AudioQueueRef queue);
+  bool isBridging() const { return bridging_.load(); }
+  // The real device's thread, for each block it needs while bridging: the
+  // queue's next `frames` frames into `out` and to the tap. False when this
+  // device had the queue just then: `out` is silence, the tap sees nothing.
+  bool pullForDevice(AudioQueueRef queue, int16_t* out, size_t frames);
+  // Sound a device pulls in time once it has woken: 100 ms at 44 100 Hz.
+  static constexpr uint64_t kInTimeFrames = 4410;
+
   // Set on the main thread; takes effect from the next block. A tap taken
   // away is never called again once this returns.
   void setTap(AudioTap tap, void* user);
@@ -60,7 +78,9 @@ class SilentAudioDevice : public AudioDevice {
  private:
   using Clock = std::chrono::steady_clock;
   void run();
-  void playBlock();
+  void playBlock(uint64_t dueFrames);
+  void pull(AudioQueueRef queue, int16_t* out, size_t frames);
+  uint64_t framesDue() const;
   void waitOutOfQueue() const;
 
   const int blockFrames_;
@@ -70,7 +90,11 @@ class SilentAudioDevice : public AudioDevice {
   std::atomic<uint32_t> starts_{0};
   std::atomic<bool> running_{false};
   std::atomic<bool> quit_{false};
-  std::atomic<bool> inQueue_{false};  // the thread is between its look at running_ and the tap's return
+  std::atomic<bool> inQueue_{false};  // a thread has the queue: from its look at running_ to the tap's return
+  std::atomic<bool> bridging_{false};
+  std::atomic<int64_t> bridgedSince_{0};    // the bridge's start on Clock, in ns
+  std::atomic<uint64_t> bridgedFrames_{0};  // pulled by either thread since then
+  std::atomic<uint64_t> devicePulled_{0};   // by the real device since then
   std::atomic<AudioQueueRef> queue_{nullptr};
   std::atomic<AudioTap> tap_{nullptr};
   std::atomic<void*> tapUser_{nullptr};
