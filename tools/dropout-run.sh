@@ -7,8 +7,9 @@
 # `stress-ng --cpu N`, for --minutes, through one device of the stages' own
 # servers:
 #   jack  JACK on its dummy backend at --rate Hz and --period frames (48 000,
-#         128); the instrument's --verbose line gives the pulls the queue
-#         could not fill and the server's xruns
+#         128), without real-time scheduling (as the stages run it, so a
+#         busy machine makes it late); the instrument's --verbose line gives
+#         the pulls the queue could not fill and the server's xruns
 #   sdl   PulseAudio with a null sink, kept awake as a sound card is; the
 #         --verbose line gives the unfilled pulls, the server's log (at debug
 #         level) the buffer it granted the stream and the underruns it saw,
