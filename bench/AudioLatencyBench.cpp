@@ -5,7 +5,8 @@
 // to SDL, or through JACK reaches the graph at out_left (a client of the
 // bench's own listens there, so the conversion to the server's rate is in
 // it), over many notes. Prints the median and the 95th percentile in ms and
-// the device buffer SDL granted or the server's period. Target: a median of
+// the device buffer SDL granted or the server's period, and the dropouts
+// (pulls the queue could not fill, the server's xruns). Target: a median of
 // 40 ms or less (the three queued 512-frame buffers account for up to 35 ms
 // of it); with the low-latency queue (`low`, three 128-frame buffers, up to
 // 8.7 ms), 15 ms or less on SDL.
@@ -170,6 +171,9 @@ int main(int argc, char** argv) {
                 sdl->grantedFrames() * 1000.0 / kAudioDeviceSampleRate);
   std::printf("queue %d x %u frames (%.1f ms)\n", kBuffers, aqc.frameCount,
               kBuffers * aqc.frameCount * 1000.0 / kAudioDeviceSampleRate);
+  std::printf("%llu pulls the queue could not fill", (unsigned long long)AudioQueueUnfilledPulls(aqc.queue));
+  if (jack) std::printf(", %llu JACK xruns", (unsigned long long)client.xruns());
+  std::printf("\n");
   if (ms.empty()) {
     std::printf("no note was heard (%d notes)\n", notes);
     return 1;

@@ -248,6 +248,34 @@ TEST(AudioQueueFormat, RefusesFormatsNoDeviceCanPlay) {
   }
 }
 
+// Every pull that finds no rendered sound is counted, a short one and an
+// empty one alike; a queue whose callback keeps it full counts none, over
+// many buffers and pulls of every size.
+TEST_F(AudioQueueTest, CountsThePullsItCouldNotFill) {
+  startEngine(&device);
+  holdNote(7.2f);
+  for (size_t frames : {1u, 100u, 512u, 1536u, 3000u}) device.advance(frames);
+  EXPECT_EQ(AudioQueueUnfilledPulls(aqc.queue), 0u);
+  stopEngine();
+
+  auto keep = [](void*, AudioQueueRef, AudioQueueBufferRef) {};  // never enqueued again
+  AudioStreamBasicDescription format{44100.0, kAudioFormatLinearPCM, 12, 4, 1, 4, 2, 16, 0};
+  AudioQueueRef queue = nullptr;
+  ASSERT_EQ(AudioQueueNewOutput(&format, keep, nullptr, nullptr, nullptr, 0, &queue), noErr);
+  int16_t out[2 * 256];
+  EXPECT_EQ(AudioQueuePull(queue, out, sizeof out), 0u);
+  EXPECT_EQ(AudioQueueUnfilledPulls(queue), 1u) << "nothing queued";
+  AudioQueueBufferRef b = nullptr;
+  ASSERT_EQ(AudioQueueAllocateBuffer(queue, 128 * 4, &b), noErr);
+  b->mAudioDataByteSize = 128 * 4;
+  AudioQueueEnqueueBuffer(queue, b, 0, nullptr);
+  EXPECT_EQ(AudioQueuePull(queue, out, 64 * 4), 64u * 4);
+  EXPECT_EQ(AudioQueueUnfilledPulls(queue), 1u) << "filled from the buffer";
+  EXPECT_EQ(AudioQueuePull(queue, out, sizeof out), 64u * 4);
+  EXPECT_EQ(AudioQueueUnfilledPulls(queue), 2u) << "the buffer's end, then silence";
+  AudioQueueDispose(queue, true);
+}
+
 // A take relies on this: an event applied between callbacks, as reported, is
 // seen first by the next callback and by no earlier one. A real thread pulls
 // while the main thread applies; each callback notes the last event it saw.

@@ -33,12 +33,15 @@ TEST(CommandLineTest, ReadsEveryOptionInBothSpellings) {
   EXPECT_EQ(line.audio, "sdl");
 
   CommandLine sound;
-  ASSERT_TRUE(parse({"--device", "Null Output", "--buffer=1024", "--list-devices", "--default-settings"}, sound, error))
+  ASSERT_TRUE(parse({"--device", "Null Output", "--buffer=1024", "--list-devices", "--default-settings", "--verbose"},
+                    sound, error))
       << error;
   EXPECT_EQ(sound.device, "Null Output");
   EXPECT_EQ(sound.buffer, 1024);
   EXPECT_TRUE(sound.listDevices);
   EXPECT_TRUE(sound.defaultSettings);
+  EXPECT_TRUE(sound.verbose);
+  EXPECT_FALSE(line.verbose);
   EXPECT_FALSE(sound.latency) << "the script's, else normal";
   for (const char* word : {"low", "normal"}) {
     CommandLine queue;
@@ -124,6 +127,7 @@ TEST(CommandLineTest, RefusesMistakesWithOneLine) {
       {{"-hx"}, "unknown option '-x'"},
       {{"--re", "x"}, "option '--re' is ambiguous: --resources, --record or --record-script"},
       {{"--s=2"}, "option '--s' is ambiguous: --scale, --settings, --shots or --snap"},
+      {{"--ver"}, "option '--ver' is ambiguous: --version or --verbose"},
       {{"--de", "x"}, "--default-settings or --device"},
       {{"--scale", kLongValue.c_str()}, "not '9999999999999999999999999999999999999999'..."},
       {{"play.txt"}, "unexpected argument 'play.txt'"},

@@ -137,6 +137,7 @@ const Option kOptions[] = {
     {"device", nullptr, &CommandLine::device, nullptr},
     {"buffer", nullptr, nullptr, takeBuffer},
     {"latency", nullptr, nullptr, takeLatency},
+    {"verbose", &CommandLine::verbose, nullptr, nullptr},
     {"shots", nullptr, &CommandLine::shots, nullptr},
     {"guides", nullptr, nullptr, takeGuides, Value::None},
     {"no-guides", nullptr, nullptr, takeNoGuides, Value::None},
@@ -322,6 +323,9 @@ std::string usageText() {
          "                     buffer 128 frames unless --buffer says otherwise; a\n"
          "                     take keeps it, and a headless run plays as its\n"
          "                     script says unless this is given\n"
+         "  --verbose          at the end of a window run, say on stderr how often the\n"
+         "                     device asked for sound the queue did not have (and,\n"
+         "                     with --audio jack, the JACK server's xruns)\n"
          "  --version          print the version and exit\n"
          "  --help             print this and exit\n"
          "\n"

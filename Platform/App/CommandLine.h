@@ -7,7 +7,7 @@
 // --default-settings, --voice NAME, --list-voices, --guides / --no-guides,
 // --snap [SCALE[:ROOT]] / --snap off, the sound device's --audio sdl|jack,
 // --list-devices, --device NAME and --buffer FRAMES (SDL's) and --no-connect (JACK's),
-// the queue's --latency low|normal,
+// the queue's --latency low|normal, --verbose (a window run's dropouts told at its end),
 // --version and --help (-h), the usual GNU forms through
 // getopt_long: --name=value, a unique abbreviation, "--" ending the options.
 // Only the form of the words is checked here; whether the folders and files
@@ -48,6 +48,7 @@ struct CommandLine {
   std::optional<bool> snap;
   MusicalScale snapScale;  // with snap on; --snap off keeps the scale kept
   bool listDevices = false;
+  bool verbose = false;  // a window run tells at its end what it could not play in time
   bool help = false;
   bool version = false;
 };

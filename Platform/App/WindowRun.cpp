@@ -132,7 +132,9 @@ class WindowRun : public ApplicationRun {
     runLoop(application, recorder);
     setDisplayLostAction(nullptr);
     playing = nullptr;
-    return terminate(application);
+    const int status = terminate(application);
+    if (line_.verbose) sayDropouts();
+    return status;
   }
 
   void close() override {
@@ -171,6 +173,14 @@ class WindowRun : public ApplicationRun {
     // The device had played into the buffer after the last completion.
     const int64_t recorded = recorder_ ? int64_t(recorder_->framesTaken()) : -1;
     return take_ && !take_->finish(true, recorded) ? kExitFailed : 0;
+  }
+
+  // What the run could not play in time: the queue's pulls that found no
+  // sound rendered, and on JACK the periods the server missed.
+  void sayDropouts() const {
+    std::string line = std::to_string(AudioQueueUnfilledPulls(AudioOutputQueue())) + " pulls the queue could not fill";
+    if (line_.audio == "jack") line += ", " + std::to_string(jack_.xruns()) + " JACK xruns";
+    say(line);
   }
 
   // The display's server went away in the middle of a window system call:

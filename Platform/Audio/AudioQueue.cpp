@@ -55,6 +55,7 @@ struct AudioQueue {
 
   // Two marks a callback made by the device's thread: odd while one runs.
   std::atomic<uint64_t> marks{0};
+  std::atomic<uint64_t> unfilledPulls{0};
 
   std::atomic<bool> running{false};
   std::atomic<float> volume{1.0f};
@@ -179,6 +180,7 @@ size_t AudioQueuePull(AudioQueueRef q, void* out, size_t bytes) {
       q->marks.fetch_add(1, std::memory_order_release);
     }
   }
+  if (done < bytes) q->unfilledPulls.fetch_add(1, std::memory_order_relaxed);
   std::memset(dst + done, 0, bytes - done);
   return done;
 }
@@ -188,6 +190,8 @@ float AudioQueueVolume(AudioQueueRef q) { return q ? q->volume.load(std::memory_
 int AudioQueueVolumeSetCount(AudioQueueRef q) { return q ? q->volumeSets.load(std::memory_order_relaxed) : 0; }
 
 AudioQueueRef AudioOutputQueue() { return outputQueue; }
+
+uint64_t AudioQueueUnfilledPulls(AudioQueueRef q) { return q ? q->unfilledPulls.load(std::memory_order_relaxed) : 0; }
 
 uint64_t AudioQueueCallbackMarks(AudioQueueRef q) { return q ? q->marks.load(std::memory_order_acquire) : 0; }
 

@@ -107,6 +107,10 @@ AudioLatency AudioChosenLatency();
 // which refills it and enqueues it again. Returns the bytes that came from
 // buffers (the rest is silence). Allocates nothing and takes no lock.
 size_t AudioQueuePull(AudioQueueRef queue, void* out, size_t bytes);
+// The pulls that ran dry before `bytes` (a device asked for sound and no
+// rendered buffer was there): silence went out where sound was due. Counted
+// from the queue's making; any thread may read it.
+uint64_t AudioQueueUnfilledPulls(AudioQueueRef queue);
 
 // State a device or a test may look at.
 bool AudioQueueIsRunning(AudioQueueRef queue);

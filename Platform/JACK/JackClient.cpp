@@ -108,6 +108,7 @@ bool JackClient::open(std::string& reason) {
   lost_.store(false);
   jack_set_process_callback(client_, process, this);
   jack_on_shutdown(client_, shutdown, this);
+  jack_set_xrun_callback(client_, xrun, this);
   for (int slot = 0; slot < kMaxParts; ++slot)
     if (parts_[slot] && !attachAt(slot, reason)) parts_[slot] = nullptr;
   if (!hasParts()) {
@@ -184,5 +185,10 @@ int JackClient::process(uint32_t frames, void* owner) {
   for (std::atomic<JackPart*>& slot : self->running_)
     if (JackPart* part = slot.load(std::memory_order_seq_cst)) part->process(frames);
   self->busy_.store(false, std::memory_order_release);
+  return 0;
+}
+
+int JackClient::xrun(void* owner) {
+  static_cast<JackClient*>(owner)->xruns_.fetch_add(1, std::memory_order_relaxed);
   return 0;
 }

@@ -11,7 +11,7 @@
 // a lost server told to the main thread (the caller's action, on JACK's
 // thread), the client closed then and each part told, the parts kept; the
 // client opened again with every part's ports (reopen, or a part joining);
-// the server's physical ports listed.
+// the server's xruns counted; the server's physical ports listed.
 // Leaves out: starting a server, session management, latency callbacks,
 // transport, a server's renaming of the client.
 #pragma once
@@ -68,11 +68,15 @@ class JackClient {
   void handleLoss();
 
   jack_client_t* handle() const { return client_; }
+  // The periods the server reported late or lost while the client was open
+  // (its xruns), over every opening; any thread may read it.
+  uint64_t xruns() const { return xruns_.load(std::memory_order_relaxed); }
 
  private:
   static constexpr int kMaxParts = 4;  // the sound, MIDI in, and room for two more
   static int process(uint32_t frames, void* self);
   static void shutdown(void* self);
+  static int xrun(void* self);
   bool open(std::string& reason);
   void close();
   bool attachAt(int slot, std::string& reason);
@@ -87,6 +91,7 @@ class JackClient {
   std::atomic<JackPart*> running_[kMaxParts]{};
   std::atomic<bool> busy_{false};  // the callback is running
   std::atomic<bool> lost_{false};
+  std::atomic<uint64_t> xruns_{0};
 };
 
 // The server's physical ports of a type and direction (JACK's flags), in the

@@ -4,7 +4,8 @@
 # The sound through JACK: a JACK server of our own on its dummy backend (no
 # sound card), at 48 000 Hz and at 44 100 Hz, and the instrument in a window
 # (Xvfb) with --audio jack. One client "Zindle" must hold out_left,
-# out_right and the MIDI input (a note played into it sounds), and with the
+# out_right and the MIDI input (a note played into it sounds; --verbose then
+# tells the run's dropouts at its end), and with the
 # sound on SDL the MIDI input alone, each back on one client when a stopped
 # server starts again (MIDI plays again), the outputs
 # connected to the playback ports; a note pressed in the window, recorded
@@ -82,12 +83,16 @@ for rate in 48000 44100; do
 done
 
 # ---- The MIDI input on the sound's client: an A4 from zindle_midiphrase.
+# With --verbose the run ends telling its dropouts.
 start_jack 48000
-start_app --midi-api jack
+start_app --midi-api jack --verbose
 wait_for_jack_port '^Zindle:Zindle$'
 "build/zindle_midiphrase" jack Zindle 900 200 69 || fail "no phrase into Zindle:Zindle"
 close_app
 check_pitch "$run/played.wav" "MIDI on the sound's client" 440
+grep -Eqx 'zindle: [0-9]+ pulls the queue could not fill, [0-9]+ JACK xruns' "$run/app.log" ||
+  fail "--verbose told no dropouts: $(cat "$run/app.log")"
+echo "--verbose: $(tail -n 1 "$run/app.log")"
 stop_jack
 
 # ---- One client, whichever device the sound takes: the sound's outputs and
