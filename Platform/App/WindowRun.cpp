@@ -92,15 +92,11 @@ class WindowRun : public ApplicationRun {
     // Our handlers stay: SDL's own would turn a signal into a quit event only
     // while its event loop is polled, and not before the window exists.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // The output first: opening a sound server's stream takes tens of
-    // milliseconds, spent while the window is made rather than after it shows.
-    const bool sounds = audio_->open();
     std::string reason;
     WindowRequest request{line_.scale, 0, 0};
     if (!line_.scale) readWindowSize(request.width, request.height);
     if (!openWindowDisplay(request, reason)) {
       say("cannot show the instrument: " + reason + "; to play a script without a display, use --headless SCRIPT");
-      audio_->close();
       SDL_Quit();  // a failed start may still have begun what SDL starts besides
       return kExitNoDisplay;
     }
@@ -109,7 +105,7 @@ class WindowRun : public ApplicationRun {
       say("moved the settings from " + moved.from + " to " + moved.to);
     // Without an output the device plays silently, in real time, until a
     // later start finds one.
-    if (!sounds) say("no sound output (" + audio_->reason() + "); running silent");
+    if (!audio_->open()) say("no sound output (" + audio_->reason() + "); running silent");
     return 0;
   }
 
