@@ -43,15 +43,8 @@ std::string milliseconds(int64_t ns) {
 
 // All of `text` into `fd`, which it closes.
 bool writeWhole(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += size_t(n);
-  }
-  const bool closed = ::close(fd) == 0;
-  return closed && done == text.size();
+  const bool written = writeAll(fd, text.data(), text.size()) == 0;
+  return ::close(fd) == 0 && written;
 }
 
 }  // namespace
@@ -172,14 +165,6 @@ void TakeRecorder::flushDue() {
 // One write of whole lines: a kill leaves the file at a line's end.
 void TakeRecorder::flush() {
   flushedAt_ = realNs();
-  size_t done = 0;
-  while (done < pending_.size() && writeError_ == 0) {
-    ssize_t n = ::write(fd_, pending_.data() + done, pending_.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0)
-      writeError_ = n < 0 ? errno : ENOSPC;
-    else
-      done += size_t(n);
-  }
+  if (writeError_ == 0) writeError_ = writeAll(fd_, pending_.data(), pending_.size());
   pending_.clear();
 }

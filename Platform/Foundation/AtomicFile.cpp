@@ -22,6 +22,8 @@
 #include <ctime>
 #include <string>
 
+#include "RegularFile.h"
+
 namespace {
 
 // A write of a small file takes well under a second: one begun an hour ago
@@ -70,18 +72,6 @@ std::string freshName(const std::string& name) {
   char tail[48];
   std::snprintf(tail, sizeof tail, "%ld-%016llx", long(getpid()), (unsigned long long)(r ^ ++count));
   return newFilePrefix(name) + tail;
-}
-
-int writeAll(int fd, const unsigned char* p, size_t size) {
-  while (size > 0) {
-    ssize_t n = write(fd, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    if (n == 0) return ENOSPC;
-    p += n;
-    size -= size_t(n);
-  }
-  return 0;
 }
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
@@ -171,7 +161,7 @@ int placeIn(int dir, const std::string& name, const void* bytes, size_t size, in
 
   int error = lock < 0 ? errno : 0;
   if (error == 0 && mode >= 0 && fchmod(fd, mode_t(mode)) != 0) error = errno;
-  if (error == 0) error = writeAll(fd, static_cast<const unsigned char*>(bytes), size);
+  if (error == 0) error = writeAll(fd, bytes, size);
   if (error == 0 && fsync(fd) != 0) error = errno;
   if (close(fd) != 0 && error == 0) error = errno;
   if (error == 0 && replace && renameat(dir, temporary.c_str(), dir, name.c_str()) != 0) error = errno;

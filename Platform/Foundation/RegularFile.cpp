@@ -174,6 +174,19 @@ int openFolderOf(const std::string& folder, const std::string& name, std::string
 
 }  // namespace
 
+int writeAll(int fd, const void* bytes, size_t size) {
+  const auto* p = static_cast<const unsigned char*>(bytes);
+  while (size > 0) {
+    ssize_t n = write(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return ENOSPC;
+    p += n;
+    size -= size_t(n);
+  }
+  return 0;
+}
+
 bool beginReplacing(const std::string& folder, const std::string& name, Replacement& r, std::string& reason) {
   const int dir = openFolderOf(folder, name, r.name, reason);
   if (dir < 0) return false;

@@ -30,6 +30,10 @@ bool readAll(int fd, size_t maxBytes, std::string& text, std::string& reason,
 // A read error stops it with `reason` set.
 size_t readUpTo(int fd, void* bytes, size_t size, std::string& reason);
 
+// All `size` bytes to `fd`, however many writes it takes: 0, or the errno of
+// the write that failed (ENOSPC for one that wrote nothing).
+int writeAll(int fd, const void* bytes, size_t size);
+
 // An output a run writes, opened at its start and cut only once it begins,
 // so that a run refused before then leaves the file as it was. Only a
 // regular file is kept, and opening never blocks (a FIFO with no reader
