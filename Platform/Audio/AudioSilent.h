@@ -18,9 +18,10 @@
 // thread as with every real device, and the pace does not depend on how long
 // the run loop sleeps between timers and events. The thread and the main
 // thread share atomics only: the thread takes no lock (it sleeps to each
-// block's time, and waits on an atomic while paused). The queue is pulled by one thread at a time: a
-// thread takes it with an atomic flag, and one that finds it taken does
-// without the block (while bridging, the real device plays that block silent).
+// block's time, and waits on an atomic while paused). The queue is pulled by
+// one thread at a time: a thread takes it with an atomic flag, and one that
+// finds it taken does without the block (while bridging, the real device
+// plays that block silent).
 // Leaves out: drift correction against another clock, capture.
 #pragma once
 
