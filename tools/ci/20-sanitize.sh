@@ -8,6 +8,31 @@
 # saturating conversion, and this build stops at any that does not.
 source "$(dirname "$0")/harness.sh"
 require clang++-14
+# LeakSanitizer's tracer, which stops every thread at exit to look for
+# leaks, now and then crashes on a loaded machine ("Tracer caught signal
+# 11") before it has looked, even in a run with one thread left: a known
+# fault of the sanitizer itself (google/sanitizers#1353). A test that failed
+# with that line alone runs once more; a leak report or any other failure
+# stands.
+ctest_under_lsan() {  # build-dir ctest-args...
+  local dir=$1 results=$run/sanitize-results.xml crashed
+  shift
+  ctest --test-dir "$dir" --output-on-failure --output-junit "$results" -j "$jobs" "$@" && return 0
+  crashed=$(tracer_crashes_alone "$results") || return 1
+  echo "LeakSanitizer's tracer crashed at the end of: $crashed; running that once more"
+  ctest --test-dir "$dir" --output-on-failure -R "^($crashed)\$"
+}
+# The failed tests' names, as one pattern, if each failed with the tracer's
+# crash and nothing else failed.
+tracer_crashes_alone() {  # junit-file
+  awk '/<testcase / { name = $0; sub(/.*<testcase name="/, "", name); sub(/".*/, "", name)
+                      gsub(/[.]/, "[.]", name); failed = /status="fail"/; crashed = 0 }
+       /LeakSanitizer has encountered a fatal error/ { crashed = 1 }
+       /<\/testcase>/ { if (failed && crashed) names = names (names ? "|" : "") name
+                        else if (failed) other = 1 }
+       END { if (other || names == "") exit 1; print names }' "$1"
+}
+
 build_preset sanitize
 # Mesa's rasteriser draws on the calling thread (LP_NUM_THREADS=0), as the
 # instrument asks of it anyway, and keeps no shader cache, whose writing
@@ -15,7 +40,7 @@ build_preset sanitize
 # exit, and its tracer has crashed on the driver's own threads.
 LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   LSAN_OPTIONS=suppressions=$PWD/tools/ci/lsan.supp:print_suppressions=0 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE 'device|stress|bench'
+  ctest_under_lsan build-asan -LE 'device|stress|bench'
 
 build_preset float-cast
 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-ubsan-clang --output-on-failure -j "$jobs" \
