@@ -466,9 +466,10 @@ void AudioInit() {
   aqc.format.mBitsPerChannel = 16;
 
   AudioQueueNewOutput(&aqc.format, AQBufferCallback, &aqc, nullptr, nullptr, 0, &aqc.queue);
-  aqc.frameCount = AudioChosenLatency() == AudioLatency::Low ? kLowLatencyFramesPerBuffer : kFramesPerBuffer;
+  bool low = AudioChosenLatency() == AudioLatency::Low;
+  aqc.frameCount = low ? kLowLatencyFramesPerBuffer : kFramesPerBuffer;
   uint32_t capacity = aqc.format.mBytesPerFrame * aqc.frameCount;
-  for (int i = 0; i < kBuffers; ++i) {
+  for (int i = 0; i < (low ? kLowLatencyBuffers : kBuffers); ++i) {
     // A buffer that could not be made is never handed to the callback.
     if (AudioQueueAllocateBuffer(aqc.queue, capacity, &aqc.buffers[i]) != noErr) continue;
     AQBufferCallback(&aqc, aqc.queue, aqc.buffers[i]);

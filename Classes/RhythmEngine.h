@@ -37,6 +37,9 @@ constexpr uint32_t kFramesPerBuffer = 512;
 // every 128th, so only a whole number of steps a buffer keeps the steps
 // 128 frames apart from one buffer to the next; 128 is the shortest.
 constexpr uint32_t kLowLatencyFramesPerBuffer = 128;
+// Two of them in flight: 5.8 ms of sound queued ahead of the device, which
+// a device thread at real-time priority keeps filled on a busy machine.
+constexpr int kLowLatencyBuffers = 2;
 constexpr int kScopeSize = 1024;  // one per output value of kFramesPerBuffer frames, left and right
 constexpr int kEchoRingSize = 4 * int(kAudioDeviceSampleRate);      // four seconds
 constexpr int32_t kMaxDelayRate = int32_t(kAudioDeviceSampleRate);  // the longest echo the overlay sets: one second

@@ -8,8 +8,9 @@
 // the device buffer SDL granted or the server's period, and the dropouts
 // (pulls the queue could not fill, the server's xruns). Target: a median of
 // 40 ms or less (the three queued 512-frame buffers account for up to 35 ms
-// of it); with the low-latency queue (`low`, three 128-frame buffers, up to
-// 8.7 ms), 15 ms or less on SDL.
+// of it); with the low-latency queue (`low`, two 128-frame buffers, up to
+// 5.8 ms), 15 ms or less on SDL and 10 ms or less through JACK at 48 000 Hz
+// and a 128-frame period.
 //
 //   audio_latency_bench [low] [NOTES [FRAMES]]   (100 notes, a 256-frame device
 //                                                 buffer unless given, 128 with
@@ -169,8 +170,9 @@ int main(int argc, char** argv) {
   else
     std::printf("driver %s, device buffer %d frames (%.1f ms)\n", SDL_GetCurrentAudioDriver(), sdl->grantedFrames(),
                 sdl->grantedFrames() * 1000.0 / kAudioDeviceSampleRate);
-  std::printf("queue %d x %u frames (%.1f ms)\n", kBuffers, aqc.frameCount,
-              kBuffers * aqc.frameCount * 1000.0 / kAudioDeviceSampleRate);
+  const int buffers = low ? kLowLatencyBuffers : kBuffers;
+  std::printf("queue %d x %u frames (%.1f ms)\n", buffers, aqc.frameCount,
+              buffers * aqc.frameCount * 1000.0 / kAudioDeviceSampleRate);
   std::printf("%llu pulls the queue could not fill", (unsigned long long)AudioQueueUnfilledPulls(aqc.queue));
   if (jack) std::printf(", %llu JACK xruns", (unsigned long long)client.xruns());
   std::printf("\n");
@@ -179,7 +181,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   double median = percentile(ms, 0.5);
-  const double target = low ? 15.0 : 40.0;
+  const double target = !low ? 40.0 : jack ? 10.0 : 15.0;
   std::printf("touch to sound over %zu notes: median %.1f ms, p95 %.1f ms, min %.1f ms, max %.1f ms%s\n", ms.size(),
               median, percentile(ms, 0.95), *std::min_element(ms.begin(), ms.end()),
               *std::max_element(ms.begin(), ms.end()), median <= target ? "" : "  (above the target)");

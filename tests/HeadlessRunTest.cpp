@@ -295,8 +295,8 @@ TEST(HeadlessRun, ANonFiniteMasterVolumeInTheSettingsCanBeDraggedBackAndSounds) 
 // same completion; none at 0, where neither queue completes a buffer and the
 // first completion comes one buffer later, 512 or 128 frames. The resign
 // lasts 5120 ms, 441 such buffers. The refill of that completion plays after
-// the two buffers still queued: 1024 frames on in the normal queue, 256 in
-// the low one, which is otherwise the same sound. The screenshot's frame is
+// the buffers still queued: two long ones in the normal queue, 1024 frames,
+// one short one in the low queue, 128 frames; otherwise the same sound. The screenshot's frame is
 // drawn at the 11th tick, 8085 frames in, 405 past a boundary: there the
 // short buffers' trace, their last four, shows the 512 frames of the normal
 // queue's latest buffer.
@@ -324,7 +324,7 @@ TEST(HeadlessRun, TheLowLatencyQueuePlaysTheSameSoundSoonerAndTracesTheSameSpan)
   }
   const std::vector<int16_t> late = readRecording(normal.file("play.wav"));
   const std::vector<int16_t> soon = readRecording(low.file("play.wav"));
-  constexpr size_t kSooner = 2 * (512 - 128);
+  constexpr size_t kSooner = 2 * 512 - 128;
   ASSERT_GT(late.size(), kSooner * 2);
   ASSERT_GE(soon.size(), late.size());
   EXPECT_FALSE(silentBetween(late, 2000, 20000));

@@ -7,9 +7,11 @@
 # `stress-ng --cpu N`, for --minutes, through one device of the stages' own
 # servers:
 #   jack  JACK on its dummy backend at --rate Hz and --period frames (48 000,
-#         128), without real-time scheduling (as the stages run it, so a
-#         busy machine makes it late); the instrument's --verbose line gives
-#         the pulls the queue could not fill and the server's xruns
+#         128), without real-time scheduling as the stages run it (a busy
+#         machine makes it late) or, with --realtime, with it (the server's
+#         and every client's process thread at FIFO priority, as a studio
+#         machine runs JACK); the instrument's --verbose line gives the
+#         pulls the queue could not fill and the server's xruns
 #   sdl   PulseAudio with a null sink, kept awake as a sound card is; the
 #         --verbose line gives the unfilled pulls, the server's log (at debug
 #         level) the buffer it granted the stream and the underruns it saw,
@@ -17,11 +19,11 @@
 # The queue is the --latency one (low unless given).
 #
 #   tools/dropout-run.sh [--build DIR] [--audio jack|sdl] [--latency low|normal] [--minutes M]
-#                        [--cpu N] [--rate HZ] [--period FRAMES]
+#                        [--cpu N] [--rate HZ] [--period FRAMES] [--realtime]
 set -euo pipefail
 
 build=build audio=jack latency=low minutes=10 cpu=$(nproc) rate=48000 period=128
-usage="usage: $0 [--build DIR] [--audio jack|sdl] [--latency low|normal] [--minutes M] [--cpu N] [--rate HZ] [--period FRAMES]"
+usage="usage: $0 [--build DIR] [--audio jack|sdl] [--latency low|normal] [--minutes M] [--cpu N] [--rate HZ] [--period FRAMES] [--realtime]"
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build=$2; shift 2 ;;
@@ -31,6 +33,7 @@ while [ $# -gt 0 ]; do
     --cpu) cpu=$2; shift 2 ;;
     --rate) rate=$2; shift 2 ;;
     --period) period=$2; shift 2 ;;
+    --realtime) jack_scheduling=--realtime; shift ;;
     *) echo "$usage" >&2; exit 2 ;;
   esac
 done

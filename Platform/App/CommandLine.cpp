@@ -319,7 +319,7 @@ std::string usageText() {
          "  --latency low|normal\n"
          "                     the sound queued ahead of the device: normal, three\n"
          "                     buffers of 512 frames (34.8 ms from touch to sound),\n"
-         "                     or low, three of 128 (8.7 ms), with SDL's device\n"
+         "                     or low, two of 128 (5.8 ms), with SDL's device\n"
          "                     buffer 128 frames unless --buffer says otherwise; a\n"
          "                     take keeps it, and a headless run plays as its\n"
          "                     script says unless this is given\n"

@@ -5,7 +5,8 @@
 // the same script gives the same sound and pictures on every run.
 //
 // Implements the clock exactly:
-// - launch at T = 0 (AudioInit primes three buffers and starts the queue),
+// - launch at T = 0 (AudioInit primes the queue's buffers, three or with
+//   --latency low two, and starts it),
 //   then the application becomes active;
 // - while the queue runs the device plays 44.1 frames a millisecond, and
 //   nothing while it is paused; P counts the frames played;

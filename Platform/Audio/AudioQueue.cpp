@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kMaxBuffers = 8;  // the engine uses three; room for a few more
+constexpr int kMaxBuffers = 8;  // the engine uses two or three; room for a few more
 
 AudioDevice* chosenDevice = nullptr;
 AudioLatency chosenLatency = AudioLatency::Normal;

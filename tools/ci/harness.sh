@@ -252,11 +252,14 @@ stop_sink_recording() {
 # ---- A JACK server on its dummy backend (no sound card), under a name of
 # our own so that it meets no other; one started again after stop_jack
 # takes the same name, so that the instrument's next start finds it.
+# The stages run it without real-time scheduling, which a CI machine may
+# refuse; jack_scheduling=--realtime (tools/dropout-run.sh) asks for it, as a
+# studio machine runs it.
 start_jack() {  # [rate [period in frames]]
   require jackd jack_lsp
   local rate=${1:-44100} period=${2:-256}
   export JACK_DEFAULT_SERVER="zindle-ci-$$"
-  start jackd.log jackd --no-realtime --name "$JACK_DEFAULT_SERVER" -d dummy -r "$rate" -p "$period"
+  start jackd.log jackd "${jack_scheduling:---no-realtime}" --name "$JACK_DEFAULT_SERVER" -d dummy -r "$rate" -p "$period"
   jack_pid=$pid
   wait_until 10 "JACK did not answer" up_or_ended "$jack_pid" jack_list
   running "$jack_pid" || not_up JACK jackd.log
