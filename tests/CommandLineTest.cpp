@@ -86,18 +86,18 @@ TEST(CommandLineTest, ReadsEveryOptionInBothSpellings) {
   EXPECT_EQ(aids.snap, true);
   EXPECT_EQ(aids.snapScale, (MusicalScale{ScaleKind::Minor, 6}));
   EXPECT_EQ(aids.headless, "p.txt") << "the scale was --snap's, the next option its own";
-  const PlayingAids kept{true, false, MusicalScale{ScaleKind::Blues, 3}};
+  const PlayingAids kept{true, false, MusicalScale{ScaleKind::Blues, 3}, {}, {}};
   struct Start {
     std::vector<const char*> words;
     PlayingAids aids;
   };
   const Start starts[] = {
       {{}, kept},
-      {{"--snap"}, {true, true, MusicalScale{}}},
-      {{"--snap=major:D", "--no-guides"}, {false, true, MusicalScale{ScaleKind::Major, 2}}},
-      {{"--snap", "--guides"}, {true, true, MusicalScale{}}},
+      {{"--snap"}, {true, true, MusicalScale{}, {}, {}}},
+      {{"--snap=major:D", "--no-guides"}, {false, true, MusicalScale{ScaleKind::Major, 2}, {}, {}}},
+      {{"--snap", "--guides"}, {true, true, MusicalScale{}, {}, {}}},
       {{"--snap", "off"}, kept},
-      {{"--snap=off", "--guides", "--no-guides"}, {false, false, kept.scale}},
+      {{"--snap=off", "--guides", "--no-guides"}, {false, false, kept.scale, {}, {}}},
   };
   for (const Start& s : starts) {
     CommandLine line;

@@ -40,7 +40,9 @@ TEST_F(NoteGuidesTest, LinesLieAtTheirNotesOnTheScreenAndNamesNeverOverlap) {
       range = c.range;
       MusicalScale scale;
       ASSERT_TRUE(parseMusicalScale(text, scale));
-      const Guides g = guidesFor(scale);
+      PlayingAids aids;
+      aids.scale = scale;
+      const Guides g = guidesFor(PitchAxis({}), aids);
       ASSERT_GT(g.count, 0);
       double lastLine = -1e9, lastNameBottom = -1e9;
       for (int k = 0; k < g.count; ++k) {
@@ -85,13 +87,17 @@ TEST_F(NoteGuidesTest, ASnappedTouchSoundsTheNearestNoteOfTheScaleOnTheScreen) {
       {479.99f, 0},  // all but silent: the lowest note on the screen, C-1
       {200, 67},     // 373.1 Hz: G4 (392.0) nearer than F4 (349.2)
   };
+  PlayingAids aids;
+  aids.scale = cMajor;
+  const PitchAxis linear({});
   for (const Case& c : cases) {
-    const CGFloat y = snappedHeight(c.y, cMajor);
-    EXPECT_LT(std::fabs(cents(pitchIncrementAt(y), incrementOfNote(c.note))), 0.01) << c.y;
+    const std::optional<int> note = snappedNote(c.y, linear, aids);
+    ASSERT_TRUE(note) << c.y;
+    EXPECT_EQ(*note, c.note) << c.y;
   }
   // Chromatic: a touch already on a note stays on it.
-  const CGFloat onA4 = heightOfNote(69);
-  EXPECT_EQ(snappedHeight(onA4, MusicalScale{}), onA4);
+  const CGFloat onA4 = heightOfNote(69, linear, Tuning{});
+  EXPECT_EQ(snappedNote(onA4, linear, PlayingAids{}), 69);
 }
 
 }  // namespace
