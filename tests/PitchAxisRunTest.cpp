@@ -197,4 +197,20 @@ TEST(PitchAxisRun, ADamagedOrMissingTuningStopsTheStartWithOneLine) {
   }
 }
 
+// A tuning file is an input: no output of the run may replace it.
+TEST(PitchAxisRun, ATuningFileIsNeverWrittenOver) {
+  TempDir dir;
+  std::filesystem::copy_file(kFixtures + "just-major.scl", dir.file("just.scl"));
+  std::filesystem::copy_file(kFixtures + "white-keys.kbm", dir.file("keys.kbm"));
+  std::ofstream(dir.file("script.txt")) << "end 10\n";
+  for (const char* target : {"just.scl", "keys.kbm"}) {
+    ZindleRun r = runZindle({"--headless", dir.file("script.txt"), "--resources", appResources(), "--tuning",
+                             dir.file("just.scl") + "," + dir.file("keys.kbm"), "--record-script", dir.file(target)});
+    EXPECT_EQ(r.status, 2) << target;
+    EXPECT_NE(r.errors.find("the tuning file"), std::string::npos) << r.errors;
+  }
+  EXPECT_EQ(readFile(dir.file("just.scl")), readFile(kFixtures + "just-major.scl"));
+  EXPECT_EQ(readFile(dir.file("keys.kbm")), readFile(kFixtures + "white-keys.kbm"));
+}
+
 }  // namespace

@@ -372,7 +372,8 @@ int UIApplicationMain(int argc, char* argv[], const char*, const char*, const UI
   }
   RunOutputs outputs;
   if (int status = chooseFolders(line, outputs)) return status;
-  const KeptFiles kept{settingsFilePath(), line.settings, line.headless == "-" ? "" : line.headless};
+  const KeptFiles kept{settingsFilePath(), line.settings, line.headless == "-" ? "" : line.headless, line.tuningScl,
+                       line.tuningKbm};
   bool listed = false;
   if (int status = lookAtVoices(line, mainInterface, listed); status || listed) return status;
   ScratchSettings scratch;
