@@ -12,6 +12,7 @@
 #include "FrameDraws.h"
 #include "NoteGuides.h"
 #include "NoteLetters.h"
+#include "PitchAxis.h"
 #include "PitchLine.h"
 #include "PropertiesView.h"
 #include "RhythmEngine.h"
@@ -140,6 +141,8 @@ void EAGLView::drawView() {
   if (background) background->drawAtPoint(UIScreen::kCentre);
   drawnFrame.guides = playingAids.guides;
   drawnFrame.scale = playingAids.scale;
+  drawnFrame.axis = playingAids.axis;
+  drawnFrame.tuning = playingAids.tuning;
   drawnFrame.base = base;
   drawnFrame.range = range;
   if (playingAids.guides) drawGuides();
@@ -170,19 +173,19 @@ void EAGLView::drawView() {
 bool EAGLView::guidesAsDrawn() const {
   const DrawnFrame& last = drawnFrame;
   if (last.guides != playingAids.guides) return false;
-  return !last.guides || (last.scale == playingAids.scale && last.base == float(base) && last.range == float(range));
+  return !last.guides || (last.scale == playingAids.scale && last.axis == playingAids.axis &&
+                          last.tuning == playingAids.tuning && last.base == float(base) && last.range == float(range));
 }
 
 namespace {
 
 // Premultiplied, over the dark grid: a warm amber apart from the trace's
 // green, faint for the lines and the root's (the C's, in a scale on C) a
-// little brighter, so that the octaves read at a glance.
+// little brighter, so that the octaves (or a tuning's periods) read at a glance.
 constexpr GLColour kLineColour = {0.30f, 0.22f, 0.10f, 0.30f};
 constexpr GLColour kRootLineColour = {0.50f, 0.37f, 0.17f, 0.50f};
 constexpr GLColour kLabelColour = {0.85f, 0.64f, 0.30f, 0.85f};
 constexpr int kLabelLeft = 2;  // points from the left edge
-constexpr int kSemitones = 12;
 
 }  // namespace
 
@@ -191,7 +194,7 @@ constexpr int kSemitones = 12;
 // letter's pixel. Drawn among the frame's images, over the grid: the plain
 // lines, then the root's, then the names, a colour each.
 void EAGLView::drawGuides() {
-  const Guides guides = guidesFor(playingAids.scale);
+  const Guides guides = guidesFor(PitchAxis(playingAids.axis), playingAids);
   const GLfloat top = GLfloat(backingHeight), width = GLfloat(backingWidth);
   FrameDraws& draws = context->frameDraws();
   const GLColour* colours[3] = {&kLineColour, &kRootLineColour, &kLabelColour};
@@ -200,11 +203,10 @@ void EAGLView::drawGuides() {
     for (int k = 0; k < guides.count; ++k) {
       const GuideLine& line = guides.lines[size_t(k)];
       const GLfloat row = top - 1 - std::floor(GLfloat(line.y));  // GL's row of the pixel the height falls in
-      const bool isRoot = line.note % kSemitones == playingAids.scale.root;
-      if (pass < 2 && isRoot == (pass == 1)) draws.add(QuadDraw::filled(0, row, width, row + 1, colour));
+      if (pass < 2 && line.root == (pass == 1)) draws.add(QuadDraw::filled(0, row, width, row + 1, colour));
       if (pass == 2 && line.named) {
         const GLfloat baseline = row + 1 + GLfloat(Guides::kLabelGap);  // GL's y of the letters' bottom
-        forEachLetterPixel(noteName(line.note), [&](int column, int r) {
+        forEachLetterPixel(guideLabel(playingAids, line.note), [&](int column, int r) {
           const GLfloat x = GLfloat(kLabelLeft + column), y = baseline + GLfloat(kLetterHeight - 1 - r);
           draws.add(QuadDraw::filled(x, y, x + 1, y + 1, colour));
         });
@@ -213,8 +215,12 @@ void EAGLView::drawGuides() {
   }
 }
 
-CGPoint EAGLView::snapped(CGPoint location) const {
-  if (playingAids.snap) location.y = snappedHeight(location.y, playingAids.scale);
+// The touch's screen height, pulled to a note while snapping, as the height
+// of the pitch line that sounds it.
+CGPoint EAGLView::played(CGPoint location) const {
+  const PitchAxis axis(playingAids.axis);
+  const std::optional<int> note = playingAids.snap ? snappedNote(location.y, axis, playingAids) : std::nullopt;
+  location.y = note ? axis.lineHeightOf(incrementOfNote(playingAids.tuning, *note)) : axis.lineHeight(location.y);
   return location;
 }
 
@@ -258,10 +264,10 @@ void EAGLView::touchesBegan(const NSSet&, UIEvent* event) {
     changeSettings();
     return;
   }
-  fingerDown(snapped(location));
+  fingerDown(played(location));
 }
 
-void EAGLView::touchesMoved(const NSSet&, UIEvent* event) { fingerMoved(snapped(touchLocation(event, this))); }
+void EAGLView::touchesMoved(const NSSet&, UIEvent* event) { fingerMoved(played(touchLocation(event, this))); }
 
 void EAGLView::touchesEnded(const NSSet&, UIEvent*) { fingerUp(); }
 

@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: MIT
 // The instrument: the full-screen GL view that draws the grid, the note
 // guides when they are on, the trace of the latest audio buffer and the
-// title, plays the voices from the finger (pulled to the notes of a scale
-// while snapping is on) and opens and closes the settings overlay from the
+// title, plays the voices from the finger (its height read on the pitch axis
+// chosen, and pulled to the notes of a scale while snapping is on) and opens and closes the settings overlay from the
 // right-hand corners.
 #pragma once
 
@@ -29,9 +29,12 @@ struct DrawnFrame {
   int32_t title = 0;
   GLint width = 0, height = 0;
   std::array<int32_t, kScopeSize> rows{};  // the trace rows drawn from `scope`
-  // The guides, when drawn, lie where the scale's notes fall with this base and range.
+  // The guides, when drawn, lie where the notes fall with this base, range,
+  // axis and tuning.
   bool guides = false;
   MusicalScale scale;
+  PitchAxisChoice axis;
+  Tuning tuning;
   float base = 0, range = 0;
 };
 
@@ -75,8 +78,8 @@ class EAGLView : public UIView {
   void fingerMoved(CGPoint location);
   void fingerUp();
 
-  // The guides are drawn from the next frame on; snapping applies from the
-  // next touch on.
+  // The guides are drawn from the next frame on; the axis and snapping apply
+  // from the next touch on.
   void setPlayingAids(const PlayingAids& aids) { playingAids = aids; }
   // Whether the guides, if drawn now, would lie where the last frame drew them.
   bool guidesAsDrawn() const;
@@ -102,5 +105,5 @@ class EAGLView : public UIView {
 
  private:
   void drawGuides();
-  CGPoint snapped(CGPoint location) const;
+  CGPoint played(CGPoint location) const;
 };

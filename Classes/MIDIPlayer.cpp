@@ -12,18 +12,16 @@
 
 namespace {
 
-constexpr int kA4 = 69;
 constexpr double kBendSemitones = 2;  // the wheel's span each way
 constexpr float kControllerTop = 127;
 
-double incrementOf(uint8_t note, uint16_t bend) {
-  const double bent = double(int(bend) - kMIDIBendCentre) * kBendSemitones / kMIDIBendCentre;
-  return incrementOfSemitones(double(int(note) - kA4) + bent);
-}
-
 }  // namespace
 
-CGPoint MIDIPlayer::locationOf(uint8_t note) const { return CGPoint{x_, heightOfIncrement(incrementOf(note, bend_))}; }
+// The bend is on top of the tuning's pitch, in equal-tempered semitones.
+CGPoint MIDIPlayer::locationOf(uint8_t note) const {
+  const double bent = double(int(bend_) - kMIDIBendCentre) * kBendSemitones / kMIDIBendCentre;
+  return CGPoint{x_, heightOfIncrement(incrementOfSemitones(view_.playingAids.tuning.semitones(note) + bent))};
+}
 
 void MIDIPlayer::receive(const MIDIMessage& m) {
   switch (m.kind) {
@@ -35,7 +33,7 @@ void MIDIPlayer::receive(const MIDIMessage& m) {
 }
 
 void MIDIPlayer::noteOn(uint8_t note) {
-  if (note >= held_.size()) return;
+  if (note >= held_.size() || std::isnan(view_.playingAids.tuning.semitones(note))) return;  // no pitch: silent
   if (count_ == 0) {
     if (window_ && !window_->holdOffscreenFinger()) return;  // a touch plays: this key is ignored
     held_[count_++] = note;

@@ -1,18 +1,20 @@
 // SPDX-FileCopyrightText: 2026 The Zindle developers
 // SPDX-License-Identifier: MIT
 // A MIDI keyboard as one more finger on the instrument. A key goes down as a
-// finger would at the height whose pitch is the note's (A4 = 440 Hz, equal
-// temperament) and at the width the brightness controller (CC 74) last set,
-// the centre until it moves. Keys held together glide, legato, to the newest;
+// finger would at the height whose pitch is the note's in the view's tuning
+// (A4 = 440 Hz, equal temperament, unless one is given; a key the tuning
+// leaves unmapped plays nothing) and at the width the brightness controller
+// (CC 74) last set, the centre until it moves. Keys held together glide, legato, to the newest;
 // lifting it glides back to the newest still held; lifting the last lifts the
 // finger. The bend wheel (two semitones each way) and CC 74 move the finger;
 // with no key down they are kept for the next one. All-notes-off and
 // all-sound-off lift it. Velocity is not heard: the voice has none.
 //
-// It plays the main view directly (no hit testing, no corner zones: a high
-// note lies above the top edge and must not open the overlay), under the
-// window's one-finger rule: keys pressed while a touch plays are ignored,
-// and a touch that goes down while a key is held is.
+// It plays the main view directly, on the pitch line whatever axis the
+// screen shows (no hit testing, no corner zones: a high note lies above the
+// top edge and must not open the overlay), under the window's one-finger
+// rule: keys pressed while a touch plays are ignored, and a touch that goes
+// down while a key is held is.
 #pragma once
 
 #include <array>

@@ -1,8 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Zindle developers
 // SPDX-License-Identifier: MIT
 // The note guides' lettering: a 3 x 5 pixel face for note names, the
-// letters A to G, the digits, the sharp and flat signs and the minus sign
-// (note names as MusicalScale.h writes them, in UTF-8).
+// letters A to G, the digits, the sharp and flat signs, the minus sign and
+// the dot (note names as MusicalScale.h writes them, in UTF-8, and a
+// tuning's degrees as Tuning.h does).
 #pragma once
 
 #include <functional>

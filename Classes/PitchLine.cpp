@@ -34,19 +34,23 @@ double incrementOfSemitones(double semitones) {
   return hz * kLoopValues / (kFramesPerSecond * kLoopCycles);
 }
 
-CGFloat heightOfIncrement(double increment) {
+namespace {
+
+double lineY(double increment) {
   const double step = double(float(range)) + kRangeOffset;
-  const double y = kBottom - (increment - double(float(base))) / step * kStepHeight;
-  if (!(y < kBottom)) return CGFloat(kBottom);  // also NaN, and a line that climbs the wrong way
+  return kBottom - (increment - double(float(base))) / step * kStepHeight;
+}
+
+// The forward arithmetic rounds twice (the height to float, the increment
+// to float): a neighbouring height of `y`'s, up to `highest`, may land nearer.
+CGFloat nearestHeight(double y, double increment, CGFloat highest) {
   const CGFloat lowest = std::numeric_limits<CGFloat>::lowest();
-  const CGFloat start = y > double(lowest) ? CGFloat(y) : lowest;
-  // The forward arithmetic rounds twice (the height to float, the increment
-  // to float): a neighbouring height may land nearer.
+  const CGFloat start = y > double(lowest) ? (y < double(highest) ? CGFloat(y) : highest) : lowest;
   auto error = [increment](CGFloat at) { return std::fabs(double(pitchIncrementAt(at)) - increment); };
   CGFloat best = start, up = start, down = start;
   double bestError = error(start);
   for (int i = 0; i < kNeighbours; ++i) {
-    up = std::nextafter(up, CGFloat(kBottom));
+    up = std::nextafter(up, highest);
     down = std::nextafter(down, lowest);
     for (CGFloat candidate : {up, down}) {
       if (double e = error(candidate); e < bestError) {
@@ -56,4 +60,18 @@ CGFloat heightOfIncrement(double increment) {
     }
   }
   return best;
+}
+
+}  // namespace
+
+CGFloat heightOfIncrement(double increment) {
+  const double y = lineY(increment);
+  if (!(y < kBottom)) return CGFloat(kBottom);  // also NaN, and a line that climbs the wrong way
+  return nearestHeight(y, increment, CGFloat(kBottom));
+}
+
+CGFloat lineHeightOfIncrement(double increment) {
+  const double y = lineY(increment);
+  if (std::isnan(y)) return CGFloat(kBottom);
+  return nearestHeight(y, increment, std::numeric_limits<CGFloat>::max());
 }

@@ -19,3 +19,7 @@ double incrementOfSemitones(double semitones);
 // (under `base`, or over it on a line that runs the wrong way) plays at the
 // bottom edge, 480.
 CGFloat heightOfIncrement(double increment);
+
+// The same on the line extended past the bottom edge too (the even axis
+// plays below `base`); NaN plays at the bottom edge.
+CGFloat lineHeightOfIncrement(double increment);

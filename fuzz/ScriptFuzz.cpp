@@ -6,7 +6,8 @@
 // screen or off it), a finger that goes down before it moves, lifts or is
 // cancelled, files that are PNGs, MIDI messages with data a keyboard could
 // send, scales that exist and are written back as they were read, voices of
-// exactly a settings file's bytes that write back as they were read, a length
+// exactly a settings file's bytes that write back as they were read, pitch
+// axes that exist and read back, tunings with their files, a length
 // in frames that is none or within the script's time.
 #include <cmath>
 #include <string_view>
@@ -80,6 +81,17 @@ void checkPerformance(const ScriptResult& r) {
                 c.line);
         break;
       }
+      case ScriptAction::Axis: {
+        const PitchAxisChoice axis = c.axis();
+        PitchAxisChoice back;
+        require(!axis.even || (axis.octaves >= 1 && axis.octaves <= PitchAxisChoice::kMostOctaves),
+                "an even axis of no octaves it takes", c.line, axis.octaves);
+        require(parsePitchAxis(pitchAxisWords(axis), back) && back == axis, "an axis that does not read back", c.line);
+        break;
+      }
+      case ScriptAction::Tuning:
+        require(!c.on || c.item < s.tunings.size(), "a tuning without its files", c.line);
+        break;
       case ScriptAction::Screenshot:
         require(c.item < s.shots.size(), "a screenshot without its name", c.line);
         require(s.file(c).size() > 4 && s.file(c).find_first_of(" \t\r\n") == std::string::npos, "a bad file name",

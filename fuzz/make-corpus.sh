@@ -10,7 +10,8 @@ cd "$(dirname "$0")"
 wav=corpus/WavLoadFuzz
 settings=corpus/SettingsFuzz
 script=corpus/ScriptFuzz
-mkdir -p "$wav" "$settings" "$script"
+tuning=corpus/TuningFuzz
+mkdir -p "$wav" "$settings" "$script" "$tuning"
 
 # Little-endian words as printf escapes.
 le16() { printf '\\x%02x\\x%02x' $(($1 & 255)) $((($1 >> 8) & 255)); }
@@ -132,3 +133,27 @@ s end-twice 'end 1\nend 2'
 s playing-aids 'at 0 guides on\nat 0 snap major:D\nat 1 snap minor:F# # a sharp, then a comment\nat 2 snap blues:B\xe2\x99\xad\nat 3 snap off\nat 4 guides off\nend 5'
 s snap-unknown-scale 'at 0 snap dorian:D\nend 1'
 s guides-maybe 'at 0 guides maybe\nend 1'
+s axis 'at 0 axis even\nat 1 axis even:10\nat 2 axis linear\nend 3'
+s axis-eleven 'at 0 axis even:11\nend 1'
+s tuning 'at 0 tuning 640a310a322f310a\nat 1 tuning 640a310a322f310a 300a300a3132370a36300a36300a3434300a310a\nat 2 tuning off\nend 3'
+s tuning-odd-hex 'at 0 tuning 640\nend 1'
+
+# The tuning reader: the project's fixtures, alone and with the mapping
+# after a form feed, and one file a rule it refuses.
+fixtures=../tests/tunings
+for f in "$fixtures"/*.scl; do cp "$f" "$tuning/$(basename "$f")"; done
+for f in just-major equal-12; do
+  { cat "$fixtures/$f.scl"; printf '\f'; cat "$fixtures/white-keys.kbm"; } >"$tuning/$f-white-keys"
+done
+t() { printf "$2" >"$tuning/$1"; }
+t no-count 'description\n'
+t cut-short 'd\n3\n100.0\n200.0\n'
+t falling 'd\n2\n3/2\n5/4\n'
+t zero-ratio 'd\n2\n3/2\n0/1\n'
+t huge-ratio 'd\n1\n99999999999999999999/1\n'
+t exponent 'd\n1\n1e9.0\n'
+t crlf '!x\r\nd\r\n2\r\n3/2 fifth\r\n1200.0\r\n'
+t map-cut-short 'd\n1\n2/1\n\f12\n0\n127\n'
+t map-reference-unmapped 'd\n7\n9/8\n5/4\n4/3\n3/2\n5/3\n15/8\n2/1\n\f12\n0\n127\n60\n61\n440.0\n7\n0\nx\n'
+t map-linear 'd\n1\n3/1\n\f0\n10\n100\n64\n69\n432\n0\n'
+t map-far-degrees 'd\n1\n2/1\n\f1\n0\n127\n0\n0\n1.5\n1024\n1024\n'

@@ -86,18 +86,18 @@ TEST(CommandLineTest, ReadsEveryOptionInBothSpellings) {
   EXPECT_EQ(aids.snap, true);
   EXPECT_EQ(aids.snapScale, (MusicalScale{ScaleKind::Minor, 6}));
   EXPECT_EQ(aids.headless, "p.txt") << "the scale was --snap's, the next option its own";
-  const PlayingAids kept{true, false, MusicalScale{ScaleKind::Blues, 3}};
+  const PlayingAids kept{true, false, MusicalScale{ScaleKind::Blues, 3}, {}, {}};
   struct Start {
     std::vector<const char*> words;
     PlayingAids aids;
   };
   const Start starts[] = {
       {{}, kept},
-      {{"--snap"}, {true, true, MusicalScale{}}},
-      {{"--snap=major:D", "--no-guides"}, {false, true, MusicalScale{ScaleKind::Major, 2}}},
-      {{"--snap", "--guides"}, {true, true, MusicalScale{}}},
+      {{"--snap"}, {true, true, MusicalScale{}, {}, {}}},
+      {{"--snap=major:D", "--no-guides"}, {false, true, MusicalScale{ScaleKind::Major, 2}, {}, {}}},
+      {{"--snap", "--guides"}, {true, true, MusicalScale{}, {}, {}}},
       {{"--snap", "off"}, kept},
-      {{"--snap=off", "--guides", "--no-guides"}, {false, false, kept.scale}},
+      {{"--snap=off", "--guides", "--no-guides"}, {false, false, kept.scale, {}, {}}},
   };
   for (const Start& s : starts) {
     CommandLine line;
@@ -112,6 +112,29 @@ TEST(CommandLineTest, ReadsEveryOptionInBothSpellings) {
   EXPECT_NE(usageText().find("--headless SCRIPT"), std::string::npos);
   EXPECT_NE(usageText().find("--shots DIR"), std::string::npos);
   EXPECT_EQ(versionText().rfind("zindle ", 0), 0u);
+}
+
+TEST(CommandLineTest, ReadsThePitchAxisAndTheTuningsFiles) {
+  struct Case {
+    std::vector<const char*> words;
+    PitchAxisChoice axis;
+    const char *scl, *kbm;
+  };
+  const Case cases[] = {
+      {{"--pitch-axis", "even"}, {true, 4}, "", ""},
+      {{"--pitch-axis=even:10"}, {true, 10}, "", ""},
+      {{"--pitch-axis", "even:1", "--pitch-axis", "linear"}, {false, 4}, "", ""},
+      {{"--tuning", "19.scl"}, {false, 4}, "19.scl", ""},
+      {{"--tuning=my,dir/just.scl,white keys.kbm"}, {false, 4}, "my,dir/just.scl", "white keys.kbm"},
+  };
+  for (const Case& c : cases) {
+    CommandLine line;
+    std::string error;
+    ASSERT_TRUE(parse(c.words, line, error)) << error;
+    EXPECT_EQ(startingAids(line, PlayingAids{}).axis, c.axis) << c.words[1];
+    EXPECT_EQ(line.tuningScl, c.scl);
+    EXPECT_EQ(line.tuningKbm, c.kbm);
+  }
 }
 
 TEST(CommandLineTest, RefusesMistakesWithOneLine) {
@@ -164,6 +187,15 @@ TEST(CommandLineTest, RefusesMistakesWithOneLine) {
       {{"--voice"}, "--voice needs a value"},
       {{"--voice", "buzz", "--settings", "take.data"}, "--voice cannot go with --settings"},
       {{"--default-settings", "--voice=buzz"}, "--voice cannot go with --default-settings"},
+      {{"--pitch-axis", "log"}, "not 'log'"},
+      {{"--pitch-axis", "even:0"}, "not 'even:0'"},
+      {{"--pitch-axis", "even:11"}, "not 'even:11'"},
+      {{"--pitch-axis", "even:"}, "not 'even:'"},
+      {{"--pitch-axis", "even4"}, "not 'even4'"},
+      {{"--tuning", "scale.txt"}, "FILE.scl[,FILE.kbm], not 'scale.txt'"},
+      {{"--tuning", "a.scl,b.txt"}, "not 'a.scl,b.txt'"},
+      {{"--tuning", "a.kbm"}, "not 'a.kbm'"},
+      {{"--tuning", "a.scl,.kbm"}, "not 'a.scl,.kbm'"},
   };
   for (const Case& c : cases) {
     CommandLine line;

@@ -84,7 +84,9 @@ TEST(KeyTableTest, CommandsGoByTheLetterTypedNotesByThePlace) {
   EXPECT_EQ(keys.down('q', true, false, 'a'), std::nullopt);
   EXPECT_EQ(keys.down('g', true), std::nullopt);
   EXPECT_EQ(keys.down('l', true), std::nullopt);
-  EXPECT_EQ(keys.events, (std::vector<std::string>{"guides on", "snap chromatic"})) << "the aids as they would become";
+  EXPECT_EQ(keys.down('e', true), std::nullopt);
+  EXPECT_EQ(keys.events, (std::vector<std::string>{"guides on", "snap chromatic", "axis even:4"}))
+      << "the aids as they would become";
   keys.events.clear();
   keys.down('y', false, false, 'z');  // QWERTZ: the key at Y's place types z
   EXPECT_EQ(keys.events, (std::vector<std::string>{"midi on 68 100"}));

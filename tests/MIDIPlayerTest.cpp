@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <string>
 
 #include "MIDIPlayer.h"
 #include "EngineFixture.h"
@@ -236,6 +239,50 @@ TEST_F(Keys, TheFirstNoteClearsTheTitle) {
   ASSERT_NE(instrument.view->title, 0);
   keys.noteOn(60);
   EXPECT_EQ(instrument.view->title, 0);
+}
+
+// The computer's note keys come here as MIDI notes too: what a key plays
+// is the tuning's pitch, the same on both axes (the axis is the screen's,
+// never the keys').
+TEST_F(Keys, AKeyPlaysItsNoteInTheTuningOnEitherAxis) {
+  auto read = [](const std::string& name) {
+    std::ifstream in(std::string(ZINDLE_SOURCE_DIR) + "/tests/tunings/" + name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  Tuning whiteKeys;
+  std::string error;
+  ASSERT_TRUE(Tuning::parse(read("just-major.scl"), read("white-keys.kbm"), whiteKeys, error)) << error;
+  struct Case {
+    bool tuned;
+    uint8_t note;
+    double hz;  // 0: the key plays nothing
+  };
+  const Case cases[] = {
+      {false, 69, 440},          {false, 48, 130.8127827}, {false, 61, 277.1826310},
+      {true, 69, 440},                                                     // the mapping's reference
+      {true, 64, 264 * 5.0 / 4}, {true, 48, 132},          {true, 61, 0},  // a black key the mapping leaves out
+  };
+  for (bool even : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << (even ? "even" : "linear") << (c.tuned ? " tuned" : "") << " note "
+                                      << int(c.note));
+      PlayingAids aids;
+      aids.axis = {even, 4};
+      if (c.tuned) aids.tuning = whiteKeys;
+      instrument.view->setPlayingAids(aids);
+      markStage();
+      wavout_snd_wavinfo[0].increment = 0;
+      keys.noteOn(c.note);
+      if (c.hz == 0) {
+        EXPECT_EQ(stage(), Decay) << "no voice started";
+        EXPECT_FALSE(keys.isDown());
+        continue;
+      }
+      EXPECT_EQ(stage(), Attack);
+      EXPECT_LT(std::fabs(cents(increment(), incrementOf(12 * std::log2(c.hz / 440)))), 0.1);
+      keys.noteOff(c.note);
+    }
+  }
 }
 
 }  // namespace

@@ -180,7 +180,7 @@ TEST(ScriptTest, ReadsThePlayingAidsAndWritesThemAsWordsThatReadBack) {
   EXPECT_FALSE(c[2].on);
   EXPECT_FALSE(c[3].on);
   EXPECT_EQ(c[4].scale, (MusicalScale{ScaleKind::Blues, 0}));
-  for (const PlayingAids& aids : {PlayingAids{true, true, MusicalScale{ScaleKind::Minor, 6}}, PlayingAids{}}) {
+  for (const PlayingAids& aids : {PlayingAids{true, true, MusicalScale{ScaleKind::Minor, 6}, {}, {}}, PlayingAids{}}) {
     for (const std::string& words : {guidesScriptWords(aids), snapScriptWords(aids)}) {
       ScriptResult back = parseScript("at 1 " + words + "\nend 2");
       ASSERT_TRUE(back.ok()) << words << ": " << back.error;
@@ -191,7 +191,7 @@ TEST(ScriptTest, ReadsThePlayingAidsAndWritesThemAsWordsThatReadBack) {
       }
     }
   }
-  EXPECT_EQ(snapScriptWords({false, true, MusicalScale{ScaleKind::Minor, 6}}), "snap minor:F#");
+  EXPECT_EQ(snapScriptWords({false, true, MusicalScale{ScaleKind::Minor, 6}, {}, {}}), "snap minor:F#");
   ScriptResult commented = parseScript("at 1 snap minor:F# # a sharp, then a comment\nend 2 #\tends\n");
   ASSERT_TRUE(commented.ok()) << commented.error;
   EXPECT_EQ(commented.script.commands.at(0).scale, (MusicalScale{ScaleKind::Minor, 6}));
@@ -247,7 +247,7 @@ TEST(ScriptTest, MessagesCutLongTokensAndEscapeUnprintableBytes) {
   }
   EXPECT_EQ(parseScript("at 1 \x1b[2J\xff\nend 2").error,
             "unknown event '\\x1b[2J\\xff' (down, move, up, cancel, resign, active, memory, terminate, interrupt, key, "
-            "screenshot, midi, guides, snap, voice)");
+            "screenshot, midi, guides, snap, voice, axis, tuning)");
   EXPECT_NE(parseScript(cases[0]).error.find("'" + std::string(40, 'x') + "'..."), std::string::npos);
 }
 

@@ -21,7 +21,7 @@ render() {  # name script [settings]
   (cd "$run" && "$zindle" --headless "$golden/$2.txt" --record "$1.wav" --documents "docs-$1" \
     --resources "$here/../Resources")
 }
-for s in a-notes b-overlay c-life e-guides; do render "$s" "$s"; done
+for s in a-notes b-overlay c-life e-guides f-tunings; do render "$s" "$s"; done
 render d-replay a-notes "$run/docs-b-overlay/data"
 
 (cd "$run" && sha256sum ./*.wav ./*.png ./docs-*/data) >"$run/sums"

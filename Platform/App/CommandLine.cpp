@@ -3,12 +3,14 @@
 #include "CommandLine.h"
 
 #include <getopt.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <string_view>
 #include <vector>
 
 #include "QuotedWord.h"
+#include "RegularFile.h"
 
 #ifndef ZINDLE_VERSION
 #define ZINDLE_VERSION "unknown"
@@ -104,6 +106,31 @@ bool takeSnap(std::string_view value, CommandLine& out, std::string& error) {
   return true;
 }
 
+bool takePitchAxis(std::string_view value, CommandLine& out, std::string& error) {
+  PitchAxisChoice axis;
+  if (!parsePitchAxis(value, axis)) {
+    error = "--pitch-axis takes " + std::string(kPitchAxisForms) + ", not " + quotedWord(value);
+    return false;
+  }
+  out.axis = axis;
+  return true;
+}
+
+// FILE.scl, or FILE.scl,FILE.kbm: split at the last comma before a .kbm name.
+bool takeTuning(std::string_view value, CommandLine& out, std::string& error) {
+  const size_t comma = value.rfind(',');
+  const bool mapped = comma != std::string_view::npos && endsWith(value, ".kbm");
+  const std::string_view scl = mapped ? value.substr(0, comma) : value;
+  if (!endsWith(scl, ".scl") || (mapped && comma + 1 == value.size() - 4)) {
+    error = "--tuning takes a Scala scale file and, after a comma, a keyboard mapping: FILE.scl[,FILE.kbm], not " +
+            quotedWord(value);
+    return false;
+  }
+  out.tuningScl = scl;
+  out.tuningKbm = mapped ? value.substr(comma + 1) : std::string_view();
+  return true;
+}
+
 // One long option: a flag, a word kept as given, or a value checked by
 // `take` (none at all for an option that takes no value).
 enum class Value { None, Required, Optional };
@@ -142,6 +169,8 @@ const Option kOptions[] = {
     {"guides", nullptr, nullptr, takeGuides, Value::None},
     {"no-guides", nullptr, nullptr, takeNoGuides, Value::None},
     {"snap", nullptr, nullptr, takeSnap, Value::Optional},
+    {"pitch-axis", nullptr, nullptr, takePitchAxis},
+    {"tuning", nullptr, nullptr, takeTuning},
 };
 
 int argumentKind(const Option& o) {
@@ -257,7 +286,35 @@ PlayingAids startingAids(const CommandLine& line, PlayingAids kept) {
   if (line.guides) kept.guides = *line.guides;
   if (line.snap) kept.snap = *line.snap;
   if (line.snap == true) kept.scale = line.snapScale;
+  if (line.axis) kept.axis = *line.axis;
+  if (!line.tuningScl.empty()) kept.tuning = line.tuning;
   return kept;
+}
+
+namespace {
+
+bool readTuningFile(const std::string& path, std::string& text, std::string& error) {
+  std::string reason;
+  const int fd = openRegularFile(path, reason);
+  const bool read = fd >= 0 && readAll(fd, kMaxTuningBytes, text, reason);
+  if (fd >= 0) ::close(fd);
+  if (!read) error = "--tuning: cannot read " + quotedWord(path) + ": " + reason;
+  return read;
+}
+
+}  // namespace
+
+bool readTuningFiles(CommandLine& line, std::string& error) {
+  if (line.tuningScl.empty()) return true;
+  std::string scl, kbm, reason;
+  if (!readTuningFile(line.tuningScl, scl, error)) return false;
+  if (!line.tuningKbm.empty() && !readTuningFile(line.tuningKbm, kbm, error)) return false;
+  if (!Tuning::parse(scl, kbm, line.tuning, reason)) {
+    error = "--tuning: " + quotedWord(line.tuningKbm.empty() ? line.tuningScl : line.tuningScl + "," + line.tuningKbm) +
+            ": " + reason;
+    return false;
+  }
+  return true;
 }
 
 std::string usageText() {
@@ -309,6 +366,16 @@ std::string usageText() {
          "                     major, minor, pentatonic, blues; ROOT C to B, with # or b;\n"
          "                     default chromatic:C), or not; the window keeps both\n"
          "                     for its next start, a headless run starts with both off\n"
+         "  --pitch-axis even[:OCTAVES]|linear\n"
+         "                     the screen's pitch axis: linear in frequency (default),\n"
+         "                     or even, the same height for every octave, OCTAVES (1\n"
+         "                     to 10, default 4) below the linear axis's top pitch;\n"
+         "                     the window keeps it, Ctrl+E switches\n"
+         "  --tuning FILE.scl[,FILE.kbm]\n"
+         "                     play a Scala scale, mapped to the keys by FILE.kbm\n"
+         "                     (default: key 60 is degree 0 at C4 = 261.63 Hz, each\n"
+         "                     key a degree up): the guides, snapping, the note keys\n"
+         "                     and MIDI use its notes; a take carries its text\n"
          "  --list-devices     print the SDL sound outputs for --device (with --audio\n"
          "                     jack, the JACK playback ports) and exit\n"
          "  --device NAME      play through the SDL output NAME (default: the system's)\n"
@@ -331,7 +398,8 @@ std::string usageText() {
          "\n"
          "Keys: A S D F G H J K play C to C an octave up, W E T Y U the sharps between\n"
          "(by their place on the keyboard), Z and X shift an octave down and up (C1 to\n"
-         "C7, from C4); Ctrl+G shows or hides the guides, Ctrl+L snaps or not; ] and [\n"
+         "C7, from C4); Ctrl+G shows or hides the guides, Ctrl+L snaps or not, Ctrl+E\n"
+         "switches the pitch axis between linear and even; ] and [\n"
          "(Page Down, Page Up) step through the voices, Ctrl+S keeps the voice as\n"
          "'voice N'; Escape closes the settings, F11 toggles fullscreen, Ctrl+Q quits.\n"
          "The window's size is kept for the next start (unless --scale is given).\n"
@@ -353,6 +421,8 @@ std::string usageText() {
          "  at T midi cc NUMBER VALUE                      (0-127 each)\n"
          "  at T guides on | at T guides off\n"
          "  at T snap SCALE[:ROOT] | at T snap off         (as --snap)\n"
+         "  at T axis linear | at T axis even[:OCTAVES]    (as --pitch-axis)\n"
+         "  at T tuning SCL [KBM] | at T tuning off        (the files' bytes in hex)\n"
          "  latency low | latency normal  (before the first 'at': the queue it plays\n"
          "                              with, as --latency; without it, normal)\n"
          "  end T [FRAMES]             (FRAMES: the recording's length, as a take writes;\n"

@@ -5,7 +5,8 @@
 // Implements: --scale N, --resources DIR, --documents DIR, --record FILE.wav,
 // --headless SCRIPT, --shots DIR, --midi-api alsa|jack, --midi-port TEXT, --no-midi,
 // --default-settings, --voice NAME, --list-voices, --guides / --no-guides,
-// --snap [SCALE[:ROOT]] / --snap off, the sound device's --audio sdl|jack,
+// --snap [SCALE[:ROOT]] / --snap off, --pitch-axis even[:OCTAVES]|linear,
+// --tuning FILE.scl[,FILE.kbm] (read by readTuningFiles), the sound device's --audio sdl|jack,
 // --list-devices, --device NAME and --buffer FRAMES (SDL's) and --no-connect (JACK's),
 // the queue's --latency low|normal, --verbose (a window run's dropouts told at its end),
 // --version and --help (-h), the usual GNU forms through
@@ -46,7 +47,11 @@ struct CommandLine {
   // headless run: off). The last of --guides and --no-guides counts.
   std::optional<bool> guides;
   std::optional<bool> snap;
-  MusicalScale snapScale;  // with snap on; --snap off keeps the scale kept
+  MusicalScale snapScale;               // with snap on; --snap off keeps the scale kept
+  std::optional<PitchAxisChoice> axis;  // unset: as the window last had it (a headless run: linear)
+  std::string tuningScl;                // --tuning's scale file; empty: equal temperament
+  std::string tuningKbm;                // and its keyboard mapping; empty: the default one
+  Tuning tuning;                        // what readTuningFiles read from them
   bool listDevices = false;
   bool verbose = false;  // a window run tells at its end what it could not play in time
   bool help = false;
@@ -57,6 +62,10 @@ constexpr int kMaxScale = 16;
 
 // false with a one-line `error` (no program name, no newline) on bad input.
 bool parseCommandLine(int argc, const char* const argv[], CommandLine& out, std::string& error);
+
+// Reads and checks --tuning's files into `line.tuning`; false with a
+// one-line `error` naming the file.
+bool readTuningFiles(CommandLine& line, std::string& error);
 
 std::string usageText();    // what --help prints
 std::string versionText();  // what --version prints

@@ -109,7 +109,9 @@ void HeadlessRunner::deliver(const Script& script, const ScriptCommand& c) {
       act(midiScriptWords(c.midi), [&] { return application_.didReceiveMIDI(c.midi), true; });
       break;
     case ScriptAction::Guides:
-    case ScriptAction::Snap: changeAids(c); break;
+    case ScriptAction::Snap:
+    case ScriptAction::Axis:
+    case ScriptAction::Tuning: changeAids(script, c); break;
     case ScriptAction::Voice:
       act(voiceScriptWords(script.voice(c)), [&] { return application_.loadVoice(script.voice(c)), true; });
       break;
@@ -117,15 +119,28 @@ void HeadlessRunner::deliver(const Script& script, const ScriptCommand& c) {
 }
 
 // Snapping turned off keeps its scale for the guides and for the next time.
-void HeadlessRunner::changeAids(const ScriptCommand& c) {
+void HeadlessRunner::changeAids(const Script& script, const ScriptCommand& c) {
   PlayingAids next = application_.playingAids();
-  if (c.action == ScriptAction::Guides) {
-    next.guides = c.on;
-  } else {
-    next.snap = c.on;
-    if (c.on) next.scale = c.scale;
+  std::string words;
+  switch (c.action) {
+    case ScriptAction::Guides:
+      next.guides = c.on;
+      words = guidesScriptWords(next);
+      break;
+    case ScriptAction::Snap:
+      next.snap = c.on;
+      if (c.on) next.scale = c.scale;
+      words = snapScriptWords(next);
+      break;
+    case ScriptAction::Axis:
+      next.axis = c.axis();
+      words = axisScriptWords(next);
+      break;
+    default:
+      next.tuning = c.on ? script.tuning(c) : Tuning{};
+      words = tuningScriptWords(next);
+      break;
   }
-  const std::string words = c.action == ScriptAction::Guides ? guidesScriptWords(next) : snapScriptWords(next);
   act(words, [&] { return application_.didChangePlayingAids(next), true; });
 }
 

@@ -94,7 +94,7 @@ class HeadlessRunner {
   bool mayBeSeen(double fireDate, double period) const;
   bool screenshotAhead() const;
   void act(const std::string& event, const std::function<bool()>& apply);
-  void changeAids(const ScriptCommand& command);
+  void changeAids(const Script& script, const ScriptCommand& command);
   void lookAhead(const Script& script);
   void screenshot(const std::string& file, int line);
   void record(const int16_t* frames, size_t count);

@@ -43,6 +43,7 @@ constexpr KeyBinding kKeys[] = {
     {false, 'q', KeyModifiers::Control, KeyAction::Quit},
     {false, 'g', KeyModifiers::Control, KeyAction::ToggleGuides},
     {false, 'l', KeyModifiers::Control, KeyAction::ToggleSnap},
+    {false, 'e', KeyModifiers::Control, KeyAction::TogglePitchAxis},
     {false, ']', KeyModifiers::None, KeyAction::NextVoice},
     {true, kPageDownUsage, KeyModifiers::None, KeyAction::NextVoice},
     {false, '[', KeyModifiers::None, KeyAction::PreviousVoice},
@@ -119,6 +120,10 @@ std::optional<KeyAction> KeyboardPlayer::keyDown(UIApplication& application, uin
     case KeyAction::ToggleSnap:
       aids.snap = !aids.snap;
       changeAids(snapScriptWords(aids));
+      break;
+    case KeyAction::TogglePitchAxis:
+      aids.axis.even = !aids.axis.even;
+      changeAids(axisScriptWords(aids));
       break;
     case KeyAction::NextVoice: stepVoice(application, 1); break;
     case KeyAction::PreviousVoice: stepVoice(application, -1); break;

@@ -10,7 +10,8 @@
 // C7, from C4). A note key pressed with Ctrl or Alt plays nothing. The
 // commands go by the character the key types (Ctrl+Q quits whatever the
 // layout; ] and [ step to the next and the previous voice, Ctrl+S keeps the
-// voice), Escape, F11, Page Down and Page Up (the voice steps again) by their
+// voice, Ctrl+G, Ctrl+L and Ctrl+E switch the guides, snapping and the pitch
+// axis), Escape, F11, Page Down and Page Up (the voice steps again) by their
 // place. A key held down keeps the note it started, whatever the octave does
 // meanwhile.
 // KeyboardPlayer plays the application by the table: notes as MIDI notes
@@ -40,6 +41,7 @@ enum class KeyAction {
   Quit,
   ToggleGuides,
   ToggleSnap,
+  TogglePitchAxis,  // linear or even, keeping the octaves last chosen
   NextVoice,
   PreviousVoice,
   KeepVoice,

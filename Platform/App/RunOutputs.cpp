@@ -62,6 +62,8 @@ std::string protectedFileAt(const std::string& target, const KeptFiles& kept) {
   if (!kept.source.empty() && sameFile(target, kept.source))
     return "the settings file " + kept.source + " it starts from";
   if (!kept.script.empty() && sameFile(target, kept.script)) return "the script " + kept.script + " it plays";
+  for (const std::string& tuning : {kept.tuningScl, kept.tuningKbm})
+    if (!tuning.empty() && sameFile(target, tuning)) return "the tuning file " + tuning + " it plays in";
   std::error_code ignored;
   for (const auto& entry : std::filesystem::directory_iterator(homeDirectory() + "/Zindle.app", ignored))
     if (sameFile(target, entry.path())) return "the instrument's own " + entry.path().string();

@@ -26,9 +26,10 @@ class TakeRecorder;
 // What the run reads that its outputs must never replace, named as they
 // were before a scratch folder stood in for the settings.
 struct KeptFiles {
-  std::string settings;  // the user's own (or --documents'), empty with no home
-  std::string source;    // --settings FILE, if given
-  std::string script;    // the script a headless run plays; empty: none, or standard input
+  std::string settings;              // the user's own (or --documents'), empty with no home
+  std::string source;                // --settings FILE, if given
+  std::string script;                // the script a headless run plays; empty: none, or standard input
+  std::string tuningScl, tuningKbm;  // --tuning's files; empty: none
 };
 
 // What writing `target` would replace that the instrument or the user

@@ -138,6 +138,25 @@ bool staysInside(std::string_view name) {
   }
 }
 
+int nibble(char h) { return h <= '9' ? h - '0' : (h | 0x20) - 'a' + 10; }
+
+bool fromHex(std::string_view hex, std::string& bytes) {
+  if (hex.size() % 2 != 0 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos) return false;
+  bytes.resize(hex.size() / 2);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char(nibble(hex[2 * i]) << 4 | nibble(hex[2 * i + 1]));
+  return true;
+}
+
+std::string toHex(std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned char b : bytes) {
+    hex += kHex[b >> 4];
+    hex += kHex[b & 15];
+  }
+  return hex;
+}
+
 struct Parser {
   ScriptResult result;
   int64_t lastNs = 0;
@@ -227,7 +246,6 @@ struct Parser {
 
   // at T voice HEX: exactly two hex digits a byte, either case.
   bool voice(int line, ScriptCommand& c, const std::vector<std::string_view>& w) {
-    auto nibble = [](char h) { return h <= '9' ? h - '0' : (h | 0x20) - 'a' + 10; };
     const bool good = w.size() == 4 && w[3].size() == 2 * kSettingsBytes &&
                       w[3].find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
     if (!good)
@@ -238,6 +256,35 @@ struct Parser {
     std::vector<unsigned char>& bytes = result.script.voices.emplace_back(kSettingsBytes);
     for (size_t i = 0; i < kSettingsBytes; ++i)
       bytes[i] = (unsigned char)(nibble(w[3][2 * i]) << 4 | nibble(w[3][2 * i + 1]));
+    return true;
+  }
+
+  // at T axis linear | axis even[:OCTAVES]
+  bool axis(int line, ScriptCommand& c, const std::vector<std::string_view>& w) {
+    c.action = ScriptAction::Axis;
+    PitchAxisChoice axis;
+    if (w.size() != 4 || !parsePitchAxis(w[3], axis))
+      return fail(line, "'axis' takes " + std::string(kPitchAxisForms) + ": at T axis even:4");
+    c.on = axis.even;
+    c.item = uint32_t(axis.octaves);
+    return true;
+  }
+
+  // at T tuning SCL [KBM] | tuning off: the files' bytes, two hex digits each.
+  bool tuning(int line, ScriptCommand& c, const std::vector<std::string_view>& w) {
+    c.action = ScriptAction::Tuning;
+    c.on = !(w.size() == 4 && w[3] == "off");
+    if (!c.on) return true;
+    std::string files[2];
+    const char* kForm = "'tuning' takes 'off' or the scale file's bytes in hex, and the mapping file's after a space";
+    if (w.size() != 4 && w.size() != 5) return fail(line, kForm);
+    for (size_t i = 3; i < w.size(); ++i)
+      if (!fromHex(w[i], files[i - 3])) return fail(line, kForm);
+    Tuning t;
+    std::string error;
+    if (!Tuning::parse(files[0], files[1], t, error)) return fail(line, "'tuning': " + error);
+    c.item = uint32_t(result.script.tunings.size());
+    result.script.tunings.push_back(std::move(t));
     return true;
   }
 
@@ -304,10 +351,14 @@ struct Parser {
       good = snap(line, c, w);
     } else if (verb == "voice") {
       good = voice(line, c, w);
+    } else if (verb == "axis") {
+      good = axis(line, c, w);
+    } else if (verb == "tuning") {
+      good = tuning(line, c, w);
     } else {
       return fail(line, "unknown event " + quotedWord(verb) +
                             " (down, move, up, cancel, resign, active, memory, terminate, interrupt, key, screenshot,"
-                            " midi, guides, snap, voice)");
+                            " midi, guides, snap, voice, axis, tuning)");
     }
     if (good) result.script.commands.push_back(std::move(c));
     return good;
@@ -423,12 +474,14 @@ std::string snapScriptWords(const PlayingAids& aids) {
   return aids.snap ? "snap " + scaleWords(aids.scale) : "snap off";
 }
 
+std::string axisScriptWords(const PlayingAids& aids) { return "axis " + pitchAxisWords(aids.axis); }
+
+std::string tuningScriptWords(const PlayingAids& aids) {
+  const Tuning& t = aids.tuning;
+  if (t.isEqualTemperament()) return "tuning off";
+  return "tuning " + toHex(t.sclText()) + (t.kbmText().empty() ? "" : " " + toHex(t.kbmText()));
+}
+
 std::string voiceScriptWords(const std::vector<unsigned char>& bytes) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string words = "voice ";
-  for (unsigned char b : bytes) {
-    words += kHex[b >> 4];
-    words += kHex[b & 15];
-  }
-  return words;
+  return "voice " + toHex(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }

@@ -28,6 +28,10 @@
 //   at T snap SCALE[:ROOT] | snap off       touches pulled to a scale's notes
 //                                          (see MusicalScale.h); off keeps
 //                                          the scale for the guides
+//   at T axis linear | axis even[:OCTAVES]  the screen's pitch axis (as --pitch-axis)
+//   at T tuning SCL [KBM] | tuning off     a Scala scale (and keyboard mapping): the
+//                                          files' bytes in hex, either case; off:
+//                                          equal temperament
 //   latency low | latency normal           the audio queue played with: its short
 //                                          buffers or its normal ones (--latency),
 //                                          once, before the first `at`; without
@@ -64,6 +68,8 @@ enum class ScriptAction : uint8_t {
   Guides,
   Snap,
   Voice,
+  Axis,
+  Tuning,
 };
 
 // Small, since a script holds one for every 12 bytes or so of its text
@@ -72,18 +78,23 @@ struct ScriptCommand {
   int64_t timeNs = 0;  // virtual time in nanoseconds: exact for six decimals of a millisecond
   float x = 0;         // Down, Move, Up
   float y = 0;
-  int32_t line = 0;   // where it was written, for messages
-  uint32_t item = 0;  // Screenshot: its index in Script::shots; Voice: in Script::voices
-  MIDIMessage midi;   // Midi
+  int32_t line = 0;  // where it was written, for messages
+  // Screenshot: its index in Script::shots; Voice: in Script::voices; Tuning:
+  // in Script::tunings; Axis: the octaves of an even one.
+  uint32_t item = 0;
+  MIDIMessage midi;  // Midi
   ScriptAction action = ScriptAction::Down;
-  bool on = false;     // Guides, Snap
+  bool on = false;     // Guides, Snap, Tuning; Axis: even
   MusicalScale scale;  // Snap, when on
+
+  PitchAxisChoice axis() const { return on ? PitchAxisChoice{true, int(item)} : PitchAxisChoice{}; }
 };
 
 struct Script {
   std::vector<ScriptCommand> commands;             // in time order, as written
   std::vector<std::string> shots;                  // the screenshots' file names
   std::vector<std::vector<unsigned char>> voices;  // the voices' bytes, a settings file's each
+  std::vector<Tuning> tunings;                     // the tunings read
   bool lowLatency = false;                         // `latency low`
   int64_t endNs = 0;
   // The frames the recording holds at the end (a take's live recording had
@@ -97,6 +108,7 @@ struct Script {
 
   const std::string& file(const ScriptCommand& c) const { return shots[c.item]; }
   const std::vector<unsigned char>& voice(const ScriptCommand& c) const { return voices[c.item]; }
+  const Tuning& tuning(const ScriptCommand& c) const { return tunings[c.item]; }
 };
 
 struct ScriptResult {
@@ -131,6 +143,9 @@ std::string midiScriptWords(const MIDIMessage& message);
 // ("guides on", "snap major:D", "snap off").
 std::string guidesScriptWords(const PlayingAids& aids);
 std::string snapScriptWords(const PlayingAids& aids);
+// "axis even:4", "axis linear"; "tuning HEX [HEX]", "tuning off".
+std::string axisScriptWords(const PlayingAids& aids);
+std::string tuningScriptWords(const PlayingAids& aids);
 // A voice's bytes as the words after "at T" that read back to them ("voice
 // 00000000...", lower-case hex).
 std::string voiceScriptWords(const std::vector<unsigned char>& bytes);

@@ -83,7 +83,9 @@ bool TakeRecorder::keepStartingSettings(const std::string& settingsFile, std::st
   return true;
 }
 
-// A headless run starts with both aids off and the chromatic scale. A scale
+// A headless run starts with both aids off, the chromatic scale, the linear
+// axis and equal temperament; a tuning goes in whole, so that the take
+// replays where its files are not. A scale
 // kept while snapping is off is set by snapping to it and off again.
 void TakeRecorder::keepStartingAids(const PlayingAids& aids) {
   if (fd_ < 0) return;
@@ -92,6 +94,8 @@ void TakeRecorder::keepStartingAids(const PlayingAids& aids) {
     write("at 0 snap " + scaleWords(aids.scale), false);
     if (!aids.snap) write("at 0 snap off", false);
   }
+  if (aids.axis.even) write("at 0 " + axisScriptWords(aids), false);
+  if (!aids.tuning.isEqualTemperament()) write("at 0 " + tuningScriptWords(aids), false);
 }
 
 // The run loop's clock: real in a window, virtual in a headless run.

@@ -366,9 +366,14 @@ int UIApplicationMain(int argc, char* argv[], const char*, const char*, const UI
   if (line.help) return printOrFail(usageText());
   if (line.version) return printOrFail(versionText());
   if (line.listDevices) return listSoundOutputs(line);
+  if (!readTuningFiles(line, error)) {
+    say(error);
+    return kExitBadInput;
+  }
   RunOutputs outputs;
   if (int status = chooseFolders(line, outputs)) return status;
-  const KeptFiles kept{settingsFilePath(), line.settings, line.headless == "-" ? "" : line.headless};
+  const KeptFiles kept{settingsFilePath(), line.settings, line.headless == "-" ? "" : line.headless, line.tuningScl,
+                       line.tuningKbm};
   bool listed = false;
   if (int status = lookAtVoices(line, mainInterface, listed); status || listed) return status;
   ScratchSettings scratch;

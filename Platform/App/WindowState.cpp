@@ -63,6 +63,8 @@ PlayingAids readPlayingAids() {
     const std::string n = name, v = value;
     if (n == "scale") {
       good = parseMusicalScale(v, aids.scale);
+    } else if (n == "axis") {
+      good = parsePitchAxis(v, aids.axis);
     } else if (v == "on" || v == "off") {
       if (n == "guides") aids.guides = v == "on";
       if (n == "snap") aids.snap = v == "on";
@@ -77,5 +79,6 @@ PlayingAids readPlayingAids() {
 
 void writePlayingAids(const PlayingAids& aids) {
   writeState(playingFile(), std::string("guides ") + onOff(aids.guides) + "\nsnap " + onOff(aids.snap) + "\nscale " +
-                                scaleWords(aids.scale) + "\n");
+                                scaleWords(aids.scale) + "\n" +
+                                (aids.axis.even ? "axis " + pitchAxisWords(aids.axis) + "\n" : ""));
 }

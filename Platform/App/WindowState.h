@@ -3,8 +3,10 @@
 // What the window run keeps from one start to the next: the window's size,
 // one line "WIDTH HEIGHT" in the file "window" of the state directory, and
 // the playing aids, three lines "guides on|off", "snap on|off" and "scale
-// SCALE" in the file "playing" beside it. State, not the voice: the settings
-// file does not hold them, and a headless run never reads them.
+// SCALE" in the file "playing" beside it, and "axis even:N" for an even
+// axis. State, not the voice: the settings file does not hold them, and a
+// headless run never reads them. A tuning is not kept: its files are the
+// player's, given again with --tuning.
 #pragma once
 
 #include "MusicalScale.h"

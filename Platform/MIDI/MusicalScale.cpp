@@ -91,6 +91,30 @@ std::string scaleTitle(const MusicalScale& scale) {
   return std::string(kNames[scale.root]) + " " + formOf(scale.kind).name;
 }
 
+bool parsePitchAxis(std::string_view text, PitchAxisChoice& axis) {
+  if (text == "linear") {
+    axis = PitchAxisChoice{};
+    return true;
+  }
+  constexpr std::string_view kEven = "even";
+  if (text.substr(0, kEven.size()) != kEven) return false;
+  std::string_view rest = text.substr(kEven.size());
+  PitchAxisChoice out{true, PitchAxisChoice::kDefaultOctaves};
+  if (!rest.empty()) {
+    // One digit, or 10.
+    const bool one = rest.size() == 2 && rest[1] >= '1' && rest[1] <= '9';
+    const bool ten = rest == ":10";
+    if (rest[0] != ':' || !(one || ten)) return false;
+    out.octaves = ten ? PitchAxisChoice::kMostOctaves : rest[1] - '0';
+  }
+  axis = out;
+  return true;
+}
+
+std::string pitchAxisWords(const PitchAxisChoice& axis) {
+  return axis.even ? "even:" + std::to_string(axis.octaves) : "linear";
+}
+
 std::string noteName(int note) {
   const int octave = note / kSemitones - 1;  // note 0 lies in octave -1
   return kNames[size_t(note % kSemitones)] + std::to_string(octave);

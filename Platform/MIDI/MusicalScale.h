@@ -8,13 +8,16 @@
 // major pentatonic, blues), written "major:D", "minor:F#", "blues:Bb" (the
 // root C to B with # or the sharp sign, b or the flat sign; C when left out);
 // note names as a player reads them ("C4", "F♯3", "B♭2", "C-1"), black keys
-// spelt the way they are most often written.
-// Leaves out: modes, microtones, spelling a note by its key.
+// spelt the way they are most often written; the pitch axis, linear or even
+// ("even:4"). Microtones come from a Tuning (Tuning.h).
+// Leaves out: modes, spelling a note by its key.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "Tuning.h"
 
 enum class ScaleKind : uint8_t { Chromatic, Major, Minor, Pentatonic, Blues };
 
@@ -26,12 +29,28 @@ struct MusicalScale {
   bool operator==(const MusicalScale&) const = default;
 };
 
+// The screen's pitch axis: linear in frequency, or even, the same height
+// for every octave, spanning `octaves` octaves below the linear axis's top
+// pitch.
+struct PitchAxisChoice {
+  static constexpr int kDefaultOctaves = 4;
+  static constexpr int kMostOctaves = 10;
+  bool even = false;
+  int octaves = kDefaultOctaves;  // with `even`
+
+  bool operator==(const PitchAxisChoice&) const = default;
+};
+
 // What the player has turned on. The scale is the one last chosen: the guides
-// show it, and snapping uses it while on.
+// show it, and snapping uses it while on. The tuning sets the notes the
+// guides, snapping and the keys use; of the scale, only a tuning of twelve
+// degrees keeps anything.
 struct PlayingAids {
   bool guides = false;
   bool snap = false;
   MusicalScale scale;
+  PitchAxisChoice axis;
+  Tuning tuning;
 
   bool operator==(const PlayingAids&) const = default;
 };
@@ -45,6 +64,13 @@ std::string scaleTitle(const MusicalScale& scale);
 // What a refused scale is told, after its own words.
 constexpr const char* kScaleForms =
     "chromatic, major, minor, pentatonic or blues, with an optional root after a colon (major:D, minor:F#)";
+
+// "linear", "even" (kDefaultOctaves) or "even:N", N from 1 to kMostOctaves;
+// false for anything else.
+bool parsePitchAxis(std::string_view text, PitchAxisChoice& axis);
+// The words that parse back to `axis` ("linear", "even:4").
+std::string pitchAxisWords(const PitchAxisChoice& axis);
+constexpr const char* kPitchAxisForms = "linear, even or even:OCTAVES (1 to 10 octaves; even alone: 4)";
 
 // "C4", "F♯3", "B♭2"; note 0 is "C-1". UTF-8.
 std::string noteName(int note);
