@@ -14,7 +14,6 @@ namespace {
 
 constexpr int kA4 = 69;
 constexpr double kBendSemitones = 2;  // the wheel's span each way
-constexpr float kControllerTop = 127;
 
 double incrementOf(uint8_t note, uint16_t bend) {
   const double bent = double(int(bend) - kMIDIBendCentre) * kBendSemitones / kMIDIBendCentre;
@@ -39,6 +38,7 @@ void MIDIPlayer::noteOn(uint8_t note) {
   if (count_ == 0) {
     if (window_ && !window_->holdOffscreenFinger()) return;  // a touch plays: this key is ignored
     held_[count_++] = note;
+    view_.setKeyNote(note);
     view_.fingerDown(locationOf(note));
     return;
   }
@@ -49,6 +49,7 @@ void MIDIPlayer::noteOn(uint8_t note) {
   } else {
     held_[count_++] = note;
   }
+  view_.setKeyNote(note);
   view_.fingerMoved(locationOf(note));
 }
 
@@ -62,6 +63,7 @@ void MIDIPlayer::noteOff(uint8_t note) {
   if (count_ == 0) {
     liftAll();
   } else if (sounding) {
+    view_.setKeyNote(held_[count_ - 1]);
     view_.fingerMoved(locationOf(held_[count_ - 1]));
   }
 }
@@ -78,7 +80,7 @@ void MIDIPlayer::controlChange(uint8_t number, uint8_t value) {
   }
   if (number != kMIDIBrightness) return;
   // 0-127 across the whole width, so that 127 opens the filter fully.
-  x_ = float(std::min(value, uint8_t(kControllerTop))) * float(UIScreen::kWidth) / kControllerTop;
+  x_ = float(std::min(value, kMIDIDataTop)) * float(UIScreen::kWidth) / float(kMIDIDataTop);
   if (isDown()) view_.fingerMoved(locationOf(held_[count_ - 1]));
 }
 

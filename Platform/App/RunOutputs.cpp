@@ -11,6 +11,7 @@
 #include "ApplicationRun.h"
 #include "AudioRecorder.h"
 #include "Folders.h"
+#include "MIDIFile.h"
 #include "Take.h"
 
 namespace {
@@ -38,6 +39,7 @@ std::vector<Output> outputsOf(const CommandLine& line) {
     outputs.push_back({"--record-script", line.recordScript});
     outputs.push_back({"--record-script", line.recordScript + ".data"});
   }
+  if (!line.recordMidi.empty()) outputs.push_back({"--record-midi", line.recordMidi});
   return outputs;
 }
 
@@ -97,6 +99,11 @@ int RunOutputs::open(const CommandLine& line, const KeptFiles& kept) {
     say("cannot record to " + record_ + ": " + reason);
     return kExitBadInput;
   }
+  midi_ = line.recordMidi;
+  if (!midi_.empty() && !midiFile_.open(midi_, true, reason)) {
+    say("cannot write the MIDI file " + midi_ + ": " + reason);
+    return kExitBadInput;
+  }
   take_ = line.recordScript;
   if (take_.empty()) return 0;
   if (!takeFile_.open(take_, true, reason)) {
@@ -112,13 +119,20 @@ int RunOutputs::open(const CommandLine& line, const KeptFiles& kept) {
 }
 
 // A file made that takes not even its header (a full disk) is a failure.
-int RunOutputs::begin(AudioRecorder& recorder, TakeRecorder& take) {
+int RunOutputs::begin(AudioRecorder& recorder, TakeRecorder& take, MIDIFileRecorder& midi) {
   folders_.paths.clear();
   std::string reason;
   if (recording_.isOpen()) {
     const int fd = recording_.begin(reason);
     if (fd < 0 || !recorder.open(fd, record_)) {
       say(fd < 0 ? "cannot record to " + record_ + ": " + reason : recorder.error());
+      return kExitFailed;
+    }
+  }
+  if (midiFile_.isOpen()) {
+    const int fd = midiFile_.begin(reason);
+    if (fd < 0 || !midi.open(fd, midi_)) {
+      say(fd < 0 ? "cannot write the MIDI file " + midi_ + ": " + reason : midi.error());
       return kExitFailed;
     }
   }
