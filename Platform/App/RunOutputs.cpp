@@ -16,6 +16,20 @@
 
 namespace {
 
+// Where a path leads, through the links at its end too when what they name
+// does not exist yet (weakly_canonical leaves a dangling link as it is).
+std::filesystem::path leadsTo(const std::string& path, std::error_code& error) {
+  namespace fs = std::filesystem;
+  constexpr int kMostLinks = 40;  // the system's own limit on a path's links
+  fs::path at = path;
+  for (int i = 0; i < kMostLinks && fs::is_symlink(at, error); ++i) {
+    const fs::path target = fs::read_symlink(at, error);
+    if (error) break;
+    at = target.is_absolute() ? target : at.parent_path() / target;
+  }
+  return fs::weakly_canonical(at, error);
+}
+
 // The one file, by device and inode, whatever path or link leads to it; or
 // for one that does not exist yet (reached through a dangling link) the
 // same canonical path.
@@ -23,8 +37,7 @@ bool sameFile(const std::string& a, const std::string& b) {
   struct stat sa, sb;
   if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
   std::error_code ea, eb;
-  const std::filesystem::path ca = std::filesystem::weakly_canonical(a, ea),
-                              cb = std::filesystem::weakly_canonical(b, eb);
+  const std::filesystem::path ca = leadsTo(a, ea), cb = leadsTo(b, eb);
   return !ea && !eb && ca == cb;
 }
 
