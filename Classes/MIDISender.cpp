@@ -147,7 +147,7 @@ void sendPlayedMIDI(MIDIOutStream* to) {
   sounding = -1;
   lastMember = 0;
   std::fill(std::begin(channels), std::end(channels), Channel{});
-  if (stream) renderListener = afterRender;
+  if (stream) renderListener.publish(afterRender);
 }
 
 void startPlayedNote(int key) {

@@ -46,7 +46,7 @@ Shared<int32_t> alien;
 WavInfo* sampleData[kVoices];
 WavInfo wavout_snd_wavinfo[kVoices];
 Shared<int32_t> scope[kScopeSize];
-void (*renderListener)(uint32_t frames) = nullptr;
+Shared<RenderListener> renderListener;
 QueueControl aqc;
 
 float sampleAmp[kVoices];
@@ -325,7 +325,7 @@ void AQBufferCallback(void* userData, AudioQueueRef queue, AudioQueueBufferRef b
     delayInput = nextIn > last ? 0 : nextIn;
   }
 
-  if (renderListener) renderListener(n);
+  if (RenderListener listener = renderListener.acquire()) listener(n);
   AudioQueueEnqueueBuffer(queue, buffer, 0, nullptr);
 }
 

@@ -58,8 +58,9 @@ class Sender : public ::testing::Test {
   }
   // One buffer's render, as the engine tells of it.
   void render() {
-    ASSERT_NE(renderListener, nullptr);
-    renderListener(kFramesPerBuffer);
+    const RenderListener listener = renderListener;
+    ASSERT_NE(listener, nullptr);
+    listener(kFramesPerBuffer);
     frame += kFramesPerBuffer;
   }
   std::vector<Sent> taken() {

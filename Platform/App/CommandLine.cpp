@@ -43,22 +43,24 @@ bool takeBuffer(std::string_view value, CommandLine& out, std::string& error) {
   return true;
 }
 
-bool takeRecording(std::string_view value, CommandLine& out, std::string& error) {
-  if (!endsWith(value, ".wav") && !endsWith(value, ".WAV")) {
-    error = "--record writes a WAV file: give it a name ending in .wav, not " + quotedWord(value);
+// A file of a kind its name's ending says (in lower or upper case).
+bool takeFileOfKind(const char* option, const char* kind, std::string_view lower, std::string_view upper,
+                    std::string_view value, std::string& into, std::string& error) {
+  if (!endsWith(value, lower) && !endsWith(value, upper)) {
+    error = std::string(option) + " writes " + kind + ": give it a name ending in " + std::string(lower) + ", not " +
+            quotedWord(value);
     return false;
   }
-  out.record = value;
+  into = value;
   return true;
 }
 
+bool takeRecording(std::string_view value, CommandLine& out, std::string& error) {
+  return takeFileOfKind("--record", "a WAV file", ".wav", ".WAV", value, out.record, error);
+}
+
 bool takeMidiRecording(std::string_view value, CommandLine& out, std::string& error) {
-  if (!endsWith(value, ".mid") && !endsWith(value, ".MID")) {
-    error = "--record-midi writes a Standard MIDI File: give it a name ending in .mid, not " + quotedWord(value);
-    return false;
-  }
-  out.recordMidi = value;
-  return true;
+  return takeFileOfKind("--record-midi", "a Standard MIDI File", ".mid", ".MID", value, out.recordMidi, error);
 }
 
 // A word out of two: --midi-api alsa|jack, --audio sdl|jack.

@@ -78,7 +78,7 @@ class JackClient {
   uint64_t xruns() const { return xruns_.load(std::memory_order_relaxed); }
 
  private:
-  static constexpr int kMaxParts = 4;  // the sound, MIDI in, and room for two more
+  static constexpr int kMaxParts = 4;  // the sound, MIDI in and out, and room for one more
   static int process(uint32_t frames, void* self);
   static void shutdown(void* self);
   static int xrun(void* self);

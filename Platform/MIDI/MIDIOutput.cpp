@@ -61,8 +61,7 @@ std::string MIDIOutput::systemNames() const {
 }
 
 bool MIDIOutput::open(MIDIOutStream& stream, std::string& message) {
-  mode_ = stream.mode;
-  configurationSize_ = configurationMessages(mode_, 0, configuration_);
+  configurationSize_ = configurationMessages(stream.mode, 0, configuration_);
   std::string alsaWhy, jackWhy;
   if (alsaSequencerAnswers() && openAlsa(alsaWhy)) stream.add(alsaQueue_, &MIDIOutput::wakeSender, this);
   if (jack_.join(*this, jackWhy)) {

@@ -91,7 +91,6 @@ class MIDIOutput : private JackPart {
   bool writeJack(void* buffer, const TimedMIDI& message);
 
   JackClient& jack_;
-  MIDIOutMode mode_ = MIDIOutMode::MPE;
   std::unique_ptr<RtMidiOut> alsa_;
   MIDIOutQueue alsaQueue_;
   sem_t wakeUp_;
