@@ -10,6 +10,7 @@
 #include "UITouch.h"
 #include "ExactMath.h"
 #include "FrameDraws.h"
+#include "MIDISender.h"
 #include "NoteGuides.h"
 #include "NoteLetters.h"
 #include "PitchAxis.h"
@@ -230,10 +231,6 @@ static CGPoint touchLocation(UIEvent* event, const UIView* view) {
   return touch ? touch->locationInView(view) : CGPoint{};
 }
 
-// Points across for a filter coefficient of 1: wider than the screen, so
-// its right edge opens the filter to 0.8 and never to where it is unstable.
-constexpr float kCutoffWidth = 400.0f;
-
 static void setPitchAndCutoff(CGPoint location) {
   const float increment = pitchIncrementAt(location.y);
   for (int v = 0; v < kVoices; ++v) wavout_snd_wavinfo[v].increment = increment;
@@ -264,6 +261,7 @@ void EAGLView::touchesBegan(const NSSet&, UIEvent* event) {
     changeSettings();
     return;
   }
+  setKeyNote(-1);
   fingerDown(played(location));
 }
 
@@ -276,11 +274,18 @@ void EAGLView::fingerDown(CGPoint location) {
   if (currentView != 0) return;
   setPitchAndCutoff(location);
   for (int32_t v = 0; v < kVoices; ++v) wavPlay(v);
+  startNote();
 }
 
 void EAGLView::fingerMoved(CGPoint location) {
   if (currentView != 0) return;
   setPitchAndCutoff(location);
+  if (keyNote != noteKey) startNote();
+}
+
+void EAGLView::startNote() {
+  noteKey = keyNote;
+  startPlayedNote(noteKey);
 }
 
 void EAGLView::fingerUp() { releaseVoices(); }

@@ -22,6 +22,10 @@
 
 class PropertiesView;
 
+// Points across for a filter coefficient of 1: wider than the screen, so
+// its right edge opens the filter to 0.8 and never to where it is unstable.
+constexpr float kCutoffWidth = 400.0f;
+
 // What the last frame drawn showed: all a frame depends on besides the
 // images, so that a frame that would show the same need not be drawn.
 struct DrawnFrame {
@@ -77,6 +81,9 @@ class EAGLView : public UIView {
   void fingerDown(CGPoint location);
   void fingerMoved(CGPoint location);
   void fingerUp();
+  // What the finger's next down and moves play, for MIDI out: a key's note
+  // (a move to another key starts a new note), or -1, a touch's pitch.
+  void setKeyNote(int note) { keyNote = note; }
 
   // The guides are drawn from the next frame on; the axis and snapping apply
   // from the next touch on.
@@ -102,8 +109,11 @@ class EAGLView : public UIView {
   std::unique_ptr<ImageTexture> titleScreen;
   DrawnFrame drawnFrame;
   PlayingAids playingAids;
+  int keyNote = -1;  // what the finger plays now
+  int noteKey = -1;  // what the note last started played
 
  private:
+  void startNote();
   void drawGuides();
   CGPoint played(CGPoint location) const;
 };

@@ -13,7 +13,6 @@
 namespace {
 
 constexpr double kBendSemitones = 2;  // the wheel's span each way
-constexpr float kControllerTop = 127;
 
 }  // namespace
 
@@ -37,6 +36,7 @@ void MIDIPlayer::noteOn(uint8_t note) {
   if (count_ == 0) {
     if (window_ && !window_->holdOffscreenFinger()) return;  // a touch plays: this key is ignored
     held_[count_++] = note;
+    view_.setKeyNote(note);
     view_.fingerDown(locationOf(note));
     return;
   }
@@ -47,6 +47,7 @@ void MIDIPlayer::noteOn(uint8_t note) {
   } else {
     held_[count_++] = note;
   }
+  view_.setKeyNote(note);
   view_.fingerMoved(locationOf(note));
 }
 
@@ -60,6 +61,7 @@ void MIDIPlayer::noteOff(uint8_t note) {
   if (count_ == 0) {
     liftAll();
   } else if (sounding) {
+    view_.setKeyNote(held_[count_ - 1]);
     view_.fingerMoved(locationOf(held_[count_ - 1]));
   }
 }
@@ -76,7 +78,7 @@ void MIDIPlayer::controlChange(uint8_t number, uint8_t value) {
   }
   if (number != kMIDIBrightness) return;
   // 0-127 across the whole width, so that 127 opens the filter fully.
-  x_ = float(std::min(value, uint8_t(kControllerTop))) * float(UIScreen::kWidth) / kControllerTop;
+  x_ = float(std::min(value, kMIDIDataTop)) * float(UIScreen::kWidth) / float(kMIDIDataTop);
   if (isDown()) view_.fingerMoved(locationOf(held_[count_ - 1]));
 }
 

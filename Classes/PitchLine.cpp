@@ -15,6 +15,7 @@ constexpr double kStepHeight = 20;             // every 20 points up add range +
 constexpr double kRangeOffset = 0.1;
 constexpr int kNeighbours = 2;  // heights tried on each side of the worked-out one
 constexpr double kA4Hz = 440;
+constexpr double kA4Note = 69;  // its MIDI note number
 // Every shipped loop holds 33 cycles in 32768 values, played at 44 100
 // frames a second: an increment of 1 sounds 44100 x 33 / 32768 Hz.
 constexpr double kLoopValues = 32768;
@@ -32,6 +33,11 @@ float pitchIncrementAt(CGFloat y) {
 double incrementOfSemitones(double semitones) {
   const double hz = kA4Hz * std::exp2(semitones / 12.0);
   return hz * kLoopValues / (kFramesPerSecond * kLoopCycles);
+}
+
+double noteOfIncrement(double increment) {
+  if (!(increment > 0)) return -HUGE_VAL;
+  return kA4Note + 12.0 * std::log2(increment / incrementOfSemitones(0));
 }
 
 namespace {

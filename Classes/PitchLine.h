@@ -14,6 +14,10 @@ float pitchIncrementAt(CGFloat y);
 // temperament), whatever the settings: 60 - 69 gives C4.
 double incrementOfSemitones(double semitones);
 
+// The other way: the pitch an increment sounds, as a MIDI note number and
+// its fraction (69 is A4); below every pitch (-inf) for none above zero.
+double noteOfIncrement(double increment);
+
 // The height whose pitchIncrementAt comes nearest `increment`. Above the top
 // edge the line simply extends. A pitch that lies below the bottom edge
 // (under `base`, or over it on a line that runs the wrong way) plays at the

@@ -46,6 +46,7 @@ Shared<int32_t> alien;
 WavInfo* sampleData[kVoices];
 WavInfo wavout_snd_wavinfo[kVoices];
 Shared<int32_t> scope[kScopeSize];
+Shared<RenderListener> renderListener;
 QueueControl aqc;
 
 float sampleAmp[kVoices];
@@ -324,6 +325,7 @@ void AQBufferCallback(void* userData, AudioQueueRef queue, AudioQueueBufferRef b
     delayInput = nextIn > last ? 0 : nextIn;
   }
 
+  if (RenderListener listener = renderListener.acquire()) listener(n);
   AudioQueueEnqueueBuffer(queue, buffer, 0, nullptr);
 }
 

@@ -91,6 +91,12 @@ void wavPlay(int32_t v);
 void stopSequencer();
 WavInfo* wavLoad(const char* name);
 void AQBufferCallback(void* userData, AudioQueueRef queue, AudioQueueBufferRef buffer);
+// Told of each buffer rendered, with its frames, at the end of the render
+// (on the audio thread, or the main thread for the buffers AudioInit
+// primes): MIDI out reads the voices there. Set while no buffer renders;
+// none by default. Published after what it reads is set.
+using RenderListener = void (*)(uint32_t frames);
+extern Shared<RenderListener> renderListener;
 
 void AudioInit();
 void AudioStart();

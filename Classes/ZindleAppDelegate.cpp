@@ -8,6 +8,7 @@
 #include "UIWindow.h"
 #include "EAGLView.h"
 #include "MIDIPlayer.h"
+#include "MIDISender.h"
 #include "RhythmEngine.h"
 #include "VoiceLibrary.h"
 
@@ -23,12 +24,14 @@ ZindleAppDelegate::ZindleAppDelegate() = default;
 // The window goes first, then the view: the window's subview reference is
 // then the last one but ours. The MIDI player holds both, so it goes before.
 ZindleAppDelegate::~ZindleAppDelegate() {
+  sendPlayedMIDI(nullptr);
   midiPlayer.reset();
   window.reset();
   glView.reset();
 }
 
 void ZindleAppDelegate::applicationDidFinishLaunching(UIApplication* application) {
+  sendPlayedMIDI(&application->midiOut());  // from the buffers AudioInit primes on
   AudioInit();
   loadMemory();  // after AudioInit, so that the saved settings replace its defaults
   const UILaunchOptions& options = application->launchOptions();

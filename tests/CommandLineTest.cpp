@@ -61,6 +61,11 @@ TEST(CommandLineTest, ReadsEveryOptionInBothSpellings) {
   CommandLine none;
   ASSERT_TRUE(parse({"--no-midi"}, none, error)) << error;
   EXPECT_TRUE(none.noMidi);
+  CommandLine out;
+  ASSERT_TRUE(parse({"--midi-out", "--midi-out-mode=plain", "--record-midi", "take.mid"}, out, error)) << error;
+  EXPECT_TRUE(out.midiOut);
+  EXPECT_EQ(out.midiOutMode, "plain");
+  EXPECT_EQ(out.recordMidi, "take.mid");
   CommandLine piped;
   ASSERT_TRUE(parse({"--headless", "-", "--shots", "out"}, piped, error)) << error;
   EXPECT_EQ(piped.headless, "-") << "standard input";
@@ -148,7 +153,7 @@ TEST(CommandLineTest, RefusesMistakesWithOneLine) {
       {{"-s", "2"}, "unknown option '-s'"},
       {{"-xh"}, "unknown option '-x'"},
       {{"-hx"}, "unknown option '-x'"},
-      {{"--re", "x"}, "option '--re' is ambiguous: --resources, --record or --record-script"},
+      {{"--re", "x"}, "option '--re' is ambiguous: --resources, --record, --record-script or --record-midi"},
       {{"--s=2"}, "option '--s' is ambiguous: --scale, --settings, --shots or --snap"},
       {{"--ver"}, "option '--ver' is ambiguous: --version or --verbose"},
       {{"--de", "x"}, "--default-settings or --device"},
@@ -176,6 +181,10 @@ TEST(CommandLineTest, RefusesMistakesWithOneLine) {
       {{"--midi-port"}, "--midi-port needs a value"},
       {{"--no-midi", "--midi-port", "Keys"}, "--no-midi cannot go with"},
       {{"--midi-api=jack", "--no-midi"}, "--no-midi cannot go with"},
+      {{"--record-midi", "take.txt"}, "ending in .mid, not 'take.txt'"},
+      {{"--midi-out-mode", "mpe2"}, "--midi-out-mode takes mpe or plain, not 'mpe2'"},
+      {{"--midi-out-mode", "plain"}, "--midi-out-mode is for --midi-out or --record-midi"},
+      {{"--midi-out", "--headless", "p.txt"}, "--midi-out is for a window run"},
       {{"--snap", "dorian"}, "not 'dorian'"},
       {{"--snap=major:H"}, "not 'major:H'"},
       {{"--snap="}, "--snap needs a value"},

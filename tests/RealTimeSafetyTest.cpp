@@ -31,6 +31,8 @@
 
 #include "AudioJack.h"
 #include "MIDIInput.h"
+#include "MIDIOutput.h"
+#include "MIDISender.h"
 #include "AudioSilent.h"
 #include "EngineFixture.h"
 
@@ -447,6 +449,30 @@ TEST_P(QueueBuffersTest, WholeTurnAtTheQueueNeverAllocatesNorLocks) {
   EXPECT_EQ(lockCalls.load(), 0);
 }
 
+// MIDI out on the render: the configuration, a note, a glide past the bend
+// range (a new note), the release, all into the readers' queues.
+TEST_P(QueueBuffersTest, MIDIOutOnTheRenderNeverAllocatesNorLocks) {
+  MIDIOutQueue queue;
+  MIDIOutStream stream;
+  stream.add(queue);
+  sendPlayedMIDI(&stream);
+  touchDown(0.5f, 0.1f);
+  startPlayedNote(-1);
+  renderer->play(asLongAs(4));
+  for (float increment : {1.0f, 4.0f, 30.0f}) {
+    touchDown(increment, increment / 40);
+    renderer->play(asLongAs(2));
+  }
+  stopSequencer();
+  renderer->play(asLongAs(2));
+  sendPlayedMIDI(nullptr);
+  EXPECT_EQ(allocatorCalls.load(), 0);
+  EXPECT_EQ(lockCalls.load(), 0);
+  size_t notes = 0;
+  while (std::optional<TimedMIDI> m = queue.pop()) notes += (m->bytes[0] & 0xF0) == kMIDINoteOn;
+  EXPECT_EQ(notes, 2u) << "the render sent no note, or no new one past the range";
+}
+
 INSTANTIATE_TEST_SUITE_P(NormalAndLowLatency, QueueBuffersTest,
                          ::testing::Values(kFramesPerBuffer, kLowLatencyFramesPerBuffer));
 
@@ -469,11 +495,17 @@ TEST_F(RealTimeSafetyTest, JackPeriodNeverAllocatesNorLocks) {
   MIDIInput midi(client);  // its port's share of the period in the count too
   std::string reason;
   ASSERT_TRUE(midi.open(MIDIApi::JACK, "", nullptr, reason)) << reason;
+  MIDIOutput out(client);  // and MIDI out's, fed by the render on the same thread
+  MIDIOutStream stream;
+  ASSERT_TRUE(out.open(stream, reason)) << reason;
+  midi.leaveOut(out.echoes());
+  sendPlayedMIDI(&stream);
   ASSERT_TRUE(client.join(end, reason)) << reason;
   std::printf("JACK at %u Hz, period %u frames\n", device.serverRate(), device.period());
   countedSpan = Span::WholeTurn;  // the queue's callback runs inside the counted period
   for (int v = 0; v < kVoices; ++v) sampleVolume[v] = 1.0f;
   touchDown(7.3f, 0.8f);
+  startPlayedNote(-1);
   countJackPeriods = true;
   device.start(aqc.queue);
   ASSERT_TRUE(waitForJackPeriods(400));
@@ -488,6 +520,8 @@ TEST_F(RealTimeSafetyTest, JackPeriodNeverAllocatesNorLocks) {
   device.pause(aqc.queue);
   countJackPeriods = false;
   client.leave(end);
+  sendPlayedMIDI(nullptr);
+  out.close();
   midi.close();
   device.close();
 }

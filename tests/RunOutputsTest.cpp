@@ -193,10 +193,11 @@ TEST(RunOutputs, ANonRegularFileOrAnUnnamedLinkAtAnOutputIsRefusedWithoutWaiting
   writeText(dir + "/precious.txt", "keep me");
   fs::create_symlink(dir + "/precious.txt", dir + "/linked.txt.data");
   fs::create_symlink(dir + "/nothing-yet.txt", dir + "/dangling.txt.data");
-  for (const char* fifo : {"fifo.txt.data", "fifo.wav", "pipe.txt", "read.wav", "fifo.png"})
+  for (const char* fifo : {"fifo.txt.data", "fifo.wav", "pipe.txt", "read.wav", "fifo.png", "fifo.mid"})
     ASSERT_EQ(mkfifo((dir + "/" + fifo).c_str(), 0600), 0);
   fs::create_directory(dir + "/folder.txt.data");
   fs::create_directory(dir + "/folder.wav");
+  fs::create_symlink(dir + "/both.wav", dir + "/both.mid");
   const std::string socketPath = dir + "/socket.wav";
   const int socket = listeningSocket(dir, "socket.wav");
   ASSERT_GE(socket, 0);
@@ -220,6 +221,9 @@ TEST(RunOutputs, ANonRegularFileOrAnUnnamedLinkAtAnOutputIsRefusedWithoutWaiting
       {{"--record", dir + "/folder.wav"}, "folder.wav: it is a folder"},
       {{"--record", socketPath}, "socket.wav: it is a socket, not a regular file"},
       {{"--shots", dir}, "fifo.png: it is a FIFO, not a regular file"},
+      {{"--record-midi", dir + "/fifo.mid"}, "fifo.mid: it is a FIFO, not a regular file"},
+      {{"--record", dir + "/both.wav", "--record-midi", dir + "/both.mid"},
+       "--record-midi " + dir + "/both.mid: that is the file --record writes; give each its own"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.says);

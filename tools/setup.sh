@@ -18,6 +18,7 @@ test_packages=(
   pulseaudio pulseaudio-utils sox xvfb xdotool imagemagick x11-utils jackd2 libxdamage-dev weston
   appstream desktop-file-utils flatpak-builder lintian dpkg-dev man-db groff-base
   strace  # which system calls a run makes (no fsync into its throwaway folder)
+  python3-mido  # the MIDI stages read --record-midi's files back with it
   # Keeps the machine busy for tools/take-stress.sh (run by hand).
   stress-ng
   # The aarch64 cross build, run under qemu-user (tools/ci/70-aarch64.sh):

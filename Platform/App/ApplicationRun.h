@@ -15,6 +15,7 @@
 
 class AudioDevice;
 class AudioRecorder;
+class MIDIFileRecorder;
 struct KeptFiles;
 class TakeRecorder;
 class UIApplication;
@@ -36,8 +37,10 @@ class ApplicationRun {
   // is asked for others.
   virtual AudioLatency latency() const { return AudioLatency::Normal; }
   // Launches the application (launchApplication) and runs it to its end;
-  // `recorder` and `take`, if any, are open. Returns the exit status.
-  virtual int play(UIApplication& application, AudioRecorder* recorder, TakeRecorder* take) = 0;
+  // `recorder`, `take` and `midi`, if any, are open, and `midi` is among the
+  // application's MIDI out readers: the run drains it on the main thread.
+  // Returns the exit status.
+  virtual int play(UIApplication& application, AudioRecorder* recorder, TakeRecorder* take, MIDIFileRecorder* midi) = 0;
   // After the main interface is gone.
   virtual void close() = 0;
 };

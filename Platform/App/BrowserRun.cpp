@@ -135,7 +135,7 @@ class BrowserRun : public ApplicationRun {
 
   AudioDevice* device() override { return sound_; }
 
-  int play(UIApplication& application, AudioRecorder* recorder, TakeRecorder* take) override {
+  int play(UIApplication& application, AudioRecorder* recorder, TakeRecorder* take, MIDIFileRecorder*) override {
     if (recorder || take)
       say("a page records nothing: --record and --record-script are for the desktop and --headless");
     keepFolderInBrowserStorage(documentsDirectory(), "zindle");

@@ -45,13 +45,24 @@ bool takeBuffer(std::string_view value, CommandLine& out, std::string& error) {
   return true;
 }
 
-bool takeRecording(std::string_view value, CommandLine& out, std::string& error) {
-  if (!endsWith(value, ".wav") && !endsWith(value, ".WAV")) {
-    error = "--record writes a WAV file: give it a name ending in .wav, not " + quotedWord(value);
+// A file of a kind its name's ending says (in lower or upper case).
+bool takeFileOfKind(const char* option, const char* kind, std::string_view lower, std::string_view upper,
+                    std::string_view value, std::string& into, std::string& error) {
+  if (!endsWith(value, lower) && !endsWith(value, upper)) {
+    error = std::string(option) + " writes " + kind + ": give it a name ending in " + std::string(lower) + ", not " +
+            quotedWord(value);
     return false;
   }
-  out.record = value;
+  into = value;
   return true;
+}
+
+bool takeRecording(std::string_view value, CommandLine& out, std::string& error) {
+  return takeFileOfKind("--record", "a WAV file", ".wav", ".WAV", value, out.record, error);
+}
+
+bool takeMidiRecording(std::string_view value, CommandLine& out, std::string& error) {
+  return takeFileOfKind("--record-midi", "a Standard MIDI File", ".mid", ".MID", value, out.recordMidi, error);
 }
 
 // A word out of two: --midi-api alsa|jack, --audio sdl|jack.
@@ -67,6 +78,10 @@ bool takeChoice(const char* option, std::string_view value, const char* one, con
 
 bool takeMidiApi(std::string_view value, CommandLine& out, std::string& error) {
   return takeChoice("--midi-api", value, "alsa", "jack", out.midiApi, error);
+}
+
+bool takeMidiOutMode(std::string_view value, CommandLine& out, std::string& error) {
+  return takeChoice("--midi-out-mode", value, "mpe", "plain", out.midiOutMode, error);
 }
 
 bool takeAudio(std::string_view value, CommandLine& out, std::string& error) {
@@ -155,6 +170,9 @@ const Option kOptions[] = {
     {"midi-api", nullptr, nullptr, takeMidiApi},
     {"midi-port", nullptr, &CommandLine::midiPort, nullptr},
     {"no-midi", &CommandLine::noMidi, nullptr, nullptr},
+    {"midi-out", &CommandLine::midiOut, nullptr, nullptr},
+    {"midi-out-mode", nullptr, nullptr, takeMidiOutMode},
+    {"record-midi", nullptr, nullptr, takeMidiRecording},
     {"default-settings", &CommandLine::defaultSettings, nullptr, nullptr},
     {"audio", nullptr, nullptr, takeAudio},
     {"no-connect", &CommandLine::noConnect, nullptr, nullptr},
@@ -268,6 +286,14 @@ bool parseCommandLine(int argc, const char* const argv[], CommandLine& out, std:
     error = "--no-midi cannot go with --midi-api or --midi-port";
     return false;
   }
+  if (out.midiOut && !out.headless.empty()) {
+    error = "--midi-out is for a window run: a headless run plays faster than real time (--record-midi writes a file)";
+    return false;
+  }
+  if (!out.midiOutMode.empty() && !out.midiOut && out.recordMidi.empty()) {
+    error = "--midi-out-mode is for --midi-out or --record-midi";
+    return false;
+  }
   const bool jack = out.audio == "jack";
   if (jack ? (!out.device.empty() || out.buffer != 0) : out.noConnect) {
     error = jack ? "--device and --buffer are for SDL's output: the JACK server sets its own ports and period"
@@ -346,7 +372,17 @@ std::string usageText() {
          "                     (default: the ALSA sequencer where there is one, else\n"
          "                     JACK); the input port is called Zindle\n"
          "  --midi-port TEXT   connect the first MIDI source whose name contains TEXT\n"
-         "  --no-midi          open no MIDI port\n"
+         "  --no-midi          open no MIDI input port\n"
+         "  --midi-out         send what is played as MIDI, from the port midi_out on\n"
+         "                     the ALSA sequencer and on the JACK client Zindle (each\n"
+         "                     where it runs): MPE, a member channel a note, the bend\n"
+         "                     over 48 semitones and CC 74 from the finger's position\n"
+         "  --midi-out-mode mpe|plain\n"
+         "                     MPE (default), or plain: channel 1, a bend range of 12\n"
+         "                     semitones, for synths without MPE\n"
+         "  --record-midi FILE.mid\n"
+         "                     also write what is played as a MIDI file (type 0, one\n"
+         "                     tick a frame: 22050 a quarter note at 120 bpm)\n"
          "  --default-settings start from the default voice; the old settings file is\n"
          "                     kept beside the new one as data.bak (data.bak.2, ...\n"
          "                     when earlier ones are there: none is replaced)\n"

@@ -4,6 +4,7 @@
 //
 // Implements: --scale N, --resources DIR, --documents DIR, --record FILE.wav,
 // --headless SCRIPT, --shots DIR, --midi-api alsa|jack, --midi-port TEXT, --no-midi,
+// --midi-out, --midi-out-mode mpe|plain, --record-midi FILE.mid,
 // --default-settings, --voice NAME, --list-voices, --guides / --no-guides,
 // --snap [SCALE[:ROOT]] / --snap off, --pitch-axis even[:OCTAVES]|linear,
 // --tuning FILE.scl[,FILE.kbm] (read by readTuningFiles), the sound device's --audio sdl|jack,
@@ -34,6 +35,9 @@ struct CommandLine {
   std::string midiApi;           // "alsa" or "jack"; empty: the ALSA sequencer where there is one, else JACK
   std::string midiPort;          // connect the first MIDI source whose name contains this; empty: none
   bool noMidi = false;           // open no MIDI port
+  bool midiOut = false;          // send what is played to MIDI ports of its own
+  std::string midiOutMode;       // "mpe" or "plain"; empty: MPE
+  std::string recordMidi;        // MIDI file to write what is played as; empty: none
   std::string audio = "sdl";     // the sound device: "sdl" or "jack"
   std::string device;            // SDL output to play through; empty: the default one
   int buffer = 0;                // SDL's device buffer, in frames; 0: kDefaultDeviceFrames

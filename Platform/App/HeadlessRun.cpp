@@ -114,9 +114,10 @@ class HeadlessRun : public ApplicationRun {
     return line_.latency.value_or(script_.lowLatency ? AudioLatency::Low : AudioLatency::Normal);
   }
 
-  int play(UIApplication& application, AudioRecorder* recorder, TakeRecorder* take) override {
+  int play(UIApplication& application, AudioRecorder* recorder, TakeRecorder* take, MIDIFileRecorder* midi) override {
     HeadlessRunner runner(application, device_, recorder);
     runner.setTake(take);
+    runner.setMIDIFile(midi);
     runner.setStartingAids(startingAids(line_, PlayingAids{}));  // never the window's
     runner.setStopFlag(&quitSignal);
     runner.setScriptName(scriptName());
@@ -149,7 +150,8 @@ class HeadlessRun : public ApplicationRun {
   }
 
   bool writesNothing() const {
-    return line_.record.empty() && line_.recordScript.empty() && line_.documents.empty() && !takesScreenshots(script_);
+    return line_.record.empty() && line_.recordScript.empty() && line_.recordMidi.empty() && line_.documents.empty() &&
+           !takesScreenshots(script_);
   }
 
   const CommandLine& line_;

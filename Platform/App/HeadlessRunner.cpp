@@ -11,6 +11,7 @@
 #include "ScriptClock.h"
 #include "Take.h"
 #include "AudioRecorder.h"
+#include "MIDIFile.h"
 #include "ApplicationRun.h"
 #include "AudioSession.h"
 #include "Compositor.h"
@@ -222,6 +223,7 @@ void HeadlessRunner::playTo(uint64_t frames) {
 }
 
 void HeadlessRunner::record(const int16_t* frames, size_t count) {
+  if (midi_) midi_->drain();  // a failed write is said when the file closes
   if (!recorder_) return;
   // The device hands over buffer by buffer (it stops at each boundary), so
   // a block never spans two buffers.

@@ -48,6 +48,7 @@ class OfflineAudioDevice;
 class AudioRecorder;
 class NSTimer;
 class TakeRecorder;
+class MIDIFileRecorder;
 
 class HeadlessRunner {
  public:
@@ -74,6 +75,9 @@ class HeadlessRunner {
   void setDrawEveryFrame(bool all) { drawEveryFrame_ = all; }
   // Writes what the run plays into a take (open) as it is delivered.
   void setTake(TakeRecorder* take) { take_ = take; }
+  // Writes what the application sends as MIDI (open, and among its readers)
+  // as the buffers complete.
+  void setMIDIFile(MIDIFileRecorder* midi) { midi_ = midi; }
   // The playing aids the launch turns on (the options'; none by default).
   void setStartingAids(const PlayingAids& aids) { startingAids_ = aids; }
   // The frames the recording is to hold; negative: what the run plays (run() sets the script's).
@@ -105,6 +109,7 @@ class HeadlessRunner {
   OfflineAudioDevice& device_;
   AudioRecorder* recorder_;
   TakeRecorder* take_ = nullptr;
+  MIDIFileRecorder* midi_ = nullptr;
   PlayingAids startingAids_;
 
   uint32_t framesPerBuffer_ = 0;  // the queue's, known from the launch on

@@ -11,9 +11,24 @@
 #include "ApplicationRun.h"
 #include "AudioRecorder.h"
 #include "Folders.h"
+#include "MIDIFile.h"
 #include "Take.h"
 
 namespace {
+
+// Where a path leads, through the links at its end too when what they name
+// does not exist yet (weakly_canonical leaves a dangling link as it is).
+std::filesystem::path leadsTo(const std::string& path, std::error_code& error) {
+  namespace fs = std::filesystem;
+  constexpr int kMostLinks = 40;  // the system's own limit on a path's links
+  fs::path at = path;
+  for (int i = 0; i < kMostLinks && fs::is_symlink(at, error); ++i) {
+    const fs::path target = fs::read_symlink(at, error);
+    if (error) break;
+    at = target.is_absolute() ? target : at.parent_path() / target;
+  }
+  return fs::weakly_canonical(at, error);
+}
 
 // The one file, by device and inode, whatever path or link leads to it; or
 // for one that does not exist yet (reached through a dangling link) the
@@ -22,8 +37,7 @@ bool sameFile(const std::string& a, const std::string& b) {
   struct stat sa, sb;
   if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
   std::error_code ea, eb;
-  const std::filesystem::path ca = std::filesystem::weakly_canonical(a, ea),
-                              cb = std::filesystem::weakly_canonical(b, eb);
+  const std::filesystem::path ca = leadsTo(a, ea), cb = leadsTo(b, eb);
   return !ea && !eb && ca == cb;
 }
 
@@ -38,6 +52,7 @@ std::vector<Output> outputsOf(const CommandLine& line) {
     outputs.push_back({"--record-script", line.recordScript});
     outputs.push_back({"--record-script", line.recordScript + ".data"});
   }
+  if (!line.recordMidi.empty()) outputs.push_back({"--record-midi", line.recordMidi});
   return outputs;
 }
 
@@ -99,6 +114,11 @@ int RunOutputs::open(const CommandLine& line, const KeptFiles& kept) {
     say("cannot record to " + record_ + ": " + reason);
     return kExitBadInput;
   }
+  midi_ = line.recordMidi;
+  if (!midi_.empty() && !midiFile_.open(midi_, true, reason)) {
+    say("cannot write the MIDI file " + midi_ + ": " + reason);
+    return kExitBadInput;
+  }
   take_ = line.recordScript;
   if (take_.empty()) return 0;
   if (!takeFile_.open(take_, true, reason)) {
@@ -114,13 +134,20 @@ int RunOutputs::open(const CommandLine& line, const KeptFiles& kept) {
 }
 
 // A file made that takes not even its header (a full disk) is a failure.
-int RunOutputs::begin(AudioRecorder& recorder, TakeRecorder& take) {
+int RunOutputs::begin(AudioRecorder& recorder, TakeRecorder& take, MIDIFileRecorder& midi) {
   folders_.paths.clear();
   std::string reason;
   if (recording_.isOpen()) {
     const int fd = recording_.begin(reason);
     if (fd < 0 || !recorder.open(fd, record_)) {
       say(fd < 0 ? "cannot record to " + record_ + ": " + reason : recorder.error());
+      return kExitFailed;
+    }
+  }
+  if (midiFile_.isOpen()) {
+    const int fd = midiFile_.begin(reason);
+    if (fd < 0 || !midi.open(fd, midi_)) {
+      say(fd < 0 ? "cannot write the MIDI file " + midi_ + ": " + reason : midi.error());
       return kExitFailed;
     }
   }

@@ -1,7 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The Zindle developers
 // SPDX-License-Identifier: MIT
 // The files a run writes because its command line names them: --record,
-// and --record-script with the take's starting settings beside it.
+// --record-script with the take's starting settings beside it, and
+// --record-midi.
 //
 // Implements: refusing, at the start, an output that is a file the run
 // reads or keeps (a resource, the settings file, a --settings source, the
@@ -21,6 +22,7 @@
 #include "RegularFile.h"
 
 class AudioRecorder;
+class MIDIFileRecorder;
 class TakeRecorder;
 
 // What the run reads that its outputs must never replace, named as they
@@ -46,7 +48,7 @@ class RunOutputs {
   int open(const CommandLine& line, const KeptFiles& kept);
   // The run begins: each output is cut and handed to its writer. 0, or the
   // exit status (having said why).
-  int begin(AudioRecorder& recorder, TakeRecorder& take);
+  int begin(AudioRecorder& recorder, TakeRecorder& take, MIDIFileRecorder& midi);
 
  private:
   // The folders made at the start, removed again (each when it is still
@@ -55,7 +57,7 @@ class RunOutputs {
     ~MadeFolders();
     std::vector<std::string> paths;  // the outermost first
   };
-  MadeFolders folders_;        // before the files, which may lie in them and go first
-  std::string record_, take_;  // the paths
-  OutputFile recording_, takeFile_, takeData_;
+  MadeFolders folders_;               // before the files, which may lie in them and go first
+  std::string record_, take_, midi_;  // the paths
+  OutputFile recording_, takeFile_, takeData_, midiFile_;
 };

@@ -21,6 +21,7 @@
 #include "AudioRecorder.h"
 #include "CommandLine.h"
 #include "Folders.h"
+#include "MIDIFile.h"
 #include "QuotedWord.h"
 #include "RegularFile.h"
 #include "RunFolder.h"
@@ -297,6 +298,15 @@ bool setAsideSettings() {
   return false;
 }
 
+// Cut at the recording's end, when there is one, which a replayed take's
+// recording shares.
+bool closeMIDIFile(MIDIFileRecorder& midi, const AudioRecorder& recorder) {
+  if (!midi.isOpen()) return true;
+  if (midi.close(recorder.isOpen() ? int64_t(recorder.framesTaken()) : -1)) return true;
+  say(midi.error());
+  return false;
+}
+
 bool closeRecording(AudioRecorder& recorder) {
   if (!recorder.isOpen()) return true;
   if (recorder.close()) return true;
@@ -325,16 +335,20 @@ int runApplication(const CommandLine& line, const UIMainInterfaceFile& file, con
         {line.voice, line.settings.empty() && (line.headless.empty() || !line.documents.empty())});
     AudioRecorder recorder;
     TakeRecorder take;
+    MIDIFileRecorder midi;
     std::string reason;
     if (!application.loadMainInterface(reason)) {
       say(reason);
       status = kExitFailed;
     } else if (line.defaultSettings && !setAsideSettings()) {
       status = kExitFailed;
-    } else if (int begun = outputs.begin(recorder, take)) {
+    } else if (int begun = outputs.begin(recorder, take, midi)) {
       status = begun;
     } else {
-      status = run.play(application, recorder.isOpen() ? &recorder : nullptr, take.isOpen() ? &take : nullptr);
+      application.midiOut().mode = line.midiOutMode == "plain" ? MIDIOutMode::Plain : MIDIOutMode::MPE;
+      if (midi.isOpen()) application.midiOut().add(midi.queue());
+      status = run.play(application, recorder.isOpen() ? &recorder : nullptr, take.isOpen() ? &take : nullptr,
+                        midi.isOpen() ? &midi : nullptr);
       if (!take.error().empty()) say(take.error());
       if (uint64_t approximate = take.approximateEvents())
         say("the take " + line.recordScript + " has " + std::to_string(approximate) +
@@ -343,6 +357,7 @@ int runApplication(const CommandLine& line, const UIMainInterfaceFile& file, con
       if (take.failed() && status == 0) status = kExitFailed;
       // The last save of the settings failed (said when it did): the run's changes are lost.
       if (application.lostChanges() && status == 0) status = kExitFailed;
+      if (!closeMIDIFile(midi, recorder)) status = kExitFailed;
       if (!closeRecording(recorder)) status = kExitFailed;
     }
   }

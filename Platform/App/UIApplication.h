@@ -15,7 +15,8 @@
 // low-memory event is a memory warning; closing the window, Ctrl+Q, SIGINT
 // and SIGTERM terminate it, with exit status 0. MIDI input, opened at start
 // unless asked not to, reaches the delegate on the main thread, and so do
-// the computer keyboard's note keys, as MIDI notes. The playing aids (note
+// the computer keyboard's note keys, as MIDI notes; what is played may go
+// out as MIDI (midiOut). The playing aids (note
 // guides, snapping to a scale) are the application's to keep; the delegate
 // hears of each change.
 // Leaves out: principal and delegate classes by name, URLs, the status bar,
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "MIDIMessage.h"
+#include "MIDIOut.h"
 #include "MusicalScale.h"
 
 class UIApplication;
@@ -149,6 +151,10 @@ class UIApplication {
   void takeVoiceStep() { delegate()->applicationTakeVoiceStep(this); }
   void keepVoice() { delegate()->applicationKeepVoice(this); }
 
+  // Where what the application plays goes as MIDI: readers are added before
+  // the launch, which starts sending to them (none: nothing is sent).
+  MIDIOutStream& midiOut() { return midiOut_; }
+
   const UILaunchOptions& launchOptions() const { return launchOptions_; }
   void setLaunchOptions(UILaunchOptions options) { launchOptions_ = std::move(options); }
 
@@ -161,6 +167,7 @@ class UIApplication {
   bool active_ = false;
   PlayingAids aids_;
   UILaunchOptions launchOptions_;
+  MIDIOutStream midiOut_;
 };
 
 // No principal or delegate class is named: the main interface decides.

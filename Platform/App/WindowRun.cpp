@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Zindle developers
 // SPDX-License-Identifier: MIT
-// The window run: the SDL window and the real sound device, MIDI in, the
+// The window run: the SDL window and the real sound device, MIDI in and out, the
 // event loop and the redraw timers on the real clock, the computer keyboard
 // (KeyTable: the note keys as MIDI notes, Ctrl+G and Ctrl+L for the playing
 // aids, the voice keys, Ctrl+Q quits, F11 toggles fullscreen, Escape goes to
@@ -26,7 +26,9 @@
 #include "Folders.h"
 #include "JackClient.h"
 #include "KeyTable.h"
+#include "MIDIFile.h"
 #include "MIDIInput.h"
+#include "MIDIOutput.h"
 #include "NSTimer.h"
 #include "QuotedWord.h"
 #include "SDLInput.h"
@@ -112,7 +114,7 @@ class WindowRun : public ApplicationRun {
   AudioDevice* device() override { return audio_.get(); }
   AudioLatency latency() const override { return line_.latency.value_or(AudioLatency::Normal); }
 
-  int play(UIApplication& application, AudioRecorder* recorder, TakeRecorder* take) override {
+  int play(UIApplication& application, AudioRecorder* recorder, TakeRecorder* take, MIDIFileRecorder* midi) override {
     if (recorder) {
       audio_->setTap(&AudioRecorder::tap, recorder);
       recorder->startWriter();
@@ -121,8 +123,10 @@ class WindowRun : public ApplicationRun {
     played_ = true;
     application_ = &application;
     recorder_ = recorder;
+    midiFile_ = midi;
     playing = this;
     setDisplayLostAction(&endForLostDisplay);
+    openMIDIOut(application);
     launchApplication(application, take, startingAids(line_, readPlayingAids()));
     openMIDI();
     runLoop(application, recorder);
@@ -164,6 +168,7 @@ class WindowRun : public ApplicationRun {
     writePlayingAids(application.playingAids());
     midi_.close();  // no message may come in after the termination
     application.willTerminate();
+    midiOut_.close();  // the queue paused: the last render has sent its messages
     // The termination paused the output, so the tap has seen its last block.
     audio_->setTap(nullptr, nullptr);
     // The device had played into the buffer after the last completion.
@@ -186,6 +191,8 @@ class WindowRun : public ApplicationRun {
     WindowRun& run = *playing;
     run.terminate(*run.application_);
     if (run.take_ && !run.take_->error().empty()) say(run.take_->error());
+    if (run.midiFile_ && !run.midiFile_->close(run.recorder_ ? int64_t(run.recorder_->framesTaken()) : -1))
+      say(run.midiFile_->error());
     if (run.recorder_ && !run.recorder_->close()) say(run.recorder_->error());
     say("the connection to the display was lost; the instrument quits");
     std::fflush(stderr);
@@ -227,16 +234,17 @@ class WindowRun : public ApplicationRun {
   void activate(UIApplication& application) {
     if (application.isActive()) return;
     act("active", [&] { return application.didBecomeActive(), true; });
-    if (midi_.onJack() && !midi_.isOpen()) jack_.reopen();
+    if ((midi_.onJack() && !midi_.isOpen()) || (midiOut_.onJack() && !midiOut_.jackOpen())) jack_.reopen();
   }
 
   // The server's going away takes the sound's outputs (the sound device
   // says so) and MIDI's port, said here when the sound is elsewhere.
   void loseJack() {
-    const bool midi = midi_.isOpen();
+    const bool midi = midi_.isOpen(), midiOut = midiOut_.jackOpen();
     jack_.handleLoss();
     if (midi && !midi_.isOpen() && line_.audio != "jack")
       say("no MIDI input: the JACK server has gone away; playing on without MIDI");
+    if (midiOut && line_.audio != "jack") say("no MIDI output on JACK: the JACK server has gone away");
   }
 
   void touch(const SDL_Event& event, UIWindow& window) {
@@ -250,6 +258,14 @@ class WindowRun : public ApplicationRun {
     // drawing it may bring) after, since it writes nothing a render reads.
     act([&] { return scriptTouch(t.phase, t.point); }, [&] { return window.sendTouch(t.id, t.phase, t.point, false); });
     window.layoutIfNeeded();
+  }
+
+  // Before the launch, so that the first buffers' messages reach the ports.
+  void openMIDIOut(UIApplication& application) {
+    if (!line_.midiOut) return;
+    std::string message;
+    if (!midiOut_.open(application.midiOut(), message)) say(message + "; playing on without MIDI out");
+    if (midiOut_.onJack()) midi_.leaveOut(midiOut_.echoes());
   }
 
   // The MIDI thread wakes the loop with an SDL event of a type of our own
@@ -379,6 +395,7 @@ class WindowRun : public ApplicationRun {
         if (std::optional<InputTouch> press = lostRelease_.droppedPress(displayFit())) deliver(*press, *window);
       loop.fireDueTimers();
       if (take_) take_->flushDue();
+      if (midiFile_) midiFile_->drain();  // a failed write is said when the file closes
       showTitle(application);
       UIWindow* key = UIWindow::keyWindow();
       const uint64_t presented = EAGLContext::presentCount();
@@ -403,6 +420,8 @@ class WindowRun : public ApplicationRun {
   std::unique_ptr<AudioOutput> audio_;
   bool exposed_ = false;
   MIDIInput midi_{jack_};
+  MIDIOutput midiOut_{jack_};
+  MIDIFileRecorder* midiFile_ = nullptr;
   Uint32 midiWake_ = kNoEvent;
   std::string title_ = "Zindle";  // as the window opened
   KeyboardPlayer keys_{

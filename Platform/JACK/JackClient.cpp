@@ -109,6 +109,7 @@ bool JackClient::open(std::string& reason) {
   jack_set_process_callback(client_, process, this);
   jack_on_shutdown(client_, shutdown, this);
   jack_set_xrun_callback(client_, xrun, this);
+  jack_set_port_connect_callback(client_, connected, this);
   for (int slot = 0; slot < kMaxParts; ++slot)
     if (parts_[slot] && !attachAt(slot, reason)) parts_[slot] = nullptr;
   if (!hasParts()) {
@@ -186,6 +187,13 @@ int JackClient::process(uint32_t frames, void* owner) {
     if (JackPart* part = slot.load(std::memory_order_seq_cst)) part->process(frames);
   self->busy_.store(false, std::memory_order_release);
   return 0;
+}
+
+void JackClient::connected(uint32_t a, uint32_t b, int connect, void* owner) {
+  auto* self = static_cast<JackClient*>(owner);
+  if (!connect) return;
+  for (std::atomic<JackPart*>& slot : self->running_)
+    if (JackPart* part = slot.load(std::memory_order_seq_cst)) part->portConnected(self->client_, a, b);
 }
 
 int JackClient::xrun(void* owner) {

@@ -11,7 +11,8 @@
 // a lost server told to the main thread (the caller's action, on JACK's
 // thread), the client closed then and each part told, the parts kept; the
 // client opened again with every part's ports (reopen, or a part joining);
-// the server's xruns counted; the server's physical ports listed.
+// the server's xruns counted; connections told to the parts; the server's
+// physical ports listed.
 // Leaves out: starting a server, session management, latency callbacks,
 // transport, a server's renaming of the client.
 #pragma once
@@ -26,7 +27,8 @@ typedef struct _jack_client jack_client_t;
 
 // One owner of ports on the client. attach, connect, detach and lost run on
 // the main thread; process on JACK's thread (no allocation, no lock, no
-// wait, no I/O), only between attach and detach or lost.
+// wait, no I/O), only between attach and detach or lost; portConnected on
+// another of JACK's threads, in the same span.
 class JackPart {
  public:
   // The part's ports on `client`, before the part's first period; false,
@@ -40,6 +42,9 @@ class JackPart {
   virtual void lost() = 0;
   // `frames`: the period.
   virtual void process(uint32_t frames) = 0;
+  // Two ports were connected, `a`'s output to `b`'s input (JACK's port
+  // ids), on one of JACK's threads other than process's: only atomics.
+  virtual void portConnected(jack_client_t*, uint32_t /*a*/, uint32_t /*b*/) {}
 
  protected:
   ~JackPart() = default;
@@ -73,10 +78,11 @@ class JackClient {
   uint64_t xruns() const { return xruns_.load(std::memory_order_relaxed); }
 
  private:
-  static constexpr int kMaxParts = 4;  // the sound, MIDI in, and room for two more
+  static constexpr int kMaxParts = 4;  // the sound, MIDI in and out, and room for one more
   static int process(uint32_t frames, void* self);
   static void shutdown(void* self);
   static int xrun(void* self);
+  static void connected(uint32_t a, uint32_t b, int connect, void* self);
   bool open(std::string& reason);
   void close();
   bool attachAt(int slot, std::string& reason);

@@ -7,22 +7,11 @@
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
+#include "MIDIOutput.h"
+
 namespace {
 
-constexpr const char* kName = "Zindle";  // the client's name and its port's
-
-// alsa-lib prints to stderr when there is no sequencer: a machine without
-// MIDI gets one line from us instead.
-void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
-
-bool alsaSequencerAnswers() {
-  snd_lib_error_set_handler(quietAlsa);
-  snd_seq_t* seq = nullptr;
-  const bool answers = snd_seq_open(&seq, "default", SND_SEQ_OPEN_INPUT, 0) == 0;
-  if (answers) snd_seq_close(seq);
-  snd_lib_error_set_handler(nullptr);
-  return answers;
-}
+constexpr const char* kName = kMIDIClientName;  // the client's name and its port's
 
 // RtMidi reports through this instead of printing and throwing: into the
 // string it is given while a port is being opened, nowhere afterwards.
@@ -36,7 +25,20 @@ std::string notFound(const std::string& source, const std::string& sources, cons
          "); the " + system + " port Zindle waits for a connection";
 }
 
+// alsa-lib prints to stderr when there is no sequencer: a machine without
+// MIDI gets one line from us instead.
+void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
 }  // namespace
+
+bool alsaSequencerAnswers() {
+  snd_lib_error_set_handler(quietAlsa);
+  snd_seq_t* seq = nullptr;
+  const bool answers = snd_seq_open(&seq, "default", SND_SEQ_OPEN_INPUT, 0) == 0;
+  if (answers) snd_seq_close(seq);
+  snd_lib_error_set_handler(nullptr);
+  return answers;
+}
 
 MIDIInput::MIDIInput(JackClient& jack) : jack_(jack) { sem_init(&wakeUp_, 0, 0); }
 
@@ -196,6 +198,7 @@ void MIDIInput::process(uint32_t frames) {
   const uint32_t count = jack_midi_get_event_count(buffer);
   for (uint32_t i = 0; i < count; ++i) {
     jack_midi_event_t event;
-    if (jack_midi_event_get(&event, buffer, i) == 0) take(event.buffer, event.size);
+    if (jack_midi_event_get(&event, buffer, i) != 0) continue;
+    if (!echoes_ || !echoes_->takeEcho(event.buffer, event.size)) take(event.buffer, event.size);
   }
 }

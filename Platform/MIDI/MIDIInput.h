@@ -16,7 +16,7 @@
 // waiting, a semaphore (posted without a lock) has a thread of the input's
 // own call `wake`, so that JACK's thread never waits on the main loop's
 // event queue, and the main thread takes them (drain).
-// Leaves out: MIDI out, several ports, system exclusive, MIDI clock.
+// Leaves out: several ports, system exclusive, MIDI clock (MIDI out is MIDIOutput.h).
 #pragma once
 
 #include <atomic>
@@ -39,6 +39,13 @@ typedef struct _jack_port jack_port_t;
 
 enum class MIDIApi { Any, ALSA, JACK };
 
+// The ALSA sequencer's client and the JACK port are named so.
+constexpr const char* kMIDIClientName = "Zindle";
+// Whether the ALSA sequencer can be opened (alsa-lib's complaints held off).
+bool alsaSequencerAnswers();
+
+class Echoes;
+
 class MIDIInput : private JackPart {
  public:
   // On JACK the port goes on `jack`.
@@ -56,6 +63,9 @@ class MIDIInput : private JackPart {
   void close();
   // Whether the port is there now (on JACK, not while its server is lost).
   bool isOpen() const { return in_ != nullptr || port_ != nullptr; }
+  // On JACK: what the instrument's own output sent, left out when it comes
+  // back through a connection (set before open).
+  void leaveOut(Echoes* echoes) { echoes_ = echoes; }
   // Whether the port was opened on JACK: it comes back when the client opens again.
   bool onJack() const { return api_ == MIDIApi::JACK; }
   // "ALSA sequencer" or "JACK", once open.
@@ -90,9 +100,10 @@ class MIDIInput : private JackPart {
   std::unique_ptr<RtMidiIn> in_;  // the ALSA sequencer's port
   JackClient& jack_;
   jack_port_t* port_ = nullptr;  // JACK's port, while it is on the client
-  std::string source_;           // what the JACK port connects to
-  std::string notFound_;         // why it did not, for open to say
-  bool refused_ = false;         // JACK refused the port (not: no server)
+  Echoes* echoes_ = nullptr;
+  std::string source_;    // what the JACK port connects to
+  std::string notFound_;  // why it did not, for open to say
+  bool refused_ = false;  // JACK refused the port (not: no server)
   MIDIApi api_ = MIDIApi::Any;
   std::function<void()> wake_;
   sem_t wakeUp_;  // posted for each wake, by the thread that queued

@@ -21,6 +21,7 @@ constexpr uint16_t kMIDIBendCentre = 8192;  // the wheel at rest
 constexpr uint8_t kMIDIAllSoundOff = 120;   // controllers that silence a channel
 constexpr uint8_t kMIDIAllNotesOff = 123;
 constexpr uint8_t kMIDIBrightness = 74;  // "sound controller 5", the usual filter knob
+constexpr uint8_t kMIDIDataTop = 127;    // the largest 7-bit data byte: a controller fully open
 
 inline std::optional<MIDIMessage> decodeMIDI(const uint8_t* bytes, size_t size) {
   if (size < 3) return std::nullopt;  // every message read here has two data bytes

@@ -9,12 +9,15 @@
 # must replay headless to the same bytes. With no ALSA sequencer it must have
 # chosen JACK by itself; a source named with --midi-port must be connected at
 # start (jack_midiseq's); with no JACK server, --midi-api jack must say so in
-# one line and run on. The ALSA sequencer path runs the same phrase where
+# one line and run on. A headless run's --record-midi, read back with
+# python3-mido, holds its notes at their frames and pitches. The ALSA
+# sequencer path (the same phrase, and --midi-out's port there) runs where
 # /dev/snd/seq exists, and is skipped with the reason where it does not.
 source "$(dirname "$0")/harness.sh"
 require jack_midiseq sox
+/usr/bin/python3 -c 'import mido' 2>/dev/null || missing "python3-mido is not installed (tools/setup.sh installs it)"
 build_preset plain zindle zindle_xclose zindle_wavpitch zindle_midiphrase
-show_logs jackd.log app.log replay.log
+show_logs jackd.log app.log replay.log headless.log
 start_xvfb 800x1000x24
 start_awake_sink
 start_jack
@@ -89,6 +92,30 @@ sox "$run/played.wav" "$run/seq.wav" silence 1 0.01 1% trim 0.1 0.3
 "build/zindle_wavpitch" "$run/seq.wav" --expect 440 --tolerance 0.06 || fail "the connected source's A4 is off"
 echo "--midi-port: the source was connected at start and its notes played"
 
+# ---- --record-midi in a headless run, read back with python3-mido: the
+# notes at the frames they are heard from (a render's messages go with the
+# buffer it fills, three buffers of 512 after the completion that follows
+# the event), the held one decoding to its pitch within a cent.
+cat >"$run/touches.txt" <<'SCRIPT'
+at 100 down 160 240
+at 600 up 160 240
+at 700 down 100 400
+at 800 up 100 400
+end 1000
+SCRIPT
+"build/zindle" --headless "$run/touches.txt" --documents "$run/headless-docs" --record-midi "$run/touches.mid" \
+  >"$run/headless.log" 2>&1 || fail "the headless run with --record-midi failed: $(cat "$run/headless.log")"
+tools/ci/midi-check.py file "$run/touches.mid" >"$run/notes.txt" || fail "the headless MIDI file"
+heard_at() { awk -v ms="$1" 'BEGIN { print (int(ms * 44.1 / 512) + 3) * 512 }'; }
+notes_at=$(awk '{ print $1, $2 }' "$run/notes.txt" | tr '\n' ' ')
+[ "$notes_at" = "on $(heard_at 100) off $(heard_at 600) on $(heard_at 700) off $(heard_at 800) " ] ||
+  fail "the notes are not at their frames: $notes_at"
+held=$(awk '/^on / { print $4; exit }' "$run/notes.txt")
+want=$(awk 'BEGIN { printf "%.4f", 44100 * 7.2 * 33 / 32768 }')  # y = 240: increment 7.2
+awk -v got="$held" -v want="$want" 'BEGIN { exit !(got / want < 1.0006 && want / got < 1.0006) }' ||
+  fail "the held note decodes to $held Hz, not $want"
+echo "--record-midi headless: mido reads the notes at their frames, the held one at $held Hz"
+
 # ---- No JACK server: one line, and the instrument runs on.
 stop_jack
 start_app --midi-api jack
@@ -110,3 +137,9 @@ sleep 0.5  # the last note's release, recorded
 close_app
 [ ! -s "$run/app.log" ] || fail "zindle said something on the ALSA sequencer: $(cat "$run/app.log")"
 check_phrase "ALSA sequencer"
+# --midi-out's port on the sequencer, beside the input's.
+start_app --midi-api alsa --midi-out
+wait_until 5 "no ALSA sequencer port midi_out" grep -q 'Port.*"midi_out"' /proc/asound/seq/clients
+close_app
+[ ! -s "$run/app.log" ] || fail "zindle said something with --midi-out on ALSA: $(cat "$run/app.log")"
+echo "--midi-out: the port midi_out on the ALSA sequencer"

@@ -14,15 +14,19 @@
 # of --record. The server killed mid-note must leave the instrument running
 # and recording, saying so in one line, and the next start (the window shown
 # again) must find a new server; with no server at start it must say so once
-# and play on, and say nothing more as a user who cannot write /dev/shm. --no-connect leaves the outputs alone; --device or --buffer
+# and play on, and say nothing more as a user who cannot write /dev/shm.
+# --midi-out's port Zindle:midi_out, read by a client of the stage's own,
+# sends what --record-midi writes, and again with it looped back into
+# Zindle:Zindle; its take replays to the same MIDI file. --no-connect leaves the outputs alone; --device or --buffer
 # with --audio jack is refused (status 2). A period through the converter
 # must allocate and lock nothing; the touch-to-sound benchmark runs through
 # the server at a 128-frame period.
 source "$(dirname "$0")/harness.sh"
 require jack_rec sox soxi
-build_preset plain zindle zindle_xclose zindle_wavpitch zindle_midiphrase audio_latency_bench \
+/usr/bin/python3 -c 'import mido' 2>/dev/null || missing "python3-mido is not installed (tools/setup.sh installs it)"
+build_preset plain zindle zindle_xclose zindle_wavpitch zindle_midiphrase zindle_midireader audio_latency_bench \
   real_time_safety_test
-show_logs jackd.log app.log rec.log replay.log rt.log title
+show_logs jackd.log app.log rec.log replay.log rt.log title reader.log
 start_xvfb 800x1000x24
 
 start_app() {  # extra options...
@@ -136,6 +140,45 @@ server_again "--audio jack" "Zindle:Zindle Zindle:out_left Zindle:out_right " \
   "zindle: no sound output: the JACK server has gone away; playing on silently" --audio jack
 server_again "--audio sdl" "Zindle:Zindle " \
   "zindle: no MIDI input: the JACK server has gone away; playing on without MIDI" --audio sdl
+
+# ---- MIDI out: Zindle:midi_out on the one client, read by a reader of the
+# stage's own (zindle_midireader). A key let go at once (its note on and off
+# go out in one render), a note held at the middle, a glide up from it and
+# two taps: the reader gets the configuration first, then just what
+# --record-midi wrote (CC 74 and a touch's bend before each note, the member
+# channels in turn), the held note decodes to its pitch within a cent, and
+# the take replays to the same MIDI file. Then the loop: Zindle:midi_out
+# connected back into Zindle:Zindle changes nothing the port sends (without
+# the input leaving out the output's echoes, the key's note and its note off
+# come back after it and play it again, for ever).
+midi_out_take() {  # label, zindle's options...
+  local label=$1
+  shift
+  start_app --midi-api jack --midi-out --record-midi "$run/live.mid" --record-script "$run/take.txt" "$@"
+  wait_for_jack_port '^Zindle:midi_out$'
+  [ "$label" = "unlooped" ] || jack_connect Zindle:midi_out Zindle:Zindle
+  start reader.log "build/zindle_midireader" Zindle:midi_out "$run/read.txt"
+  reader_pid=$pid
+  wait_for_connection Zindle:midi_out zindle_midireader:in "the reader"
+  "build/zindle_midiphrase" jack Zindle 0 400 60 || fail "$label: no key into Zindle:Zindle"
+  at 160 240; xdotool mousedown 1; sleep 0.6
+  glide 160 240 300 40; xdotool mouseup 1; sleep 0.2
+  tap 60 400; tap 200 300; sleep 0.3
+  kill "$reader_pid"
+  wait_exit "$reader_pid" 0 "the reader stopped"
+  close_app
+  tools/ci/midi-check.py file "$run/live.mid" >"$run/notes.txt" || fail "$label: the MIDI file"
+  [ "$(grep -c '^on ' "$run/notes.txt")" -eq 4 ] || fail "$label: not four notes: $(cat "$run/notes.txt")"
+  held=$(awk '/^on / && ++n == 2 { print $4 }' "$run/notes.txt")
+  awk -v got="$held" -v want="$pitch" 'BEGIN { exit !(got / want < 1.0006 && want / got < 1.0006) }' ||
+    fail "$label: the held note decodes to $held Hz, not $pitch"
+  tools/ci/midi-check.py same "$run/read.txt" "$run/live.mid" || fail "$label: the port and the file differ"
+  replay_take "$run/take.txt" "$run/played.wav" "$run/live.mid"
+}
+start_jack 48000
+until_exact "MIDI out" midi_out_take unlooped
+until_exact "MIDI out looped back into Zindle:Zindle" midi_out_take looped
+stop_jack
 
 # ---- --no-connect; the server killed mid-note, the note held on past it
 # (its first second and a half recorded: 0.5 s before, 1.5 s after).

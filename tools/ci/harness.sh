@@ -49,7 +49,7 @@
 #   at X Y, tap X Y, glide FROM-X FROM-Y TO-X TO-Y
 #
 # Takes (--record-script beside --record), replayed headless:
-#   replay_take TAKE LIVE           into $run/replay.wav; sets same (1: LIVE's file exactly), approximate
+#   replay_take TAKE LIVE [MID]     into $run/replay.wav (and .mid); sets same (1: LIVE's files exactly), approximate
 #   until_exact LABEL COMMAND...    COMMAND (a take played, then replay_take) again while it is
 #                                   approximate and differs, up to ZINDLE_TAKE_TRIES (3) times
 set -euo pipefail
@@ -326,12 +326,14 @@ glide() {  # from-x from-y to-x to-y: ten steps 20 ms apart
 # ---- Takes: a live run kept with --record-script beside its --record,
 # replayed headless from the settings it started from (TAKE.data). The
 # replay must be the live recording's file, byte for byte, its length too.
-replay_take() {  # take live-recording: sets same (1 or 0) and approximate (events the take marks)
-  "build/zindle" --headless "$1" --settings "$1.data" --record "$run/replay.wav" >"$run/replay.log" 2>&1 ||
-    fail "the take does not replay"
+# With a live MIDI file too, the replay's --record-midi must be its bytes.
+replay_take() {  # take live-recording [live-midi]: sets same (1 or 0) and approximate (events the take marks)
+  "build/zindle" --headless "$1" --settings "$1.data" --record "$run/replay.wav" \
+    ${3:+--record-midi "$run/replay.mid"} >"$run/replay.log" 2>&1 || fail "the take does not replay"
   approximate=$(grep -c '^# approximate' "$1" || true)
   same=1
   cmp "$2" "$run/replay.wav" || same=0
+  [ -z "${3:-}" ] || cmp "$3" "$run/replay.mid" || same=0
 }
 # COMMAND plays a take live and ends with replay_take. An event marked
 # approximate was applied while the audio thread rendered, so such a take is
