@@ -167,6 +167,11 @@ void EAGLView::drawView() {
   context->presentRenderbuffer(GL_RENDERBUFFER_OES);
 }
 
+void EAGLView::setPlayingAids(const PlayingAids& aids) {
+  playingAids = aids;
+  if (drawnFrame.drawn && !guidesAsDrawn()) drawView();
+}
+
 bool EAGLView::guidesAsDrawn() const {
   const DrawnFrame& last = drawnFrame;
   if (last.guides != playingAids.guides) return false;

@@ -75,9 +75,9 @@ class EAGLView : public UIView {
   void fingerMoved(CGPoint location);
   void fingerUp();
 
-  // The guides are drawn from the next frame on; snapping applies from the
-  // next touch on.
-  void setPlayingAids(const PlayingAids& aids) { playingAids = aids; }
+  // Guides that change are drawn at once, so that a run started with them
+  // shows them from its first picture; snapping applies from the next touch on.
+  void setPlayingAids(const PlayingAids& aids);
   // Whether the guides, if drawn now, would lie where the last frame drew them.
   bool guidesAsDrawn() const;
   // After a voice was loaded: the overlay, while shown, moves its thumbs to

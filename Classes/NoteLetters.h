@@ -1,15 +1,18 @@
 // SPDX-FileCopyrightText: 2026 The Zindle developers
 // SPDX-License-Identifier: MIT
-// The note guides' lettering: a 3 x 5 pixel face for note names, the
-// letters A to G, the digits, the sharp and flat signs and the minus sign
-// (note names as MusicalScale.h writes them, in UTF-8).
+// The note guides' lettering: a 5 x 7 pixel face for note names and scale
+// degrees, the letters A to G, the digits, the sharp and flat signs and the
+// minus sign (names as MusicalScale.h writes them, in UTF-8). Seven pixels
+// is the least a name reads at on a phone's screen at one pixel a point;
+// the sharp is a hash with the bars and strokes apart from the edges, and
+// the flat a lower-case b, so that neither reads as a letter.
 #pragma once
 
 #include <functional>
 #include <string_view>
 
-constexpr int kLetterWidth = 3;
-constexpr int kLetterHeight = 5;
+constexpr int kLetterWidth = 5;
+constexpr int kLetterHeight = 7;
 constexpr int kLetterAdvance = kLetterWidth + 1;
 
 // Calls `pixel(column, row)` for every inked pixel of `text`, row 0 at the
