@@ -15,13 +15,14 @@
 # glide (a finger held and moving up and down, 60 moves a second), overlay
 # (the settings open), other (another window focused: the instrument saves
 # its settings and plays on), unmapped (the window taken off the screen: the
-# instrument resigns).
+# instrument resigns), fullscreen (F11 on the 1600 x 1200 screen, the picture
+# filled to its height, a finger held in the middle).
 #
 #   tools/window-cost.sh [--build DIR] [--buffer FRAMES] [--repeats N] [--seconds S] [--settle S]
 #                        [--states "idle note ..."]
 set -euo pipefail
 
-build=build buffer=256 repeats=5 seconds=10 settle=3 states="idle note glide overlay other unmapped"
+build=build buffer=256 repeats=5 seconds=10 settle=3 states="idle note glide overlay other unmapped fullscreen"
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build=$2; shift 2 ;;
@@ -144,6 +145,13 @@ for state in $states; do
       measure unmapped
       xdotool windowmap --sync "$window"
       xdotool windowfocus --sync "$window" ;;
+    fullscreen)
+      xdotool key --window "$window" F11
+      wait_until 5 "F11 did not make the window fullscreen" eval \
+        'xwininfo -id "$window" | grep -q "Width: 1600"'
+      xdotool mousemove --sync --window "$window" 800 600 mousedown 1
+      measure fullscreen
+      xdotool mouseup 1 key --window "$window" F11 ;;
     *) echo "unknown state $state" >&2; exit 2 ;;
   esac
 done

@@ -2,7 +2,9 @@
 // SPDX-License-Identifier: MIT
 // On-screen display: implements one resizable SDL2 window showing the 320 x
 // 480 points where PictureFit puts them (a whole scale kept sharp, else
-// smoothed, dark bars around), fullscreen on the desktop's own resolution,
+// smoothed, dark bars around; maximised or fullscreen, filled, sharp to a
+// whole scale and then smoothed), fullscreen on the desktop's own resolution
+// and back to the window's place, size and maximised state from before,
 // the title and the application's icon (Icon.png in the bundle, as on the
 // phone); OpenGL ES 1.1 contexts on it (SDL's ES profile); and showing the
 // composed window. At a whole scale on X11 the compositor's picture is
@@ -36,7 +38,6 @@ namespace {
 
 constexpr int kPointsWide = 320;
 constexpr int kPointsHigh = 480;
-constexpr int kTextureSide = 512;  // the smallest power of two holding 320 x 480
 // What sending one more rectangle to the X server costs, in points of the
 // picture: each is a request of its own, with its own copy.
 constexpr long kSendRectCost = 512;
@@ -69,17 +70,23 @@ class WindowDisplay : public DisplayBackend {
   PictureFit fit() const override {
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
-    return fitPicture(w, h);
+    return fitIn(w, h);
   }
 
   void toggleFullscreen() override {
     if (!isFullscreen()) {
-      SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
+      windowed_ = placeOf(window_);
       SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+      return;
+    }
+    SDL_SetWindowFullscreen(window_, 0);
+    // Back where it was, also where no window manager told SDL it changed; a
+    // maximised window is maximised again, which keeps its size from before.
+    if (windowed_.maximised) {
+      SDL_MaximizeWindow(window_);
     } else {
-      SDL_SetWindowFullscreen(window_, 0);
-      // Back to the size it had, also where no window manager told SDL it changed.
-      SDL_SetWindowSize(window_, windowedWidth_, windowedHeight_);
+      SDL_SetWindowSize(window_, windowed_.width, windowed_.height);
+      SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
     }
   }
 
@@ -100,9 +107,9 @@ class WindowDisplay : public DisplayBackend {
   }
 
   bool windowedSize(int& width, int& height) const override {
-    if (isFullscreen() && windowedWidth_ > 0) {
-      width = windowedWidth_;
-      height = windowedHeight_;
+    if (isFullscreen() && windowed_.width > 0) {
+      width = windowed_.width;
+      height = windowed_.height;
     } else {
       SDL_GetWindowSize(window_, &width, &height);
     }
@@ -113,7 +120,7 @@ class WindowDisplay : public DisplayBackend {
     composeChanges(window, frame_.data(), kPointsWide, kPointsHigh, composition_, composed_);
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window_, &w, &h);
-    const PictureFit fit = fitPicture(w, h);
+    const PictureFit fit = fitIn(w, h);
     const bool shown = surfaceShows_ && fit.whole && showOnSurface(fit, whole);
     if (!shown) showThroughGL(fit);
     onSurface_ = shown;
@@ -157,13 +164,24 @@ class WindowDisplay : public DisplayBackend {
     return true;
   }
 
+  // The window's state picks the fit: filled while maximised or fullscreen.
+  PictureFit fitIn(int width, int height) const {
+    const bool fills = (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN)) != 0;
+    return fills ? fillPicture(width, height) : fitPicture(width, height);
+  }
+
+  // The picture goes into the texture at the fit's sharp scale, each pixel
+  // repeated, so that the smoothing between texels blurs only the last step.
   void showThroughGL(const PictureFit& fit) {
     SDL_GLContext previous = SDL_GL_GetCurrentContext();
     SDL_GL_MakeCurrent(window_, own_);
     ZINDLE_GL_BEGIN();
+    const int scale = fit.whole ? 1 : fit.sharpScale;
     if (!texture_) makeTexture();
+    sizeTexture(kPointsWide * scale, kPointsHigh * scale);
     glBindTexture(GL_TEXTURE_2D, texture_);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kPointsWide, kPointsHigh, GL_RGBA, GL_UNSIGNED_BYTE, frame_.data());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, pictureWidth_, pictureHeight_, GL_RGBA, GL_UNSIGNED_BYTE,
+                    scale == 1 ? frame_.data() : sharpened(scale));
     const int w = fit.windowWidth, h = fit.windowHeight;
     // Mesa's software GL gives a drawable that changed size its new buffers
     // only at the swap after: the first frame at a new size is drawn twice,
@@ -186,7 +204,8 @@ class WindowDisplay : public DisplayBackend {
     glOrthof(0, 1, 0, 1, -1, 1);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    const GLfloat s = GLfloat(kPointsWide) / kTextureSide, t = GLfloat(kPointsHigh) / kTextureSide;
+    const GLfloat s = GLfloat(pictureWidth_) / GLfloat(textureWidth_);
+    const GLfloat t = GLfloat(pictureHeight_) / GLfloat(textureHeight_);
     const GLfloat vertices[8] = {0, 0, 1, 0, 0, 1, 1, 1};
     const GLfloat coordinates[8] = {0, t, s, t, 0, 0, s, 0};  // texture row 0 is the top of the screen
     glVertexPointer(2, GL_FLOAT, 0, vertices);
@@ -283,11 +302,39 @@ class WindowDisplay : public DisplayBackend {
     }
   }
 
+  // frame_ with each pixel repeated `scale` x `scale` times, RGBA.
+  const uint8_t* sharpened(int scale) {
+    const size_t k = size_t(scale), rowBytes = size_t(kPointsWide) * k * 4;
+    sharp_.resize(rowBytes * kPointsHigh * k);
+    for (size_t y = 0; y < size_t(kPointsHigh); ++y) {
+      const uint8_t* s = &frame_[y * kPointsWide * 4];
+      uint8_t* first = &sharp_[y * k * rowBytes];
+      uint8_t* d = first;
+      for (int x = 0; x < kPointsWide; ++x, s += 4)
+        for (size_t c = 0; c < k; ++c, d += 4) std::memcpy(d, s, 4);
+      for (size_t r = 1; r < k; ++r) std::memcpy(first + r * rowBytes, first, rowBytes);
+    }
+    return sharp_.data();
+  }
+
+  // Room in the texture for a picture of `width` x `height`: sides of
+  // powers of two, as GL ES 1.1 asks, made anew (black) when it grows or shrinks.
+  void sizeTexture(int width, int height) {
+    pictureWidth_ = width;
+    pictureHeight_ = height;
+    int across = 1, down = 1;
+    while (across < width) across *= 2;
+    while (down < height) down *= 2;
+    if (across == textureWidth_ && down == textureHeight_) return;
+    textureWidth_ = across;
+    textureHeight_ = down;
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    std::vector<uint8_t> black(size_t(across) * size_t(down) * 4, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, across, down, 0, GL_RGBA, GL_UNSIGNED_BYTE, black.data());
+  }
+
   void makeTexture() {
     glGenTextures(1, &texture_);
-    glBindTexture(GL_TEXTURE_2D, texture_);
-    std::vector<uint8_t> black(size_t(kTextureSide) * kTextureSide * 4, 0);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kTextureSide, kTextureSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, black.data());
     glEnable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
@@ -310,6 +357,19 @@ class WindowDisplay : public DisplayBackend {
 
   bool isFullscreen() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0; }
 
+  // Where a window was before fullscreen, to go back to.
+  struct Place {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool maximised = false;
+  };
+  static Place placeOf(SDL_Window* window) {
+    Place p;
+    SDL_GetWindowPosition(window, &p.x, &p.y);
+    SDL_GetWindowSize(window, &p.width, &p.height);
+    p.maximised = (SDL_GetWindowFlags(window) & SDL_WINDOW_MAXIMIZED) != 0;
+    return p;
+  }
+
   // What the surface showed last: a change in any of it needs the whole window again.
   struct SurfaceState {
     const SDL_Surface* surface = nullptr;
@@ -324,15 +384,17 @@ class WindowDisplay : public DisplayBackend {
   SurfaceState surfaceState_;
   int glWidth_ = 0, glHeight_ = 0;  // the drawable's size at the last show through GL
   GLuint texture_ = 0;
+  int textureWidth_ = 0, textureHeight_ = 0;  // its sides, powers of two
+  int pictureWidth_ = 0, pictureHeight_ = 0;  // the part of it the picture takes
   bool smooth_ = false;
   bool filterSet_ = false;
-  int windowedWidth_ = 0;  // the size before fullscreen
-  int windowedHeight_ = 0;
+  Place windowed_;                  // before fullscreen
   std::vector<uint8_t> frame_;      // the composed window, RGBA
   Composition composition_;         // what frame_ was composed of
   RowSpans composed_;               // what the last show composed again, in points
   std::vector<uint8_t> shown_;      // what the surface shows, once shown on it
   std::vector<uint8_t> converted_;  // frame_ in the surface's format
+  std::vector<uint8_t> sharp_;      // frame_ at a fit's sharp scale
   RowSpans changed_;                // what differs from shown_, in points
   std::vector<SDL_Rect> sent_;      // the window pixels to send
 };
