@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "EAGL.h"
 #include "GLES.h"
@@ -33,6 +34,8 @@ struct DrawnFrame {
   bool guides = false;
   MusicalScale scale;
   float base = 0, range = 0;
+  bool hint = false;
+  std::string message;
 };
 
 class EAGLView : public UIView {
@@ -84,6 +87,17 @@ class EAGLView : public UIView {
   // the new values at once.
   void voiceLoaded();
 
+  // The words over the picture, in a run a player watches (never in a
+  // screenshot of a script): the hint of a first run, from the first picture
+  // to the first touch or key, and a line such as the voice's name for
+  // kMessageSeconds.
+  static constexpr double kMessageSeconds = 2.0;
+  void showHint();
+  void dismissHint() { hint = false; }
+  void showMessage(const std::string& text);
+  // The line shown now; empty when none is, or its time is over.
+  std::string messageShown() const;
+
   std::shared_ptr<PropertiesView> propertiesView;
   int32_t currentView = 0;  // 1 while the overlay is shown
   int32_t title = 0;        // the title is drawn while nonzero
@@ -99,8 +113,13 @@ class EAGLView : public UIView {
   std::unique_ptr<ImageTexture> titleScreen;
   DrawnFrame drawnFrame;
   PlayingAids playingAids;
+  bool showsMessages = false;  // the hint and the lines are drawn at all
+  bool hint = false;
+  std::string message;
+  double messageUntil = 0;  // on the main run loop's clock, in seconds
 
  private:
   void drawGuides();
+  void drawWords();
   CGPoint snapped(CGPoint location) const;
 };

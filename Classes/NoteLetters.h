@@ -1,11 +1,13 @@
 // SPDX-FileCopyrightText: 2026 The Zindle developers
 // SPDX-License-Identifier: MIT
-// The note guides' lettering: a 5 x 7 pixel face for note names and scale
-// degrees, the letters A to G, the digits, the sharp and flat signs and the
-// minus sign (names as MusicalScale.h writes them, in UTF-8). Seven pixels
-// is the least a name reads at on a phone's screen at one pixel a point;
-// the sharp is a hash with the bars and strokes apart from the edges, and
-// the flat a lower-case b, so that neither reads as a letter.
+// The instrument's lettering: a 5 x 7 pixel face for the note guides' names
+// and scale degrees (the letters A to G, the digits, the sharp and flat
+// signs and the minus sign, as MusicalScale.h writes them, in UTF-8) and
+// for the words the screen shows (every capital letter and a little
+// punctuation; a small letter is drawn as its capital). Seven pixels is the
+// least a name reads at on a phone's screen at one pixel a point; the sharp
+// is a hash with the bars and strokes apart from the edges, and the flat a
+// lower-case b, so that neither reads as a letter.
 #pragma once
 
 #include <functional>
@@ -19,3 +21,6 @@ constexpr int kLetterAdvance = kLetterWidth + 1;
 // top, letter after letter kLetterAdvance apart. A character the face lacks
 // leaves a blank.
 void forEachLetterPixel(std::string_view text, const std::function<void(int column, int row)>& pixel);
+
+// Pixels across `text`, from the first letter's left column to the last one's right.
+int letteringWidth(std::string_view text);

@@ -66,14 +66,18 @@ class UIApplicationDelegate {
   virtual bool applicationPrepareVoiceStep(UIApplication*, int /*by*/) { return false; }
   virtual void applicationTakeVoiceStep(UIApplication*) {}
   virtual void applicationKeepVoice(UIApplication*) {}
+  // A key of the computer's keyboard went down, whatever it does. Nothing by default.
+  virtual void applicationDidPressKey(UIApplication*) {}
 };
 
 // What the command line asks of the launch: the voice to start from (empty:
 // the settings file's), and whether the player's voices may be written (not
-// in a run that keeps no settings either).
+// in a run that keeps no settings either); and what the run asks: whether a
+// player watches its picture, so that hints and names may be shown in it.
 struct UILaunchOptions {
   std::string voice;
   bool keepsVoices = true;
+  bool watched = false;
 };
 
 // What a run asks of the application's frames, so that it may leave out the
@@ -148,6 +152,9 @@ class UIApplication {
   bool prepareVoiceStep(int by) { return delegate()->applicationPrepareVoiceStep(this, by); }
   void takeVoiceStep() { delegate()->applicationTakeVoiceStep(this); }
   void keepVoice() { delegate()->applicationKeepVoice(this); }
+  void didPressKey() {
+    if (delegate()) delegate()->applicationDidPressKey(this);
+  }
 
   const UILaunchOptions& launchOptions() const { return launchOptions_; }
   void setLaunchOptions(UILaunchOptions options) { launchOptions_ = std::move(options); }
