@@ -251,6 +251,7 @@ void EAGLView::showHint() {
 void EAGLView::showMessage(const std::string& text) {
   if (!showsMessages) return;
   message = text;
+  ++messageSerial;
   messageUntil = NSRunLoop::mainRunLoop()->now() + kMessageSeconds;
 }
 
@@ -288,6 +289,7 @@ static void drawWordLines(FrameDraws& draws, GLint height, const std::vector<Wor
 void EAGLView::drawWords() {
   drawnFrame.hint = hint;
   drawnFrame.message = messageShown();
+  if (!drawsWords) return;
   std::vector<WordLine> lines;
   if (hint) {
     const int cornerLeft = UIScreen::kWidth - 4 - letteringWidth(kCornerWord);

@@ -113,10 +113,12 @@ class EAGLView : public UIView {
   std::unique_ptr<ImageTexture> titleScreen;
   DrawnFrame drawnFrame;
   PlayingAids playingAids;
-  bool showsMessages = false;  // the hint and the lines are drawn at all
+  bool showsMessages = false;  // the hint and the lines are shown at all
+  bool drawsWords = false;     // in the picture (else the run shows them)
   bool hint = false;
   std::string message;
-  double messageUntil = 0;  // on the main run loop's clock, in seconds
+  uint64_t messageSerial = 0;  // one more at each line
+  double messageUntil = 0;     // on the main run loop's clock, in seconds
 
  private:
   void drawGuides();

@@ -44,6 +44,7 @@ void ZindleAppDelegate::applicationDidFinishLaunching(UIApplication* application
   loadMemory();  // after AudioInit, so that the saved settings replace its defaults
   const UILaunchOptions& options = application->launchOptions();
   glView->showsMessages = options.watched;
+  glView->drawsWords = options.wordsInPicture;
   if (firstRun) glView->showHint();
   voiceLibrary = std::make_unique<VoiceLibrary>(options.keepsVoices);
   voiceLibrary->startAtCurrent();
@@ -127,3 +128,7 @@ void ZindleAppDelegate::applicationKeepVoice(UIApplication*) {
 }
 
 void ZindleAppDelegate::applicationDidPressKey(UIApplication*) { glView->dismissHint(); }
+
+UIScreenWords ZindleAppDelegate::applicationScreenWords(UIApplication*) {
+  return {glView->hint, glView->message, glView->messageSerial, EAGLView::kMessageSeconds};
+}

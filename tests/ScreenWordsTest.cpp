@@ -9,6 +9,7 @@
 #include "EngineFixture.h"
 #include "Folders.h"
 #include "EAGLView.h"
+#include "EngineReset.h"
 #include "UIApplication.h"
 #include "UIWindow.h"
 
@@ -31,7 +32,7 @@ class ScreenWordsTest : public AppTest {
     writeFile(settingsFile(), Settings{}.bytes());
   }
   void launch(bool watched) {
-    app.setLaunchOptions({"", true, watched});
+    app.setLaunchOptions({"", true, watched, true});
     app.didFinishLaunching();
     app.didBecomeActive();
   }
@@ -57,6 +58,7 @@ TEST_F(ScreenWordsTest, AKeyEndsTheHintAndALaterRunShowsNone) {
   EXPECT_FALSE(view().hint);
   app.willTerminate();  // the settings written: the next run is no first one
   app.unloadMainInterface();
+  stopEngine();  // as the process would end
   std::string reason;
   ASSERT_TRUE(app.loadMainInterface(reason)) << reason;
   launch(true);
