@@ -3,6 +3,7 @@
 #include "EAGLView.h"
 
 #include <cmath>
+#include <vector>
 
 #include "NSLog.h"
 #include "UIImage.h"
@@ -166,9 +167,15 @@ void EAGLView::drawView() {
   }
 
   if (title && titleScreen) titleScreen->drawAtPoint(UIScreen::kCentre);
+  drawWords();
 
   glBindRenderbufferOES(GL_RENDERBUFFER_OES, viewRenderbuffer);
   context->presentRenderbuffer(GL_RENDERBUFFER_OES);
+}
+
+void EAGLView::setPlayingAids(const PlayingAids& aids) {
+  playingAids = aids;
+  if (drawnFrame.drawn && !guidesAsDrawn()) drawView();
 }
 
 bool EAGLView::guidesAsDrawn() const {
@@ -216,6 +223,91 @@ void EAGLView::drawGuides() {
   }
 }
 
+namespace {
+
+// Premultiplied: light amber letters on a dark veil that keeps them legible
+// over the title and the trace.
+constexpr GLColour kWordsColour = {0.95f, 0.82f, 0.52f, 1.0f};
+constexpr GLColour kVeilColour = {0.0f, 0.0f, 0.0f, 0.72f};
+constexpr int kLineHeight = kLetterHeight + 4;  // points from one line of words to the next
+constexpr int kVeilMargin = 3;                  // points of veil around the words
+
+// The first run's hint: the corners that open the settings (each word
+// beside its corner), and the keys, below the title.
+constexpr const char* kCornerWord = "SETTINGS >";
+constexpr int kTopCornerLine = 10;  // points from the top
+constexpr int kBottomCornerLine = UIScreen::kHeight - 10 - kLetterHeight;
+constexpr const char* kHintLines[] = {"TAP A RIGHT-HAND CORNER: SETTINGS", "] AND [ STEP THROUGH THE VOICES",
+                                      "CTRL+S KEEPS A VOICE", "KEYS A TO K PLAY THE NOTES"};
+constexpr int kHintTop = 330;    // points from the top: under the title's words
+constexpr int kMessageTop = 60;  // points from the top: over the title
+
+}  // namespace
+
+// Drawn at once, so that the first picture a window shows holds it.
+void EAGLView::showHint() {
+  if (!showsMessages) return;
+  hint = true;
+  if (drawnFrame.drawn) drawView();
+}
+
+void EAGLView::showMessage(const std::string& text) {
+  if (!showsMessages) return;
+  message = text;
+  ++messageSerial;
+  messageUntil = NSRunLoop::mainRunLoop()->now() + kMessageSeconds;
+}
+
+std::string EAGLView::messageShown() const {
+  return showsMessages && NSRunLoop::mainRunLoop()->now() < messageUntil ? message : "";
+}
+
+// Lines of words over a veil, each a filled pixel a letter's pixel, a line
+// at `left` (or centred when `left` is negative) and `top` points from the
+// top of the screen.
+struct WordLine {
+  std::string_view text;
+  int left, top;
+};
+
+static void drawWordLines(FrameDraws& draws, GLint height, const std::vector<WordLine>& lines) {
+  auto flipped = [&](int top) { return GLfloat(height - top); };  // GL's y of a row's top edge
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const WordLine& line : lines) {
+      const int width = letteringWidth(line.text);
+      const int left = line.left >= 0 ? line.left : (UIScreen::kWidth - width) / 2;
+      if (pass == 0) {
+        draws.add(QuadDraw::filled(GLfloat(left - kVeilMargin), flipped(line.top + kLetterHeight + kVeilMargin),
+                                   GLfloat(left + width + kVeilMargin), flipped(line.top - kVeilMargin), kVeilColour));
+        continue;
+      }
+      forEachLetterPixel(line.text, [&](int column, int row) {
+        const GLfloat x = GLfloat(left + column), y = flipped(line.top + row + 1);
+        draws.add(QuadDraw::filled(x, y, x + 1, y + 1, kWordsColour));
+      });
+    }
+  }
+}
+
+void EAGLView::drawWords() {
+  drawnFrame.hint = hint;
+  drawnFrame.message = messageShown();
+  if (!drawsWords) return;
+  std::vector<WordLine> lines;
+  if (hint) {
+    const int cornerLeft = UIScreen::kWidth - 4 - letteringWidth(kCornerWord);
+    lines.push_back({kCornerWord, cornerLeft, kTopCornerLine});
+    lines.push_back({kCornerWord, cornerLeft, kBottomCornerLine});
+    int top = kHintTop;
+    for (const char* text : kHintLines) {
+      lines.push_back({text, -1, top});
+      top += kLineHeight;
+    }
+  }
+  if (!drawnFrame.message.empty()) lines.push_back({drawnFrame.message, -1, kMessageTop});
+  if (!lines.empty()) drawWordLines(context->frameDraws(), backingHeight, lines);
+}
+
 // The touch's screen height, pulled to a note while snapping, as the height
 // of the pitch line that sounds it.
 CGPoint EAGLView::played(CGPoint location) const {
@@ -250,6 +342,7 @@ constexpr CGFloat kCornerHeight = 32;
 void EAGLView::touchesBegan(const NSSet&, UIEvent* event) {
   const CGPoint location = touchLocation(event, this);
   title = 0;
+  hint = false;
   // The two right-hand corner zones, strict on both sides.
   if (location.y < kCornerHeight && location.x > kCornerLeft) {
     alien = 0;
@@ -271,6 +364,7 @@ void EAGLView::touchesEnded(const NSSet&, UIEvent*) { fingerUp(); }
 
 void EAGLView::fingerDown(CGPoint location) {
   title = 0;
+  hint = false;
   if (currentView != 0) return;
   setPitchAndCutoff(location);
   for (int32_t v = 0; v < kVoices; ++v) wavPlay(v);

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "EAGL.h"
 #include "GLES.h"
@@ -40,6 +41,8 @@ struct DrawnFrame {
   PitchAxisChoice axis;
   Tuning tuning;
   float base = 0, range = 0;
+  bool hint = false;
+  std::string message;
 };
 
 class EAGLView : public UIView {
@@ -85,14 +88,25 @@ class EAGLView : public UIView {
   // (a move to another key starts a new note), or -1, a touch's pitch.
   void setKeyNote(int note) { keyNote = note; }
 
-  // The guides are drawn from the next frame on; the axis and snapping apply
-  // from the next touch on.
-  void setPlayingAids(const PlayingAids& aids) { playingAids = aids; }
+  // Guides that change are drawn at once, so that a run started with them
+  // shows them from its first picture; snapping applies from the next touch on.
+  void setPlayingAids(const PlayingAids& aids);
   // Whether the guides, if drawn now, would lie where the last frame drew them.
   bool guidesAsDrawn() const;
   // After a voice was loaded: the overlay, while shown, moves its thumbs to
   // the new values at once.
   void voiceLoaded();
+
+  // The words over the picture, in a run a player watches (never in a
+  // screenshot of a script): the hint of a first run, from the first picture
+  // to the first touch or key, and a line such as the voice's name for
+  // kMessageSeconds.
+  static constexpr double kMessageSeconds = 2.0;
+  void showHint();
+  void dismissHint() { hint = false; }
+  void showMessage(const std::string& text);
+  // The line shown now; empty when none is, or its time is over.
+  std::string messageShown() const;
 
   std::shared_ptr<PropertiesView> propertiesView;
   int32_t currentView = 0;  // 1 while the overlay is shown
@@ -111,9 +125,16 @@ class EAGLView : public UIView {
   PlayingAids playingAids;
   int keyNote = -1;  // what the finger plays now
   int noteKey = -1;  // what the note last started played
+  bool showsMessages = false;  // the hint and the lines are shown at all
+  bool drawsWords = false;     // in the picture (else the run shows them)
+  bool hint = false;
+  std::string message;
+  uint64_t messageSerial = 0;  // one more at each line
+  double messageUntil = 0;     // on the main run loop's clock, in seconds
 
  private:
   void startNote();
   void drawGuides();
+  void drawWords();
   CGPoint played(CGPoint location) const;
 };

@@ -27,12 +27,13 @@ class GridFrames : public UIFrameSource {
            view_.backingWidth == UIScreen::kWidth && view_.backingHeight == UIScreen::kHeight;
   }
 
-  // The title, the surface's size, the guides and the trace rows are all a
-  // frame draws besides the fixed images.
+  // The title, the surface's size, the guides, the words over the picture
+  // and the trace rows are all a frame draws besides the fixed images.
   bool frameWouldChange() const override {
     const DrawnFrame& last = view_.drawnFrame;
     if (!last.drawn || last.title != view_.title || last.width != view_.backingWidth ||
-        last.height != view_.backingHeight || !view_.guidesAsDrawn())
+        last.height != view_.backingHeight || !view_.guidesAsDrawn() || last.hint != view_.hint ||
+        last.message != view_.messageShown())
       return true;
     if (!view_.scopeTexture) return false;
     for (int32_t i = EAGLView::kFirstTraceRow; i < view_.traceRowEnd(); ++i)

@@ -27,6 +27,7 @@
 #include "Geometry.h"
 #include "MusicalScale.h"
 #include "PitchAxis.h"
+#include "NoteLetters.h"
 
 constexpr int kMIDINotes = 128;
 
@@ -55,9 +56,9 @@ struct GuideLine {
 };
 
 struct Guides {
-  static constexpr CGFloat kLineGap = 3;      // points: closer lines are left out
-  static constexpr CGFloat kLabelHeight = 5;  // the letters' height, in points
-  static constexpr CGFloat kLabelGap = 2;     // points between a label and the line below it (and the next label)
+  static constexpr CGFloat kLineGap = 3;                  // points: closer lines are left out
+  static constexpr CGFloat kLabelHeight = kLetterHeight;  // points: a letter's pixel is a point
+  static constexpr CGFloat kLabelGap = 2;  // points between a label and the line below it (and the next label)
 
   std::array<GuideLine, kMIDINotes> lines{};  // from the top down
   int count = 0;

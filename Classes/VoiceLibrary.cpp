@@ -146,10 +146,7 @@ std::vector<Voice> readVoices() {
 
 void VoiceLibrary::startAtCurrent() {
   const std::vector<Voice> voices = readVoices();
-  if (const Voice* v = holding(voices, currentVoiceBytes())) {
-    chosen_ = v->name;
-    chosenBytes_ = v->bytes;
-  }
+  if (const Voice* v = holding(voices, currentVoiceBytes())) name(v->name, v->bytes);
 }
 
 bool VoiceLibrary::choose(const std::string& name) {
@@ -200,7 +197,7 @@ bool VoiceLibrary::keepCurrent() {
   return true;
 }
 
-std::string VoiceLibrary::currentName() const { return named_ && currentVoiceBytes() == chosenBytes_ ? chosen_ : ""; }
+std::string VoiceLibrary::currentName() const { return currentVoiceBytes() == chosenBytes_ ? chosen_ : ""; }
 
 std::string VoiceLibrary::keep(const VoiceBytes& bytes) {
   const std::string folder = voicesDirectory();
@@ -242,5 +239,4 @@ void VoiceLibrary::load(const Voice& voice) {
 void VoiceLibrary::name(const std::string& name, const VoiceBytes& bytes) {
   chosen_ = name;
   chosenBytes_ = bytes;
-  named_ = true;
 }

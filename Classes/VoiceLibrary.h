@@ -67,8 +67,9 @@ class VoiceLibrary {
   // written (one line says why).
   bool keepCurrent();
 
-  // The chosen voice's name while the engine still holds exactly its bytes;
-  // empty once a slider has moved it away.
+  // The chosen voice's name (the one the instrument started with, when a
+  // voice held its settings) while the engine still holds exactly its
+  // bytes; empty once a slider has moved it away.
   std::string currentName() const;
 
  private:
@@ -85,7 +86,4 @@ class VoiceLibrary {
   Voice next_;          // the voice prepareStep found
   std::string chosen_;  // the name stepping goes on from; empty: before the first
   VoiceBytes chosenBytes_{};
-  // The title names the chosen voice only once one was loaded or kept in
-  // this run, not for the one the instrument happened to start with.
-  bool named_ = false;
 };

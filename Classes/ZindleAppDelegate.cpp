@@ -3,8 +3,11 @@
 #include "ZindleAppDelegate.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <string>
 
 #include "AudioSession.h"
+#include "Folders.h"
 #include "UIWindow.h"
 #include "EAGLView.h"
 #include "MIDIPlayer.h"
@@ -30,11 +33,22 @@ ZindleAppDelegate::~ZindleAppDelegate() {
   glView.reset();
 }
 
+// No settings file yet: the player's first run (loading makes the file).
+static bool settingsMissing() {
+  std::error_code error;
+  const std::string path = settingsFilePath();
+  return !path.empty() && !std::filesystem::exists(path, error);
+}
+
 void ZindleAppDelegate::applicationDidFinishLaunching(UIApplication* application) {
+  const bool firstRun = settingsMissing();
   sendPlayedMIDI(&application->midiOut());  // from the buffers AudioInit primes on
   AudioInit();
   loadMemory();  // after AudioInit, so that the saved settings replace its defaults
   const UILaunchOptions& options = application->launchOptions();
+  glView->showsMessages = options.watched;
+  glView->drawsWords = options.wordsInPicture;
+  if (firstRun) glView->showHint();
   voiceLibrary = std::make_unique<VoiceLibrary>(options.keepsVoices);
   voiceLibrary->startAtCurrent();
   if (!options.voice.empty()) voiceLibrary->choose(options.voice);
@@ -109,8 +123,15 @@ bool ZindleAppDelegate::applicationPrepareVoiceStep(UIApplication*, int by) {
 void ZindleAppDelegate::applicationTakeVoiceStep(UIApplication*) {
   voiceLibrary->takeStep();
   glView->voiceLoaded();
+  glView->showMessage(voiceLibrary->currentName());
 }
 
 void ZindleAppDelegate::applicationKeepVoice(UIApplication*) {
-  if (voiceLibrary) voiceLibrary->keepCurrent();
+  if (voiceLibrary && voiceLibrary->keepCurrent()) glView->showMessage("kept as " + voiceLibrary->currentName());
+}
+
+void ZindleAppDelegate::applicationDidPressKey(UIApplication*) { glView->dismissHint(); }
+
+UIScreenWords ZindleAppDelegate::applicationScreenWords(UIApplication*) {
+  return {glView->hint, glView->message, glView->messageSerial, EAGLView::kMessageSeconds};
 }

@@ -35,6 +35,8 @@ class ZindleAppDelegate : public UIApplicationDelegate {
   bool applicationPrepareVoiceStep(UIApplication* application, int by) override;
   void applicationTakeVoiceStep(UIApplication* application) override;
   void applicationKeepVoice(UIApplication* application) override;
+  void applicationDidPressKey(UIApplication* application) override;
+  UIScreenWords applicationScreenWords(UIApplication* application) override;
 
   void setWindow(std::shared_ptr<UIWindow> w) { window = std::move(w); }
   void setGlView(std::shared_ptr<EAGLView> v) { glView = std::move(v); }

@@ -45,8 +45,9 @@ TEST_F(FrameChangeTest, AFrameChangesWithTheTraceRowsItDrawsAndTheTitle) {
   EXPECT_FALSE(frames().frameWouldChange());
 }
 
-// With the guides on, a frame follows the toggle, the scale, and the base
-// and range that place the lines; with them off, those change nothing drawn.
+// With the guides on, a frame follows the base and range that place the
+// lines; a change of the guides themselves (the toggle, the scale) is drawn
+// at once. With them off, none of these changes anything drawn.
 TEST_F(FrameChangeTest, AFrameChangesWithTheGuidesAndWhatPlacesThem) {
   PlayingAids aids;
   aids.guides = true;
@@ -56,20 +57,23 @@ TEST_F(FrameChangeTest, AFrameChangesWithTheGuidesAndWhatPlacesThem) {
     view().drawView();
     EXPECT_FALSE(frames().frameWouldChange()) << what << ", drawn";
   };
-  changes("guides on", [&] { view().setPlayingAids(aids); });
-  changes("another scale", [&] {
-    aids.scale = MusicalScale{ScaleKind::Major, 2};
+  auto drawnAtOnce = [&](const char* what) {
+    const uint64_t presented = EAGLContext::presentCount();
     view().setPlayingAids(aids);
-  });
+    EXPECT_EQ(EAGLContext::presentCount(), presented + 1) << what;
+    EXPECT_FALSE(frames().frameWouldChange()) << what;
+  };
+  drawnAtOnce("guides on");
+  aids.scale = MusicalScale{ScaleKind::Major, 2};
+  drawnAtOnce("another scale");
   changes("the base", [] { base = 0.25f; });
   changes("the range", [] { range = 1; });
   aids.snap = true;
+  const uint64_t presented = EAGLContext::presentCount();
   view().setPlayingAids(aids);
-  EXPECT_FALSE(frames().frameWouldChange()) << "snapping draws nothing";
-  changes("guides off", [&] {
-    aids.guides = false;
-    view().setPlayingAids(aids);
-  });
+  EXPECT_EQ(EAGLContext::presentCount(), presented) << "snapping draws nothing";
+  aids.guides = false;
+  drawnAtOnce("guides off");
   base = 0.5f;
   aids.scale = MusicalScale{};
   view().setPlayingAids(aids);

@@ -180,6 +180,25 @@ TEST(HeadlessRun, WithoutScreenshotsItNeedsNoGLAndPlaysTheSame) {
   EXPECT_EQ(r.status, 1) << "screenshots need the driver";
 }
 
+// Guides asked for at the start are in the first picture, before the first
+// tick of the redraw timer has drawn another.
+TEST(HeadlessRun, GuidesAskedForAtTheStartAreInTheFirstPicture) {
+  TempDir dir;
+  writeText(dir.file("shots.txt"), "at 10 screenshot first.png\nat 200 screenshot later.png\nend 300\n");
+  auto run = [&](const std::string& shots, std::vector<std::string> more) {
+    std::vector<std::string> args{"--headless",  dir.file("shots.txt"), "--documents", dir.file("docs"),
+                                  "--resources", appResources(),        "--shots",     dir.file(shots)};
+    args.insert(args.end(), more.begin(), more.end());
+    std::filesystem::create_directories(dir.file(shots));
+    ZindleRun r = runZindle(args);
+    EXPECT_EQ(r.status, 0) << r.errors;
+  };
+  run("guides", {"--guides"});
+  run("plain", {});
+  EXPECT_EQ(readFile(dir.file("guides/first.png")), readFile(dir.file("guides/later.png")));
+  EXPECT_NE(readFile(dir.file("guides/first.png")), readFile(dir.file("plain/first.png")));
+}
+
 // Runs `script` in `dir` from the settings `saved` (kept in dir/docs),
 // recording to dir/take.wav, its screenshots in `dir`.
 ZindleRun runFromSettings(const TempDir& dir, const Settings& saved, const std::string& script) {

@@ -8,6 +8,7 @@
 // guides and snapped touches on its own ratios, on both axes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -79,6 +80,46 @@ TEST_F(NoteGuidesTest, LinesLieAtTheirNotesOnTheScreenAndNamesNeverOverlap) {
         EXPECT_TRUE(drawn) << "root " << note << " at " << y;
       }
     }
+  }
+}
+
+// A character's pixels as rows of '#' and '.', one cell of the face.
+std::string glyph(std::string_view character) {
+  std::string cells(size_t(kLetterWidth * kLetterHeight), '.');
+  forEachLetterPixel(character, [&](int column, int row) {
+    ASSERT_TRUE(column >= 0 && column < kLetterWidth && row >= 0 && row < kLetterHeight) << character;
+    cells[size_t(row * kLetterWidth + column)] = '#';
+  });
+  return cells;
+}
+
+int differingPixels(const std::string& a, const std::string& b) {
+  int n = 0;
+  for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+  return n;
+}
+
+// Every name a guide may carry, and a scale degree, is inked whole, at least
+// seven points tall; the sharp and the flat read as no letter, not even the
+// H that a sharp squeezed into a narrow cell turns into.
+TEST_F(NoteGuidesTest, NamesAreSevenPointsTallAndTheSignsReadAsNoLetter) {
+  EXPECT_GE(Guides::kLabelHeight, 7);
+  for (const char* c :
+       {"A", "B", "C", "D", "E", "F", "G", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "-", "♯", "♭"})
+    EXPECT_NE(glyph(c), std::string(size_t(kLetterWidth * kLetterHeight), '.')) << c << " has no pixels";
+  for (int note = 0; note < 128; ++note) {
+    int top = kLetterHeight, bottom = -1;
+    forEachLetterPixel(noteName(note), [&](int, int row) {
+      top = std::min(top, row);
+      bottom = std::max(bottom, row);
+    });
+    EXPECT_EQ(bottom - top + 1, 7) << noteName(note);
+  }
+  const std::string h = "#...##...##...#######...##...##...#";
+  for (const char* sign : {"♯", "♭"}) {
+    EXPECT_GE(differingPixels(glyph(sign), h), 8) << sign << " against H";
+    for (const char* letter : {"A", "B", "C", "D", "E", "F", "G"})
+      EXPECT_GE(differingPixels(glyph(sign), glyph(letter)), 8) << sign << " against " << letter;
   }
 }
 

@@ -40,6 +40,40 @@ TEST(PictureFit, TheLargestTwoByThreeCentredWholeWhenItIsNearlyAsLarge) {
   }
 }
 
+// Maximised or fullscreen, the picture fills the limiting side, taken sharp
+// to the whole scale below before its one smooth step.
+TEST(PictureFit, AFilledWindowTakesTheWholeHeightSharpToTheWholeScaleBelow) {
+  struct Case {
+    int windowWidth, windowHeight;
+    int x, y, width, height;
+    bool whole;
+    int sharpScale;
+  };
+  const Case cases[] = {
+      {1600, 1200, 400, 0, 800, 1200, false, 2},  // 2.5x: 640 x 960 sharp, then smoothed
+      {1920, 1080, 600, 0, 720, 1080, false, 2},  // 2.25x
+      {1366, 768, 427, 0, 512, 768, false, 1},    // 1.6x: no whole step but 1x
+      {1000, 1000, 167, 0, 666, 1000, false, 2},  // where the window fits whole at 2x, it still fills
+      {960, 1440, 0, 0, 960, 1440, true, 1},      // exactly 3x: whole, nothing smoothed
+      {1280, 1440, 160, 0, 960, 1440, true, 1},  {479, 720, 0, 1, 479, 718, false, 1},  // the width limits it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.windowWidth << " x " << c.windowHeight);
+    const PictureFit fit = fillPicture(c.windowWidth, c.windowHeight);
+    EXPECT_EQ(fit.x, c.x);
+    EXPECT_EQ(fit.y, c.y);
+    EXPECT_EQ(fit.width, c.width);
+    EXPECT_EQ(fit.height, c.height);
+    EXPECT_EQ(fit.whole, c.whole);
+    EXPECT_EQ(fit.sharpScale, c.sharpScale);
+  }
+  // Touches come back through the filled rectangle: its corners are the screen's.
+  const PictureFit fit = fillPicture(1600, 1200);
+  EXPECT_EQ(fit.pointAt(400, 0), (CGPoint{0, 0}));
+  EXPECT_EQ(fit.pointAt(1200, 1200), (CGPoint{320, 480}));
+  EXPECT_LT(fit.pointAt(399, 600).x, 0) << "the left bar";
+}
+
 struct PointCase {
   int windowWidth, windowHeight;
   float px, py;  // a window position

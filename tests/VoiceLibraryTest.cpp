@@ -128,6 +128,7 @@ TEST_F(VoiceLibraryTest, StepsWrapAroundFromTheLaunchVoice) {
   player("voice 1", voiceOfVolume(0.3f));
   VoiceLibrary library;
   library.startAtCurrent();
+  EXPECT_EQ(library.currentName(), "soft") << "the title names the factory voice the launch holds";
   const float expected[] = {1.0f, 0.2f, 0.3f, 0.6f, 1.0f};
   for (float volume : expected) {
     ASSERT_TRUE(library.step(1));
@@ -139,9 +140,15 @@ TEST_F(VoiceLibraryTest, StepsWrapAroundFromTheLaunchVoice) {
   EXPECT_EQ(library.currentName(), "voice 1");
   EXPECT_EQ(kept(), (std::vector<std::string>{"voice 1"})) << "only known voices were left: nothing to keep";
 
+  masterVolume = 0.3f;
+  VoiceLibrary again;
+  again.startAtCurrent();
+  EXPECT_EQ(again.currentName(), "voice 1") << "and a kept one";
+
   masterVolume = 0.8f;  // none of them: the first step keeps it, and starts before the first
   VoiceLibrary fresh;
   fresh.startAtCurrent();
+  EXPECT_EQ(fresh.currentName(), "");
   masterVolume = 0.8f;
   ASSERT_TRUE(fresh.step(-1));
   EXPECT_EQ(fresh.currentName(), "voice 2") << "the last voice is now the one just kept";

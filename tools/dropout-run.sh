@@ -56,7 +56,7 @@ fi
 start app.log "$build/zindle" --scale 2 --audio "$audio" --latency "$latency" --verbose --no-midi \
   --documents "$run/docs"
 app_pid=$pid
-wait_for_window "$app_pid" '^Zindle$'
+wait_for_window "$app_pid"
 xdotool windowfocus --sync "$window"
 marks=0
 if [ "$audio" = sdl ]; then

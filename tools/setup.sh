@@ -16,6 +16,7 @@ test_packages=(
   git libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev clang-format-14
   pulseaudio pulseaudio-utils sox xvfb xdotool imagemagick x11-utils jackd2 libxdamage-dev weston
+  openbox  # a window manager for the window stage's maximised and fullscreen states
   appstream desktop-file-utils flatpak-builder lintian dpkg-dev man-db groff-base
   strace  # which system calls a run makes (no fsync into its throwaway folder)
   python3-mido  # the MIDI stages read --record-midi's files back with it

@@ -15,13 +15,14 @@
 # glide (a finger held and moving up and down, 60 moves a second), overlay
 # (the settings open), other (another window focused: the instrument saves
 # its settings and plays on), unmapped (the window taken off the screen: the
-# instrument resigns).
+# instrument resigns), fullscreen (openbox started, F11 on the 1600 x 1200
+# screen, the picture filled to its height, a finger held in the middle).
 #
 #   tools/window-cost.sh [--build DIR] [--buffer FRAMES] [--repeats N] [--seconds S] [--settle S]
 #                        [--states "idle note ..."]
 set -euo pipefail
 
-build=build buffer=256 repeats=5 seconds=10 settle=3 states="idle note glide overlay other unmapped"
+build=build buffer=256 repeats=5 seconds=10 settle=3 states="idle note glide overlay other unmapped fullscreen"
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build=$2; shift 2 ;;
@@ -49,7 +50,7 @@ start_awake_sink
 
 start app.log "$build/zindle" --scale 2 --buffer "$buffer" --documents "$run/docs"
 app_pid=$pid
-wait_for_window "$app_pid" '^Zindle$'
+wait_for_window "$app_pid"
 xdotool windowfocus --sync "$window"
 read -r width height < <(xdotool getwindowgeometry --shell "$window" | awk -F= '/^WIDTH=/{w=$2} /^HEIGHT=/{h=$2} END{print w, h}')
 [ "$width" = 640 ] && [ "$height" = 960 ] || { echo "the window is $width x $height, not 640 x 960" >&2; exit 1; }
@@ -144,6 +145,15 @@ for state in $states; do
       measure unmapped
       xdotool windowmap --sync "$window"
       xdotool windowfocus --sync "$window" ;;
+    fullscreen)
+      # Fullscreen is the window manager's to grant: one from here on.
+      start_window_manager
+      xdotool windowfocus --sync "$window" key F11
+      wait_until 5 "F11 did not make the window fullscreen" eval \
+        'xwininfo -id "$window" | grep -q "Width: 1600"'
+      xdotool mousemove --sync --window "$window" 800 600 mousedown 1
+      measure fullscreen
+      xdotool mouseup 1 key --window "$window" F11 ;;
     *) echo "unknown state $state" >&2; exit 2 ;;
   esac
 done

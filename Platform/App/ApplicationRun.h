@@ -36,6 +36,10 @@ class ApplicationRun {
   // The queue's buffers (AudioSetLatency), once open: normal unless the run
   // is asked for others.
   virtual AudioLatency latency() const { return AudioLatency::Normal; }
+  // Whether a player watches the picture as it is drawn (not only its
+  // screenshots), and whether the words over it go in the picture itself.
+  virtual bool watched() const { return false; }
+  virtual bool wordsInPicture() const { return false; }
   // Launches the application (launchApplication) and runs it to its end;
   // `recorder`, `take` and `midi`, if any, are open, and `midi` is among the
   // application's MIDI out readers: the run drains it on the main thread.

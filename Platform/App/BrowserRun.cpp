@@ -12,7 +12,9 @@
 // browser's keyboard plays as the window's does (KeyTable), the browser's own
 // use of those keys prevented; the page hidden or left for another window
 // lets every key go. The page's title is the window's, and a line under the
-// picture (on a touch screen) names the voice and steps on a tap.
+// picture (on a touch screen) names the voice and steps on a tap. The words
+// a window draws over its picture (a first run's hint, a stepped voice's
+// name) are the page's elements over the canvas.
 // play() never returns: emscripten_exit_with_live_runtime leaves main without
 // unwinding it, so the application and all it holds stay alive on the stack
 // while the page runs on; a page has no exit status.
@@ -24,6 +26,7 @@
 #include "BrowserStorage.h"
 #include "Display.h"
 #include "EAGL.h"
+#include "ExactMath.h"
 #include "Folders.h"
 #include "KeyTable.h"
 #include "NSTimer.h"
@@ -80,6 +83,22 @@ EM_JS(void, showTitle, (const char* titleText, const char* voiceText), {
   var line = document.getElementById('voice');
   if (line) line.textContent = UTF8ToString(voiceText) || 'next voice';
 });
+
+// The words over the picture are the page's own, in its fonts: the canvas
+// holds the instrument's picture alone.
+EM_JS(void, showHint, (bool shown), {
+  var hint = document.getElementById('hint');
+  if (hint) hint.hidden = !shown;
+});
+
+EM_JS(void, flashLine, (const char* text, int ms), {
+  var said = document.getElementById('said');
+  if (!said) return;
+  said.textContent = UTF8ToString(text);
+  said.hidden = false;
+  clearTimeout(said.timer);
+  said.timer = setTimeout(function() { said.hidden = true; }, ms);
+});
 // clang-format on
 
 // The key window is shown once a pass, when something in it was presented
@@ -98,6 +117,12 @@ void showWhatMayHaveChanged(bool eventRan) {
   const std::string title = windowTitle({voice, aids.snap ? scaleTitle(aids.scale) : "", false});
   if (title != titled) showTitle(title.c_str(), voice.c_str());
   titled = title;
+  static UIScreenWords shownWords;
+  const UIScreenWords words = running->screenWords();
+  if (words.hint != shownWords.hint) showHint(words.hint);
+  if (words.serial != shownWords.serial && !words.message.empty())
+    flashLine(words.message.c_str(), truncSat(words.seconds * 1000.0));
+  shownWords = words;
 }
 
 // The page applies every event at once: it records no take.
@@ -134,6 +159,7 @@ class BrowserRun : public ApplicationRun {
   }
 
   AudioDevice* device() override { return sound_; }
+  bool watched() const override { return true; }
 
   int play(UIApplication& application, AudioRecorder* recorder, TakeRecorder* take, MIDIFileRecorder*) override {
     if (recorder || take)

@@ -95,6 +95,7 @@ void KeyboardNotes::shiftOctave(int by) { octave_ = std::clamp(octave_ + by, kLo
 
 std::optional<KeyAction> KeyboardPlayer::keyDown(UIApplication& application, uint32_t usage, uint32_t character,
                                                  bool control, bool alt, bool& taken) {
+  application.didPressKey();
   const KeyBinding* binding = keyBindingOf(usage, character, control, alt);
   taken = binding != nullptr;
   if (!binding) return std::nullopt;

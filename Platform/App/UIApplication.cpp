@@ -331,8 +331,9 @@ int runApplication(const CommandLine& line, const UIMainInterfaceFile& file, con
   {
     UIApplication application(file);
     // A run that writes no settings back writes no voices either.
-    application.setLaunchOptions(
-        {line.voice, line.settings.empty() && (line.headless.empty() || !line.documents.empty())});
+    application.setLaunchOptions({line.voice,
+                                  line.settings.empty() && (line.headless.empty() || !line.documents.empty()),
+                                  run.watched(), run.wordsInPicture()});
     AudioRecorder recorder;
     TakeRecorder take;
     MIDIFileRecorder midi;

@@ -23,6 +23,7 @@
 // background execution, several windows.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,15 @@
 class UIApplication;
 class UIWindow;
 class NSTimer;
+
+// The hint of a first run, while it is up, and the latest line to show for
+// a while (a stepped voice's name), told apart from the one before by its serial.
+struct UIScreenWords {
+  bool hint = false;
+  std::string message;
+  uint64_t serial = 0;
+  double seconds = 0;  // how long the line stays
+};
 
 class UIApplicationDelegate {
  public:
@@ -68,14 +78,23 @@ class UIApplicationDelegate {
   virtual bool applicationPrepareVoiceStep(UIApplication*, int /*by*/) { return false; }
   virtual void applicationTakeVoiceStep(UIApplication*) {}
   virtual void applicationKeepVoice(UIApplication*) {}
+  // A key of the computer's keyboard went down, whatever it does. Nothing by default.
+  virtual void applicationDidPressKey(UIApplication*) {}
+  // The words a watched run shows over the picture, for a run that shows
+  // them itself. None by default.
+  virtual UIScreenWords applicationScreenWords(UIApplication*) { return {}; }
 };
 
 // What the command line asks of the launch: the voice to start from (empty:
 // the settings file's), and whether the player's voices may be written (not
-// in a run that keeps no settings either).
+// in a run that keeps no settings either); and what the run asks: whether a
+// player watches its picture, so that hints and names may be shown, and
+// whether they are drawn in the picture (else the run shows them itself).
 struct UILaunchOptions {
   std::string voice;
   bool keepsVoices = true;
+  bool watched = false;
+  bool wordsInPicture = false;
 };
 
 // What a run asks of the application's frames, so that it may leave out the
@@ -150,6 +169,10 @@ class UIApplication {
   bool prepareVoiceStep(int by) { return delegate()->applicationPrepareVoiceStep(this, by); }
   void takeVoiceStep() { delegate()->applicationTakeVoiceStep(this); }
   void keepVoice() { delegate()->applicationKeepVoice(this); }
+  UIScreenWords screenWords() { return delegate() ? delegate()->applicationScreenWords(this) : UIScreenWords{}; }
+  void didPressKey() {
+    if (delegate()) delegate()->applicationDidPressKey(this);
+  }
 
   // Where what the application plays goes as MIDI: readers are added before
   // the launch, which starts sending to them (none: nothing is sent).

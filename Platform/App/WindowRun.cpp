@@ -113,6 +113,8 @@ class WindowRun : public ApplicationRun {
 
   AudioDevice* device() override { return audio_.get(); }
   AudioLatency latency() const override { return line_.latency.value_or(AudioLatency::Normal); }
+  bool watched() const override { return true; }
+  bool wordsInPicture() const override { return true; }
 
   int play(UIApplication& application, AudioRecorder* recorder, TakeRecorder* take, MIDIFileRecorder* midi) override {
     if (recorder) {

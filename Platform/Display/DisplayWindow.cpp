@@ -2,15 +2,19 @@
 // SPDX-License-Identifier: MIT
 // On-screen display: implements one resizable SDL2 window showing the 320 x
 // 480 points where PictureFit puts them (a whole scale kept sharp, else
-// smoothed, dark bars around), fullscreen on the desktop's own resolution,
+// smoothed, dark bars around; maximised or fullscreen, filled, sharp to a
+// whole scale and then smoothed), fullscreen on the desktop's own resolution
+// and back to the window's place, size and maximised state from before,
 // the title and the application's icon (Icon.png in the bundle, as on the
 // phone); OpenGL ES 1.1 contexts on it (SDL's ES profile); and showing the
-// composed window. At a whole scale on X11 the compositor's picture is
-// repeated pixel by pixel into the window's own surface, which SDL hands to
-// the X server through shared memory, and only what changed since the last
-// show is sent, as a few rectangles covering it; at any other scale, or elsewhere, it goes into a texture of
-// our own context and is drawn over the picture's rectangle. The views'
-// contexts never draw to the window itself.
+// composed window. On X11 the compositor's picture goes into the window's
+// own surface, which SDL hands to the X server through shared memory, and
+// only what changed since the last show is sent, as a few rectangles
+// covering it: at a whole scale each pixel repeated, at any other blended
+// from the picture taken sharp to the fit's whole scale. Elsewhere it goes
+// into a texture of our own context, sharp to that scale, and is drawn
+// smoothed over the picture's rectangle. The views' contexts never draw to
+// the window itself.
 // Leaves out: several windows, high-DPI drawables.
 #include "DisplayWindow.h"
 
@@ -36,7 +40,6 @@ namespace {
 
 constexpr int kPointsWide = 320;
 constexpr int kPointsHigh = 480;
-constexpr int kTextureSide = 512;  // the smallest power of two holding 320 x 480
 // What sending one more rectangle to the X server costs, in points of the
 // picture: each is a request of its own, with its own copy.
 constexpr long kSendRectCost = 512;
@@ -69,17 +72,23 @@ class WindowDisplay : public DisplayBackend {
   PictureFit fit() const override {
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
-    return fitPicture(w, h);
+    return fitIn(w, h);
   }
 
   void toggleFullscreen() override {
     if (!isFullscreen()) {
-      SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
+      windowed_ = placeOf(window_);
       SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+      return;
+    }
+    SDL_SetWindowFullscreen(window_, 0);
+    // Back where it was, also where no window manager told SDL it changed; a
+    // maximised window is maximised again, which keeps its size from before.
+    if (windowed_.maximised) {
+      SDL_MaximizeWindow(window_);
     } else {
-      SDL_SetWindowFullscreen(window_, 0);
-      // Back to the size it had, also where no window manager told SDL it changed.
-      SDL_SetWindowSize(window_, windowedWidth_, windowedHeight_);
+      SDL_SetWindowSize(window_, windowed_.width, windowed_.height);
+      SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
     }
   }
 
@@ -100,9 +109,9 @@ class WindowDisplay : public DisplayBackend {
   }
 
   bool windowedSize(int& width, int& height) const override {
-    if (isFullscreen() && windowedWidth_ > 0) {
-      width = windowedWidth_;
-      height = windowedHeight_;
+    if (isFullscreen() && windowed_.width > 0) {
+      width = windowed_.width;
+      height = windowed_.height;
     } else {
       SDL_GetWindowSize(window_, &width, &height);
     }
@@ -113,21 +122,27 @@ class WindowDisplay : public DisplayBackend {
     composeChanges(window, frame_.data(), kPointsWide, kPointsHigh, composition_, composed_);
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window_, &w, &h);
-    const PictureFit fit = fitPicture(w, h);
-    const bool shown = surfaceShows_ && fit.whole && showOnSurface(fit, whole);
+    const PictureFit fit = fitIn(w, h);
+    const bool shown = surfaceShows_ && showOnSurface(fit, whole);
     if (!shown) showThroughGL(fit);
     onSurface_ = shown;
   }
 
  private:
-  // The picture repeated into the window's surface at the fit's whole scale:
-  // all of it with the bars when `whole`, the window's size or the fit
-  // changed, or the last show went through GL; else only the rectangles
-  // covering what changed. false if there is no surface to draw on.
+  // The picture put into the window's surface as the fit scales it: all of
+  // it with the bars when `whole`, the window's size or the fit changed, or
+  // the last show went through GL; else only the rectangles covering what
+  // changed. false if there is no surface to draw on (or, smoothed, none
+  // of 32-bit words).
   bool showOnSurface(const PictureFit& fit, bool whole) {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface || surface->w < fit.x + fit.width || surface->h < fit.y + fit.height) return false;
-    const SurfaceState state{surface, surface->w, surface->h, fit.x, fit.y, fit.width};
+    if (!fit.whole && !takesWords(*surface->format)) return false;
+    const SurfaceState state{surface, surface->w, surface->h, fit.x, fit.y, fit.width, fit.sharpScale};
+    if (!fit.whole && !(state == surfaceState_)) {
+      columns_ = tapsFor(fit.width, kPointsWide, fit.sharpScale);
+      rows_ = tapsFor(fit.height, kPointsHigh, fit.sharpScale);
+    }
     whole = whole || !onSurface_ || !(state == surfaceState_);
     changed_.reset(kPointsWide, kPointsHigh);
     if (whole) {
@@ -140,30 +155,42 @@ class WindowDisplay : public DisplayBackend {
       if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
       if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));  // the bars
       const std::vector<PixelRect> areas = changed_.cover(kSendRectCost);
-      convertFor(*surface);
-      for (const PixelRect& area : areas) putScaled(*surface, fit, area);
-      if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-      const int scale = fit.width / kPointsWide;
+      if (fit.whole) convertFor(*surface);
       sent_.clear();
-      if (whole) {
-        sent_.push_back(SDL_Rect{0, 0, surface->w, surface->h});
-      } else {
-        for (const PixelRect& a : areas)
-          sent_.push_back(SDL_Rect{fit.x + a.x * scale, fit.y + a.y * scale, a.width * scale, a.height * scale});
+      for (const PixelRect& area : areas) {
+        const PixelRect target = targetOf(fit, area);
+        if (fit.whole)
+          putScaled(*surface, fit, area);
+        else
+          putSmooth(*surface, fit, target);
+        sent_.push_back(SDL_Rect{fit.x + target.x, fit.y + target.y, target.width, target.height});
       }
+      if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+      if (whole) sent_.assign(1, SDL_Rect{0, 0, surface->w, surface->h});
       SDL_UpdateWindowSurfaceRects(window_, sent_.data(), int(sent_.size()));
     }
     surfaceState_ = state;
     return true;
   }
 
+  // The window's state picks the fit: filled while maximised or fullscreen.
+  PictureFit fitIn(int width, int height) const {
+    const bool fills = (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN)) != 0;
+    return fills ? fillPicture(width, height) : fitPicture(width, height);
+  }
+
+  // The picture goes into the texture at the fit's sharp scale, each pixel
+  // repeated, so that the smoothing between texels blurs only the last step.
   void showThroughGL(const PictureFit& fit) {
     SDL_GLContext previous = SDL_GL_GetCurrentContext();
     SDL_GL_MakeCurrent(window_, own_);
     ZINDLE_GL_BEGIN();
+    const int scale = fit.whole ? 1 : fit.sharpScale;
     if (!texture_) makeTexture();
+    sizeTexture(kPointsWide * scale, kPointsHigh * scale);
     glBindTexture(GL_TEXTURE_2D, texture_);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kPointsWide, kPointsHigh, GL_RGBA, GL_UNSIGNED_BYTE, frame_.data());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, pictureWidth_, pictureHeight_, GL_RGBA, GL_UNSIGNED_BYTE,
+                    scale == 1 ? frame_.data() : sharpened(scale));
     const int w = fit.windowWidth, h = fit.windowHeight;
     // Mesa's software GL gives a drawable that changed size its new buffers
     // only at the swap after: the first frame at a new size is drawn twice,
@@ -186,7 +213,8 @@ class WindowDisplay : public DisplayBackend {
     glOrthof(0, 1, 0, 1, -1, 1);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    const GLfloat s = GLfloat(kPointsWide) / kTextureSide, t = GLfloat(kPointsHigh) / kTextureSide;
+    const GLfloat s = GLfloat(pictureWidth_) / GLfloat(textureWidth_);
+    const GLfloat t = GLfloat(pictureHeight_) / GLfloat(textureHeight_);
     const GLfloat vertices[8] = {0, 0, 1, 0, 0, 1, 1, 1};
     const GLfloat coordinates[8] = {0, t, s, t, 0, 0, s, 0};  // texture row 0 is the top of the screen
     glVertexPointer(2, GL_FLOAT, 0, vertices);
@@ -262,6 +290,79 @@ class WindowDisplay : public DisplayBackend {
     }
   }
 
+  // The window pixels (from the picture's corner) that show `area` (points):
+  // at a whole scale exactly its pixels; smoothed, those whose blend takes
+  // in any of its points, a sharp pixel and one more on each side.
+  static PixelRect targetOf(const PictureFit& fit, const PixelRect& area) {
+    if (fit.whole) {
+      const int scale = fit.width / kPointsWide;
+      return PixelRect{area.x * scale, area.y * scale, area.width * scale, area.height * scale};
+    }
+    auto span = [&](int from, int to, int points, int pixels, int& first, int& length) {
+      const int margin = pixels / (points * fit.sharpScale) + 2;
+      const int a = std::max(from * pixels / points - margin, 0);
+      const int b = std::min((to * pixels + points - 1) / points + margin, pixels);
+      first = a;
+      length = b - a;
+    };
+    PixelRect target;
+    span(area.x, area.x + area.width, kPointsWide, fit.width, target.x, target.width);
+    span(area.y, area.y + area.height, kPointsHigh, fit.height, target.y, target.height);
+    return target;
+  }
+
+  // For each window pixel across (or down) the smoothed picture: the two
+  // points it blends and the second one's weight, of 256. Its centre is
+  // found in the picture taken sharp to `sharp` pixels a point, between that
+  // picture's pixel centres, so that only the last step is smoothed.
+  struct Taps {
+    std::vector<int> first, second;
+    std::vector<uint32_t> weight;
+  };
+  static Taps tapsFor(int pixels, int points, int sharp) {
+    Taps taps;
+    taps.first.resize(size_t(pixels));
+    taps.second.resize(size_t(pixels));
+    taps.weight.resize(size_t(pixels));
+    const int64_t side = int64_t(points) * sharp;  // the sharp picture's pixels
+    for (int p = 0; p < pixels; ++p) {
+      const int64_t at =
+          std::clamp((2 * p + 1) * side * 256 / (2 * int64_t(pixels)) - 128, int64_t(0), (side - 1) * 256);
+      const int64_t i = at / 256;
+      taps.first[size_t(p)] = int(i / sharp);
+      taps.second[size_t(p)] = int(std::min(i + 1, side - 1) / sharp);
+      taps.weight[size_t(p)] = uint32_t(at % 256);
+    }
+    return taps;
+  }
+
+  // The window pixels of `target` (from the picture's corner) blended from
+  // the picture's four points around each, as the surface's words.
+  void putSmooth(SDL_Surface& surface, const PictureFit& fit, const PixelRect& target) {
+    const SDL_PixelFormat& f = *surface.format;
+    const unsigned shift[3] = {f.Rshift, f.Gshift, f.Bshift};
+    const uint32_t alpha = f.Amask;
+    const size_t pitch = size_t(surface.pitch), rowBytes = size_t(kPointsWide) * 4;
+    uint8_t* origin = static_cast<uint8_t*>(surface.pixels) + size_t(fit.y) * pitch + size_t(fit.x) * 4;
+    for (int y = target.y; y < target.y + target.height; ++y) {
+      const uint8_t* above = &frame_[size_t(rows_.first[size_t(y)]) * rowBytes];
+      const uint8_t* below = &frame_[size_t(rows_.second[size_t(y)]) * rowBytes];
+      const uint32_t down = rows_.weight[size_t(y)];
+      uint8_t* d = origin + size_t(y) * pitch + size_t(target.x) * 4;
+      for (int x = target.x; x < target.x + target.width; ++x, d += 4) {
+        const size_t left = size_t(columns_.first[size_t(x)]) * 4, right = size_t(columns_.second[size_t(x)]) * 4;
+        const uint32_t across = columns_.weight[size_t(x)];
+        uint32_t word = alpha;
+        for (size_t c = 0; c < 3; ++c) {
+          const uint32_t top = above[left + c] * (256 - across) + above[right + c] * across;
+          const uint32_t bottom = below[left + c] * (256 - across) + below[right + c] * across;
+          word |= ((top * (256 - down) + bottom * down) >> 16) << shift[c];
+        }
+        std::memcpy(d, &word, 4);
+      }
+    }
+  }
+
   // `count` pixels of the picture (RGBA bytes) as the surface's words, each
   // `scale` times. The format is read into locals once: stores through a
   // byte pointer could alias it, and the compiler would read it again for
@@ -283,11 +384,39 @@ class WindowDisplay : public DisplayBackend {
     }
   }
 
+  // frame_ with each pixel repeated `scale` x `scale` times, RGBA.
+  const uint8_t* sharpened(int scale) {
+    const size_t k = size_t(scale), rowBytes = size_t(kPointsWide) * k * 4;
+    sharp_.resize(rowBytes * kPointsHigh * k);
+    for (size_t y = 0; y < size_t(kPointsHigh); ++y) {
+      const uint8_t* s = &frame_[y * kPointsWide * 4];
+      uint8_t* first = &sharp_[y * k * rowBytes];
+      uint8_t* d = first;
+      for (int x = 0; x < kPointsWide; ++x, s += 4)
+        for (size_t c = 0; c < k; ++c, d += 4) std::memcpy(d, s, 4);
+      for (size_t r = 1; r < k; ++r) std::memcpy(first + r * rowBytes, first, rowBytes);
+    }
+    return sharp_.data();
+  }
+
+  // Room in the texture for a picture of `width` x `height`: sides of
+  // powers of two, as GL ES 1.1 asks, made anew (black) when it grows or shrinks.
+  void sizeTexture(int width, int height) {
+    pictureWidth_ = width;
+    pictureHeight_ = height;
+    int across = 1, down = 1;
+    while (across < width) across *= 2;
+    while (down < height) down *= 2;
+    if (across == textureWidth_ && down == textureHeight_) return;
+    textureWidth_ = across;
+    textureHeight_ = down;
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    std::vector<uint8_t> black(size_t(across) * size_t(down) * 4, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, across, down, 0, GL_RGBA, GL_UNSIGNED_BYTE, black.data());
+  }
+
   void makeTexture() {
     glGenTextures(1, &texture_);
-    glBindTexture(GL_TEXTURE_2D, texture_);
-    std::vector<uint8_t> black(size_t(kTextureSide) * kTextureSide * 4, 0);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kTextureSide, kTextureSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, black.data());
     glEnable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
@@ -310,10 +439,23 @@ class WindowDisplay : public DisplayBackend {
 
   bool isFullscreen() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0; }
 
+  // Where a window was before fullscreen, to go back to.
+  struct Place {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool maximised = false;
+  };
+  static Place placeOf(SDL_Window* window) {
+    Place p;
+    SDL_GetWindowPosition(window, &p.x, &p.y);
+    SDL_GetWindowSize(window, &p.width, &p.height);
+    p.maximised = (SDL_GetWindowFlags(window) & SDL_WINDOW_MAXIMIZED) != 0;
+    return p;
+  }
+
   // What the surface showed last: a change in any of it needs the whole window again.
   struct SurfaceState {
     const SDL_Surface* surface = nullptr;
-    int width = 0, height = 0, x = 0, y = 0, pictureWidth = 0;
+    int width = 0, height = 0, x = 0, y = 0, pictureWidth = 0, sharpScale = 0;
     bool operator==(const SurfaceState&) const = default;
   };
 
@@ -324,16 +466,19 @@ class WindowDisplay : public DisplayBackend {
   SurfaceState surfaceState_;
   int glWidth_ = 0, glHeight_ = 0;  // the drawable's size at the last show through GL
   GLuint texture_ = 0;
+  int textureWidth_ = 0, textureHeight_ = 0;  // its sides, powers of two
+  int pictureWidth_ = 0, pictureHeight_ = 0;  // the part of it the picture takes
   bool smooth_ = false;
   bool filterSet_ = false;
-  int windowedWidth_ = 0;  // the size before fullscreen
-  int windowedHeight_ = 0;
+  Place windowed_;                  // before fullscreen
   std::vector<uint8_t> frame_;      // the composed window, RGBA
   Composition composition_;         // what frame_ was composed of
   RowSpans composed_;               // what the last show composed again, in points
   std::vector<uint8_t> shown_;      // what the surface shows, once shown on it
   std::vector<uint8_t> converted_;  // frame_ in the surface's format
+  std::vector<uint8_t> sharp_;      // frame_ at a fit's sharp scale
   RowSpans changed_;                // what differs from shown_, in points
+  Taps columns_, rows_;             // the smoothed fit's blends, across and down
   std::vector<SDL_Rect> sent_;      // the window pixels to send
 };
 

@@ -20,27 +20,65 @@ CGPoint PictureFit::pointAt(CGFloat px, CGFloat py) const {
   return CGPoint{CGFloat((double(px) - x) * kWide / width), CGFloat((double(py) - y) * kHigh / height)};
 }
 
-PictureFit fitPicture(int width, int height) {
+namespace {
+
+PictureFit inWindow(int width, int height) {
   PictureFit fit;
   fit.windowWidth = std::max(width, 0);
   fit.windowHeight = std::max(height, 0);
+  return fit;
+}
+
+double largestScale(const PictureFit& fit) {
+  return std::min(double(fit.windowWidth) / kWide, double(fit.windowHeight) / kHigh);
+}
+
+// The largest 2 : 3 rectangle in the window.
+void fillLimit(PictureFit& fit) {
   const int across = fit.windowWidth, down = fit.windowHeight;
-  const double largest = std::min(double(across) / kWide, double(down) / kHigh);
-  const int whole = int(largest);
-  if (whole >= 1 && whole >= kWholeEnough * largest) {
-    fit.width = kWide * whole;
-    fit.height = kHigh * whole;
-    fit.whole = true;
-  } else if (across * kHigh <= down * kWide) {  // the width is what limits it
+  if (across * kHigh <= down * kWide) {  // the width is what limits it
     fit.width = across;
     fit.height = across * kHigh / kWide;
   } else {
     fit.height = down;
     fit.width = down * kWide / kHigh;
   }
-  fit.x = (across - fit.width) / 2;
-  fit.y = (down - fit.height) / 2;
+}
+
+void takeWholeScale(PictureFit& fit, int scale) {
+  fit.width = kWide * scale;
+  fit.height = kHigh * scale;
+  fit.whole = true;
+}
+
+PictureFit centred(PictureFit fit) {
+  fit.x = (fit.windowWidth - fit.width) / 2;
+  fit.y = (fit.windowHeight - fit.height) / 2;
   return fit;
+}
+
+}  // namespace
+
+PictureFit fitPicture(int width, int height) {
+  PictureFit fit = inWindow(width, height);
+  const double largest = largestScale(fit);
+  const int whole = int(largest);
+  if (whole >= 1 && whole >= kWholeEnough * largest)
+    takeWholeScale(fit, whole);
+  else
+    fillLimit(fit);
+  return centred(fit);
+}
+
+PictureFit fillPicture(int width, int height) {
+  PictureFit fit = inWindow(width, height);
+  const int whole = int(largestScale(fit));
+  fillLimit(fit);
+  if (whole >= 1 && fit.width == kWide * whole && fit.height == kHigh * whole)
+    takeWholeScale(fit, whole);
+  else
+    fit.sharpScale = std::max(whole, 1);
+  return centred(fit);
 }
 
 WindowChoice chooseWindowSize(const WindowRequest& request, int areaWidth, int areaHeight) {

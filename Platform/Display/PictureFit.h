@@ -4,7 +4,10 @@
 // rectangle that fits, centred, with dark bars around it. A whole-number
 // scale keeps the pixel art sharp, so it is taken whenever it reaches three
 // quarters of the largest fit; below that the picture is smoothed to fit.
-// Touches come back through the same rectangle.
+// A maximised or fullscreen window is filled instead: the picture as large
+// as the screen allows, taken sharp to the largest whole scale below that
+// and smoothed only in one last step, as pixel art is scaled up. Touches
+// come back through the same rectangle.
 #pragma once
 
 #include <string>
@@ -20,6 +23,7 @@ struct PictureFit {
   int width = 0;
   int height = 0;
   bool whole = false;  // width and height are a whole multiple of the screen's
+  int sharpScale = 1;  // not whole: the whole scale the picture is taken to before it is smoothed
 
   // The point under a window position (pixels, top-left origin; a pixel is
   // its top-left corner). Outside the screen's bounds in the bars.
@@ -28,6 +32,8 @@ struct PictureFit {
 
 // The picture in a window of `width` x `height` pixels.
 PictureFit fitPicture(int width, int height);
+// The picture filling a maximised or fullscreen window of that size.
+PictureFit fillPicture(int width, int height);
 
 // The smallest a window may be made: half the screen's size.
 constexpr int kMinimumWindowWidth = UIScreen::kWidth / 2;

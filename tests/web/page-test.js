@@ -183,6 +183,9 @@ async function main() {
     // The start tap: on the veil, not the instrument.
     await player.tap(160, 240);
     check(await page.evaluate('!document.getElementById("start")'), 'the start tap takes the veil away');
+    const hinted = await page.evaluate('!document.getElementById("hint").hidden');
+    if (shots) fs.writeFileSync(path.join(shots, 'hint-360x640.png'), await page.screenshot());
+    check(hinted, 'a first run shows the hint over the picture once the veil is away');
     await page.waitFor('Module.sound.context.state == "running"', 5000).catch(() => {});
     const context = await page.evaluate(`({state: Module.sound.context.state, rate: Module.sound.context.sampleRate,
                                             base: Module.sound.context.baseLatency, output: Module.sound.context.outputLatency,
@@ -192,6 +195,7 @@ async function main() {
     // Press, glide, lift; a second finger meanwhile plays nothing.
     await sleep(300);
     const down = await player.touch('touchStart', 160, 120);
+    check(await page.evaluate('document.getElementById("hint").hidden'), 'the first touch takes the hint away');
     await sleep(100);
     await player.fingers('touchStart', [[160, 120, 1], [60, 420, 2]]);
     await player.fingers('touchMove', [[160, 120, 1], [60, 440, 2]]);
@@ -341,6 +345,9 @@ async function main() {
     check(firstTitle === 'Zindle — default — D major', `] steps to the first factory voice, and the title says so (${firstTitle})`);
     await press(']', 'BracketRight');
     const line = await page.evaluate(`document.getElementById('voice').textContent`);
+    const said = await page.evaluate(`(() => { const s = document.getElementById('said'); return s.hidden ? '' : s.textContent; })()`);
+    check(said === 'buzz', `] names the voice over the picture (${said})`);
+    check(await page.evaluate('document.getElementById("hint").hidden'), 'a later run shows no hint');
     check(await page.evaluate('document.title') === 'Zindle — buzz — D major' && line === 'buzz',
           `] again steps to buzz, named by the line under the picture (${line})`);
     const lineBox = await page.evaluate(`(() => { const l = document.getElementById('voice').getBoundingClientRect(),

@@ -176,7 +176,7 @@ echo "resized: bars take no taps, the corner opens, Escape closes, Ctrl+Q quits,
 # ---- No sound server at all: the silent device runs in real time.
 started=$(date +%s.%N)
 PULSE_SERVER="unix:$run/no-server" start_app app6.log
-silent_title() { [ "$(xdotool getwindowname "$window")" = "Zindle (no sound output)" ]; }
+silent_title() { [ "$(xdotool getwindowname "$window")" = "Zindle — default (no sound output)" ]; }
 wait_until 5 "the title does not say there is no sound: $(xdotool getwindowname "$window")" silent_title
 xdotool mousemove --window "$window" 160 240 mousedown 1
 sleep 1.5

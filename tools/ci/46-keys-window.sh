@@ -134,7 +134,7 @@ same_picture() {  # file width height reference: the window shows exactly the re
   window_picture "$1" "$2" "$3" && compare -metric AE "$run/$1" "$run/$4" null:
 }
 start_app app2.log --scale 1 --guides --snap major:D
-wait_until 5 "the title did not become 'Zindle — D major'" title_shows "Zindle — D major"
+wait_until 5 "the title did not become 'Zindle — default — D major'" title_shows "Zindle — default — D major"
 wait_until 5 "at scale 1 the window is not the screenshot" same_picture one.png 320 480 start.png
 close_app
 start_app app2.log --scale 2
@@ -158,7 +158,7 @@ wait_until 5 "at a smooth size the window is not the screenshot scaled" smoothly
 echo "smoothly scaled: $(cat "$run/rmse")"
 # Ctrl+G and Ctrl+L turn both off; the title says so, the next start keeps it.
 xdotool key --window "$window" ctrl+g ctrl+l
-wait_until 5 "after Ctrl+G and Ctrl+L the title did not become 'Zindle'" title_shows "Zindle"
+wait_until 5 "after Ctrl+G and Ctrl+L the title did not become 'Zindle — default'" title_shows "Zindle — default"
 close_app
 grep -qx 'guides off' "$XDG_STATE_HOME/zindle/playing" || fail "the guides' state was not kept"
 grep -qx 'scale major:D' "$XDG_STATE_HOME/zindle/playing" || fail "the scale was not kept"

@@ -41,7 +41,7 @@ take_once() {
   wait_for_window "$app_pid"
   wait_for_stream "$app_pid"
 
-  title_shows "Zindle" || fail "the title is not 'Zindle' at the start, on the settings file's voice"
+  title_shows "Zindle — default" || fail "the title does not name the factory voice the settings file holds at the start"
   at 160 240; xdotool mousedown 1; sleep 0.4
   key bracketright "Zindle — buzz"
   key bracketright "Zindle — robot"

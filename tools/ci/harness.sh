@@ -180,6 +180,29 @@ start_xvfb() {  # size
   echo "Xvfb on $DISPLAY"
 }
 
+# ---- Openbox on the X server, with a key of ours to maximise (Super+Up) and
+# restore (Super+Down) the focused window; up once it owns the screen's
+# window manager selection.
+start_window_manager() {
+  require openbox xprop
+  mkdir -p "$run/openbox"
+  cat >"$run/openbox/rc.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <keyboard>
+    <keybind key="W-Up"><action name="Maximize"/></keybind>
+    <keybind key="W-Down"><action name="Unmaximize"/></keybind>
+  </keyboard>
+</openbox_config>
+XML
+  start openbox.log openbox --config-file "$run/openbox/rc.xml"
+  wm_pid=$pid
+  wait_until 10 "openbox did not take the screen" up_or_ended "$wm_pid" eval \
+    'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
+  running "$wm_pid" || not_up openbox openbox.log
+  echo "openbox on $DISPLAY"
+}
+
 # The folder for the servers' sockets, private to the stage.
 runtime_dir() {
   export XDG_RUNTIME_DIR="$run/xdg"
