@@ -11,6 +11,10 @@
 namespace {
 
 constexpr int kSemitones = 12;
+// Points a label may fall short of its room by: the heights come out of
+// float arithmetic, and the even axis's four octaves give each line exactly
+// a label's room (10 points), give or take a rounding.
+constexpr CGFloat kSlack = 1e-3f;
 
 bool onScreen(CGFloat y) { return y >= 0 && y < CGFloat(UIScreen::kHeight); }
 
@@ -84,7 +88,7 @@ Guides guidesFor(const PitchAxis& axis, const PlayingAids& aids) {
     // a root's, of the line above too.
     const CGFloat top = y - Guides::kLabelGap - Guides::kLabelHeight;
     if (top < 0) continue;  // no room at the top edge
-    if (top - lastLabel < Guides::kLabelGap || (!root && top - lineAbove < 1)) {
+    if (top - lastLabel < Guides::kLabelGap - kSlack || (!root && top - lineAbove < 1 - kSlack)) {
       onlyRoots = true;
       continue;
     }
