@@ -16,6 +16,7 @@
 
 #include "AtomicFile.h"
 #include "AudioSession.h"
+#include "EngineMirror.h"
 #include "Folders.h"
 #include "NSLog.h"
 #include "RegularFile.h"
@@ -454,7 +455,18 @@ void AudioInit() {
   sampleData[1] = wavLoad("square.wav");
   sampleData[2] = wavLoad("sine.wav");
   sampleData[3] = wavLoad("noise.wav");
+  openOutputQueue();
+  AudioQueueSetMirror(aqc.queue, engineMirror());
 
+  AudioQueueSetParameter(aqc.queue, kAudioQueueParam_Volume, 1.0f);
+  uint32_t category = kAudioSessionCategory_MediaPlayback;
+  AudioSessionSetProperty(kAudioSessionProperty_AudioCategory, sizeof category, &category);
+  AudioSessionSetActive(true);
+  AudioQueueStart(aqc.queue, nullptr);
+  AudioQueueSetParameter(aqc.queue, kAudioQueueParam_Volume, 1.0f);
+}
+
+void openOutputQueue() {
   aqc.format = {};
   aqc.format.mSampleRate = kAudioDeviceSampleRate;
   aqc.format.mFormatID = kAudioFormatLinearPCM;
@@ -473,13 +485,6 @@ void AudioInit() {
     if (AudioQueueAllocateBuffer(aqc.queue, capacity, &aqc.buffers[i]) != noErr) continue;
     AQBufferCallback(&aqc, aqc.queue, aqc.buffers[i]);
   }
-
-  AudioQueueSetParameter(aqc.queue, kAudioQueueParam_Volume, 1.0f);
-  uint32_t category = kAudioSessionCategory_MediaPlayback;
-  AudioSessionSetProperty(kAudioSessionProperty_AudioCategory, sizeof category, &category);
-  AudioSessionSetActive(true);
-  AudioQueueStart(aqc.queue, nullptr);
-  AudioQueueSetParameter(aqc.queue, kAudioQueueParam_Volume, 1.0f);
 }
 
 void AudioStart() {

@@ -90,6 +90,9 @@ WavInfo* wavLoad(const char* name);
 void AQBufferCallback(void* userData, AudioQueueRef queue, AudioQueueBufferRef buffer);
 
 void AudioInit();
+// The step of AudioInit after the waves: the output queue made in the chosen
+// latency's buffers, each primed by the callback (not yet started).
+void openOutputQueue();
 void AudioStart();
 void AudioPause();
 void interruptionListenerCallback(void* clientData, uint32_t interruptionState);

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Zindle developers
 // SPDX-License-Identifier: MIT
 // The run on a web page, in place of the window run: the page's canvas, Web
-// Audio, the browser's event loop. The lifecycle comes from the page: shown
+// Audio (its render in a worklet), the browser's event loop. The lifecycle comes from the page: shown
 // (and the start, if the page is shown) makes the application active, hidden
 // makes it resign, and the page going away (pagehide: closed, reloaded, left)
 // terminates it; a page the browser brings back from its history becomes
@@ -125,7 +125,7 @@ class BrowserRun : public ApplicationRun {
       say("cannot show the instrument: " + reason);
       return kExitNoDisplay;
     }
-    if (audio_.open()) {
+    if (audio_.open(latency())) {
       sound_ = &audio_;
     } else {
       say("no sound output (" + audio_.reason() + "); running silent");
@@ -134,6 +134,7 @@ class BrowserRun : public ApplicationRun {
   }
 
   AudioDevice* device() override { return sound_; }
+  AudioLatency latency() const override { return line_.latency.value_or(AudioLatency::Normal); }
 
   int play(UIApplication& application, AudioRecorder* recorder, TakeRecorder* take) override {
     if (recorder || take)
@@ -145,7 +146,10 @@ class BrowserRun : public ApplicationRun {
     listenForTouches(application.window());
     listenToPage();
     listenToKeys();
-    setRunLoopPassEnd(showWhatMayHaveChanged);
+    setRunLoopPassEnd([this](bool eventRan) {
+      audio_.sendWrites();  // what the pass wrote sounds as soon as the worklet can take it
+      showWhatMayHaveChanged(eventRan);
+    });
     const UIFrameSource* frames = application.frames();
     NSRunLoop::mainRunLoop()->setSkipAction(
         [frames](const NSTimer& timer) { return frames && frames->tickDrawsNothingNew(timer); });

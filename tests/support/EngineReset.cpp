@@ -8,6 +8,7 @@
 #include "AudioSession.h"
 
 void resetEngine() {
+  sharedWordWatch = nullptr;  // the render may run again
   for (int v = 0; v < kVoices; ++v) {
     soundPlaying[v] = 0;
     sampleEnvelope[v] = Off;

@@ -186,8 +186,9 @@ async function main() {
     await page.waitFor('Module.sound.context.state == "running"', 5000).catch(() => {});
     const context = await page.evaluate(`({state: Module.sound.context.state, rate: Module.sound.context.sampleRate,
                                             base: Module.sound.context.baseLatency, output: Module.sound.context.outputLatency,
-                                            block: Module.sound.node.bufferSize})`);
-    check(context.state === 'running' && context.rate === 44100, `Web Audio runs at 44100 Hz (${context.state}, ${context.rate})`);
+                                            worklet: Module.sound.node instanceof AudioWorkletNode})`);
+    check(context.state === 'running' && context.rate === 44100 && context.worklet,
+          `Web Audio runs at 44100 Hz through the worklet (${context.state}, ${context.rate}, worklet ${context.worklet})`);
 
     // Press, glide, lift; a second finger meanwhile plays nothing.
     await sleep(300);
@@ -257,8 +258,8 @@ async function main() {
 
     const latencies = await page.evaluate('Module.soundLatencies');
     latencies.sort((a, b) => a - b);
-    console.log(`figure: touch to first sounding block handed to Web Audio ${latencies.map((l) => l.toFixed(1)).join(', ')} ms` +
-                ` (median ${latencies[latencies.length >> 1].toFixed(1)}); block ${context.block} frames;` +
+    console.log(`figure: touch to the worklet's first sounding quantum ${latencies.map((l) => l.toFixed(1)).join(', ')} ms` +
+                ` (median ${latencies[latencies.length >> 1].toFixed(1)}); normal latency;` +
                 ` context base latency ${(1000 * context.base).toFixed(1)} ms, output latency ${(1000 * (context.output || 0)).toFixed(1)} ms`);
 
     // Reloaded (the page unloads: terminate), the voice and the overlay come back as left.
