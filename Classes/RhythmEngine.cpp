@@ -466,7 +466,7 @@ void AudioInit() {
   AudioQueueSetParameter(aqc.queue, kAudioQueueParam_Volume, 1.0f);
 }
 
-void openOutputQueue() {
+void openOutputQueue(int buffers) {
   aqc.format = {};
   aqc.format.mSampleRate = kAudioDeviceSampleRate;
   aqc.format.mFormatID = kAudioFormatLinearPCM;
@@ -480,7 +480,7 @@ void openOutputQueue() {
   AudioQueueNewOutput(&aqc.format, AQBufferCallback, &aqc, nullptr, nullptr, 0, &aqc.queue);
   aqc.frameCount = AudioChosenLatency() == AudioLatency::Low ? kLowLatencyFramesPerBuffer : kFramesPerBuffer;
   uint32_t capacity = aqc.format.mBytesPerFrame * aqc.frameCount;
-  for (int i = 0; i < kBuffers; ++i) {
+  for (int i = 0; i < std::min(buffers, kBuffers); ++i) {
     // A buffer that could not be made is never handed to the callback.
     if (AudioQueueAllocateBuffer(aqc.queue, capacity, &aqc.buffers[i]) != noErr) continue;
     AQBufferCallback(&aqc, aqc.queue, aqc.buffers[i]);

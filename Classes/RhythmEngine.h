@@ -90,9 +90,10 @@ WavInfo* wavLoad(const char* name);
 void AQBufferCallback(void* userData, AudioQueueRef queue, AudioQueueBufferRef buffer);
 
 void AudioInit();
-// The step of AudioInit after the waves: the output queue made in the chosen
-// latency's buffers, each primed by the callback (not yet started).
-void openOutputQueue();
+// The step of AudioInit after the waves: the output queue made with
+// `buffers` of the chosen latency's length, each primed by the callback
+// (not yet started).
+void openOutputQueue(int buffers = kBuffers);
 void AudioStart();
 void AudioPause();
 void interruptionListenerCallback(void* clientData, uint32_t interruptionState);

@@ -12,8 +12,8 @@
 // callbacks; its trace comes back for the picture. Nothing is shared
 // between the two but messages: no SharedArrayBuffer, so the page needs no
 // cross-origin isolation and any static server serves it. The latency
-// chosen (--latency, the page's ?latency=) sizes the worklet's queue as the
-// desktop's. Start and pause resume and suspend the context. The context is
+// chosen (--latency, the page's ?latency=) sets the length of the worklet's
+// buffers as on the desktop. Start and pause resume and suspend the context. The context is
 // made once the first picture is up (making one is slow). Browsers let sound
 // begin only after a completed gesture: Module.unlockSound() must be called
 // from one (the page's start tap).
