@@ -108,7 +108,7 @@ void releaseKeys() {
 }
 
 // The frame timer sleeps while its tick would draw just what is shown: only
-// the sound's pull and the events, all on the page's one thread, change that.
+// the sound worklet's trace and the events, both on the page's one thread, change that.
 const NSTimer* sleepingFrameTimer() {
   const UIFrameSource* frames = running ? running->frames() : nullptr;
   const NSTimer* timer = frames ? frames->frameTimer() : nullptr;
