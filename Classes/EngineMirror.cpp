@@ -12,6 +12,8 @@
 namespace {
 
 constexpr uint32_t kNoWave = 0xffffffff;
+constexpr int kMirrorBuffers = 1;
+constexpr int kValuesPerFrame = 2;  // left and right
 
 enum class Kind : uint8_t { Plain, Wave, EchoWriteIndex };
 
@@ -148,6 +150,19 @@ void applyEngineWrites(const uint32_t* pairs, size_t count) {
   }
   // After the rate it is placed by, whichever order the pairs came in.
   if (placeEcho) placeEchoWriteIndex();
+}
+
+void openMirrorQueue() {
+  openOutputQueue(kMirrorBuffers);
+  std::vector<int16_t> unheard(size_t(kValuesPerFrame) * aqc.frameCount);
+  for (int i = kMirrorBuffers; i < kBuffers; ++i)
+    AudioQueuePull(aqc.queue, unheard.data(), unheard.size() * sizeof(int16_t));
+  AudioQueueStart(aqc.queue, nullptr);
+}
+
+uint64_t nextRenderFrame() {
+  const uint64_t renders = AudioQueueCallbackMarks(aqc.queue) / 2 + kMirrorBuffers;
+  return renders * aqc.frameCount;
 }
 
 AudioQueueMirror engineMirror() {

@@ -29,6 +29,16 @@ std::vector<uint32_t> takeEngineWrites();
 // thread's writes before the next render callback.
 void applyEngineWrites(const uint32_t* pairs, size_t count);
 
+// The rendering copy's output queue, once its waves are in: one buffer of
+// the chosen latency's length (its render runs in the pull that asks for
+// it, so no more need wait queued), and before it, played out unheard, as
+// many renders as the instrument primes at its launch, so that each render
+// here is numbered, and so sounds, as the instrument's of that number.
+void openMirrorQueue();
+// The frame, counted from the first render, from which the next render
+// plays: what writes applied now sound from.
+uint64_t nextRenderFrame();
+
 // The queue's mirror for this copy: the words above, the waves, and the
 // trace that the other copy renders.
 AudioQueueMirror engineMirror();

@@ -107,6 +107,45 @@ TEST_F(EngineMirrorTest, WritesAppliedBetweenCallbacksSoundAsThePhrasePlayedDire
   EXPECT_NE(std::count(direct.begin(), direct.end(), int16_t(0)), ptrdiff_t(direct.size()));
 }
 
+// The instrument's queue of three buffers, primed at its launch, beside the
+// rendering copy's one: each phrase step is applied when the next render is
+// the one of its number (its frame over the buffer's length), and from
+// there the two play the same sound, render for render.
+std::vector<int16_t> playThroughQueue(const std::function<void()>& open, const std::function<uint64_t()>& nextRender,
+                                      int pulls) {
+  AudioSetLatency(AudioLatency::Low);
+  open();
+  std::vector<int16_t> out, block(2 * kQuantum);
+  for (int k = 0; k < pulls; ++k) {
+    const int render = int(nextRender()) - kBuffers;  // the phrase counts from the launch's primes
+    if (kPhrase.count(render)) kPhrase.at(render)();
+    AudioQueuePull(aqc.queue, block.data(), block.size() * sizeof(int16_t));
+    out.insert(out.end(), block.begin(), block.end());
+  }
+  AudioQueueDispose(aqc.queue, true);
+  aqc = {};
+  AudioSetLatency(AudioLatency::Normal);
+  return out;
+}
+
+TEST_F(EngineMirrorTest, TheRenderingCopysQueueNumbersItsRendersAsTheInstrumentsOwn) {
+  Waves waves;
+  waves.load();
+  // The instrument's next render: one for each callback a pull made, after its primed ones.
+  const std::vector<int16_t> launched = playThroughQueue(
+      [] { openOutputQueue(); }, [] { return AudioQueueCallbackMarks(aqc.queue) / 2 + kBuffers; }, kCallbacks);
+  resetEngine();
+  waves.load();
+  const std::vector<int16_t> mirrored = playThroughQueue(
+      openMirrorQueue, [] { return nextRenderFrame() / kQuantum; }, kCallbacks - (kBuffers - 1));
+
+  // The instrument's first pulls play its primed buffers; the copy played those unheard.
+  const std::vector<int16_t> heard(launched.begin() + ptrdiff_t(2 * kQuantum * (kBuffers - 1)), launched.end());
+  ASSERT_EQ(mirrored.size(), heard.size());
+  EXPECT_TRUE(mirrored == heard);
+  EXPECT_NE(std::count(heard.begin(), heard.end(), int16_t(0)), ptrdiff_t(heard.size()));
+}
+
 // A batch carries each word once, as it stands when taken, and nothing the
 // main thread did not write.
 TEST_F(EngineMirrorTest, ABatchHoldsEachWrittenWordOnceWithItsLatestValue) {

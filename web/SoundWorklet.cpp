@@ -20,12 +20,6 @@ namespace {
 // The interpolation reads one value past a loop's end: zeros, as after a loaded file.
 constexpr int kZeroedTailValues = 4;
 constexpr int kQuantumFrames = 128;
-// The render runs inside the quantum that asks for it, so nothing need wait
-// queued for a late thread: one buffer, rendered as the one before it is
-// played out, is all the queue holds (a touch sounds a quantum after it is
-// taken, not three). Its length is the latency's, as on the desktop, so
-// every buffer renders the same frames as there.
-constexpr int kWorkletBuffers = 1;
 
 std::vector<uint32_t> words;
 int16_t quantum[2 * kQuantumFrames];
@@ -52,11 +46,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int16_t* zindleWorkletWave(int voice, int frames
   return values;
 }
 
-// The queue made and primed, as at the instrument's launch, and started.
-extern "C" EMSCRIPTEN_KEEPALIVE void zindleWorkletOpen() {
-  openOutputQueue(kWorkletBuffers);
-  AudioQueueStart(aqc.queue, nullptr);
-}
+// The queue made (see openMirrorQueue) and started.
+extern "C" EMSCRIPTEN_KEEPALIVE void zindleWorkletOpen() { openMirrorQueue(); }
 
 // Room for `count` words of writes, which zindleWorkletApply then stores.
 extern "C" EMSCRIPTEN_KEEPALIVE uint32_t* zindleWorkletWords(int count) {
@@ -64,12 +55,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE uint32_t* zindleWorkletWords(int count) {
   return words.data();
 }
 
-// The frame, counted from the queue's making, from which the render plays
-// what the writes set: the first frame of the next render callback.
+// The frame, counted from the first render, from which what the writes set sounds.
 extern "C" EMSCRIPTEN_KEEPALIVE double zindleWorkletApply() {
   applyEngineWrites(words.data(), words.size());
-  const uint64_t rendered = AudioQueueCallbackMarks(aqc.queue) / 2 + kWorkletBuffers;
-  return double(rendered * aqc.frameCount);
+  return double(nextRenderFrame());
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE const int16_t* zindleWorkletPull() {
