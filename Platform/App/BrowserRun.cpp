@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Zindle developers
 // SPDX-License-Identifier: MIT
 // The run on a web page, in place of the window run: the page's canvas, Web
-// Audio (its render in a worklet), the browser's event loop. The lifecycle comes from the page: shown
+// Audio, the browser's event loop. The lifecycle comes from the page: shown
 // (and the start, if the page is shown) makes the application active, hidden
 // makes it resign, and the page going away (pagehide: closed, reloaded, left)
 // terminates it; a page the browser brings back from its history becomes
@@ -108,7 +108,8 @@ void releaseKeys() {
 }
 
 // The frame timer sleeps while its tick would draw just what is shown: only
-// the sound worklet's trace and the events, both on the page's one thread, change that.
+// the sound worklet's trace and the events, both on the page's one thread,
+// change that.
 const NSTimer* sleepingFrameTimer() {
   const UIFrameSource* frames = running ? running->frames() : nullptr;
   const NSTimer* timer = frames ? frames->frameTimer() : nullptr;

@@ -7,7 +7,8 @@
 // parameter, and disposal. The queue plays through whichever AudioDevice was
 // chosen at start-up (AudioSetDevice); with none chosen it plays nothing.
 // The latency chosen at start-up (AudioSetLatency) is kept for the queue's
-// owner, which sizes its buffers by it.
+// owner, which sizes its buffers by it. The owner may set a mirror on its
+// queue, for a device that renders in a second copy of the owner.
 // It plays one format only, the one every device here opens: 44 100 Hz,
 // interleaved stereo, signed 16-bit in host order; other formats are refused.
 // Leaves out: input queues, timelines, packet descriptions, other parameters.
