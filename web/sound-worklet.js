@@ -42,6 +42,7 @@ class ZindleSound extends AudioWorkletProcessor {
     this.lastTrace = null;
     this.framesToTrace = 0;
     this.framesToStats = kStatsFrames;
+    this.frames = null;
     this.port.onmessage = (event) => this.hear(event.data);
   }
 
@@ -53,6 +54,16 @@ class ZindleSound extends AudioWorkletProcessor {
     return engine.zindleWorkletApply();
   }
 
+  // The quantum's frames at `at` in the engine's memory, viewed afresh only
+  // when the memory has grown (a view allocated each quantum would feed the
+  // collector on the audio thread).
+  quantum(at) {
+    const memory = this.engine.memory.buffer;
+    if (!this.frames || this.frames.buffer !== memory || this.frames.byteOffset !== at)
+      this.frames = new Int16Array(memory, at, 2 * kQuantumFrames);
+    return this.frames;
+  }
+
   hear(message) {
     if (message.words) this.port.postMessage({applied: {batch: message.batch, frame: this.apply(message.words)}});
     if (message.touchAt !== undefined) this.waitingSince = this.silent ? message.touchAt : undefined;
@@ -62,8 +73,7 @@ class ZindleSound extends AudioWorkletProcessor {
   process(inputs, outputs) {
     const out = outputs[0];
     const left = out[0], right = out[1] || out[0];
-    const engine = this.engine;
-    const frames = new Int16Array(engine.memory.buffer, engine.zindleWorkletPull(), 2 * kQuantumFrames);
+    const frames = this.quantum(this.engine.zindleWorkletPull());
     let sounding = false;
     for (let i = 0; i < kQuantumFrames; ++i) {
       const l = frames[2 * i], r = frames[2 * i + 1];
