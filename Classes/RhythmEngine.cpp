@@ -16,6 +16,7 @@
 
 #include "AtomicFile.h"
 #include "AudioSession.h"
+#include "EngineMirror.h"
 #include "Folders.h"
 #include "NSLog.h"
 #include "RegularFile.h"
@@ -456,7 +457,20 @@ void AudioInit() {
   sampleData[1] = wavLoad("square.wav");
   sampleData[2] = wavLoad("sine.wav");
   sampleData[3] = wavLoad("noise.wav");
+  openOutputQueue(chosenQueueBuffers());
+  AudioQueueSetMirror(aqc.queue, engineMirror());
 
+  AudioQueueSetParameter(aqc.queue, kAudioQueueParam_Volume, 1.0f);
+  uint32_t category = kAudioSessionCategory_MediaPlayback;
+  AudioSessionSetProperty(kAudioSessionProperty_AudioCategory, sizeof category, &category);
+  AudioSessionSetActive(true);
+  AudioQueueStart(aqc.queue, nullptr);
+  AudioQueueSetParameter(aqc.queue, kAudioQueueParam_Volume, 1.0f);
+}
+
+int chosenQueueBuffers() { return AudioChosenLatency() == AudioLatency::Low ? kLowLatencyBuffers : kBuffers; }
+
+void openOutputQueue(int buffers) {
   aqc.format = {};
   aqc.format.mSampleRate = kAudioDeviceSampleRate;
   aqc.format.mFormatID = kAudioFormatLinearPCM;
@@ -468,21 +482,13 @@ void AudioInit() {
   aqc.format.mBitsPerChannel = 16;
 
   AudioQueueNewOutput(&aqc.format, AQBufferCallback, &aqc, nullptr, nullptr, 0, &aqc.queue);
-  bool low = AudioChosenLatency() == AudioLatency::Low;
-  aqc.frameCount = low ? kLowLatencyFramesPerBuffer : kFramesPerBuffer;
+  aqc.frameCount = AudioChosenLatency() == AudioLatency::Low ? kLowLatencyFramesPerBuffer : kFramesPerBuffer;
   uint32_t capacity = aqc.format.mBytesPerFrame * aqc.frameCount;
-  for (int i = 0; i < (low ? kLowLatencyBuffers : kBuffers); ++i) {
+  for (int i = 0; i < std::min(buffers, kBuffers); ++i) {
     // A buffer that could not be made is never handed to the callback.
     if (AudioQueueAllocateBuffer(aqc.queue, capacity, &aqc.buffers[i]) != noErr) continue;
     AQBufferCallback(&aqc, aqc.queue, aqc.buffers[i]);
   }
-
-  AudioQueueSetParameter(aqc.queue, kAudioQueueParam_Volume, 1.0f);
-  uint32_t category = kAudioSessionCategory_MediaPlayback;
-  AudioSessionSetProperty(kAudioSessionProperty_AudioCategory, sizeof category, &category);
-  AudioSessionSetActive(true);
-  AudioQueueStart(aqc.queue, nullptr);
-  AudioQueueSetParameter(aqc.queue, kAudioQueueParam_Volume, 1.0f);
 }
 
 void AudioStart() {

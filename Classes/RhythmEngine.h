@@ -99,6 +99,13 @@ using RenderListener = void (*)(uint32_t frames);
 extern Shared<RenderListener> renderListener;
 
 void AudioInit();
+// The buffers the chosen latency keeps in flight: kBuffers, or
+// kLowLatencyBuffers with the low-latency queue.
+int chosenQueueBuffers();
+// The step of AudioInit after the waves: the output queue made with
+// `buffers` of the chosen latency's length, each primed by the callback
+// (not yet started).
+void openOutputQueue(int buffers);
 void AudioStart();
 void AudioPause();
 void interruptionListenerCallback(void* clientData, uint32_t interruptionState);

@@ -133,7 +133,8 @@ void releaseKeys() {
 }
 
 // The frame timer sleeps while its tick would draw just what is shown: only
-// the sound's pull and the events, all on the page's one thread, change that.
+// the sound worklet's trace and the events, both on the page's one thread,
+// change that.
 const NSTimer* sleepingFrameTimer() {
   const UIFrameSource* frames = running ? running->frames() : nullptr;
   const NSTimer* timer = frames ? frames->frameTimer() : nullptr;
@@ -150,7 +151,7 @@ class BrowserRun : public ApplicationRun {
       say("cannot show the instrument: " + reason);
       return kExitNoDisplay;
     }
-    if (audio_.open()) {
+    if (audio_.open(latency())) {
       sound_ = &audio_;
     } else {
       say("no sound output (" + audio_.reason() + "); running silent");
@@ -160,6 +161,7 @@ class BrowserRun : public ApplicationRun {
 
   AudioDevice* device() override { return sound_; }
   bool watched() const override { return true; }
+  AudioLatency latency() const override { return line_.latency.value_or(AudioLatency::Normal); }
 
   int play(UIApplication& application, AudioRecorder* recorder, TakeRecorder* take, MIDIFileRecorder*) override {
     if (recorder || take)
@@ -171,7 +173,10 @@ class BrowserRun : public ApplicationRun {
     listenForTouches(application.window());
     listenToPage();
     listenToKeys();
-    setRunLoopPassEnd(showWhatMayHaveChanged);
+    setRunLoopPassEnd([this](bool eventRan) {
+      audio_.sendWrites();  // what the pass wrote sounds as soon as the worklet can take it
+      showWhatMayHaveChanged(eventRan);
+    });
     const UIFrameSource* frames = application.frames();
     NSRunLoop::mainRunLoop()->setSkipAction(
         [frames](const NSTimer& timer) { return frames && frames->tickDrawsNothingNew(timer); });

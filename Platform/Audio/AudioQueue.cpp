@@ -57,6 +57,7 @@ struct AudioQueue {
   std::atomic<uint64_t> marks{0};
   std::atomic<uint64_t> unfilledPulls{0};
 
+  AudioQueueMirror mirror;
   std::atomic<bool> running{false};
   std::atomic<float> volume{1.0f};
   std::atomic<int> volumeSets{0};
@@ -184,6 +185,12 @@ size_t AudioQueuePull(AudioQueueRef q, void* out, size_t bytes) {
   std::memset(dst + done, 0, bytes - done);
   return done;
 }
+
+void AudioQueueSetMirror(AudioQueueRef q, AudioQueueMirror mirror) {
+  if (q) q->mirror = std::move(mirror);
+}
+
+const AudioQueueMirror* AudioQueueGetMirror(AudioQueueRef q) { return q && q->mirror.start ? &q->mirror : nullptr; }
 
 bool AudioQueueIsRunning(AudioQueueRef q) { return q && q->running.load(std::memory_order_relaxed); }
 float AudioQueueVolume(AudioQueueRef q) { return q ? q->volume.load(std::memory_order_relaxed) : 0.0f; }

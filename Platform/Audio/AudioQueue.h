@@ -7,7 +7,8 @@
 // parameter, and disposal. The queue plays through whichever AudioDevice was
 // chosen at start-up (AudioSetDevice); with none chosen it plays nothing.
 // The latency chosen at start-up (AudioSetLatency) is kept for the queue's
-// owner, which sizes its buffers by it.
+// owner, which sizes its buffers by it. The owner may set a mirror on its
+// queue, for a device that renders in a second copy of the owner.
 // It plays one format only, the one every device here opens: 44 100 Hz,
 // interleaved stereo, signed 16-bit in host order; other formats are refused.
 // Leaves out: input queues, timelines, packet descriptions, other parameters.
@@ -16,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 using OSStatus = int32_t;
 constexpr OSStatus noErr = 0;
@@ -111,6 +113,25 @@ size_t AudioQueuePull(AudioQueueRef queue, void* out, size_t bytes);
 // rendered buffer was there): silence went out where sound was due. Counted
 // from the queue's making; any thread may read it.
 uint64_t AudioQueueUnfilledPulls(AudioQueueRef queue);
+
+// A device that renders in a second copy of the queue's owner (a web page's
+// sound worklet: this copy's render then never runs) keeps that copy in step
+// through these, which the owner sets on its queue. Words travel as pairs of
+// 32-bit words, the word's number and its bits; what they mean is the
+// owner's.
+struct AudioQueueMirror {
+  // Every word the other copy starts from; the owner notes its writes from now on.
+  std::function<std::vector<uint32_t>()> start;
+  // The words written since the last call.
+  std::function<std::vector<uint32_t>()> writes;
+  // Each voice's looped wave by the voice's number (empty where it did not load).
+  std::function<std::vector<std::vector<int16_t>>()> waves;
+  // What the other copy rendered that this one shows: its trace.
+  std::function<void(const int32_t* words, size_t count)> rendered;
+};
+void AudioQueueSetMirror(AudioQueueRef queue, AudioQueueMirror mirror);
+// nullptr when the owner set none.
+const AudioQueueMirror* AudioQueueGetMirror(AudioQueueRef queue);
 
 // State a device or a test may look at.
 bool AudioQueueIsRunning(AudioQueueRef queue);

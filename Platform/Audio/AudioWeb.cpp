@@ -1,60 +1,50 @@
 // SPDX-FileCopyrightText: 2026 The Zindle developers
 // SPDX-License-Identifier: MIT
-// Web Audio device (see AudioWeb.h). The page's thread is the only one: the
-// node's callback runs between the page's other events, so start, pause and
-// pull never overlap.
+// Web Audio device (see AudioWeb.h). The page's thread is the only one here:
+// the worklet's messages arrive between the page's other events.
 #include "AudioWeb.h"
 
 #include <emscripten.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "BrowserRunLoop.h"
 
 namespace {
 
-WebAudioDevice* playing = nullptr;  // the device the node pulls from
-
-constexpr int kMinBlockFrames = 256;
-constexpr int kMaxBlockFrames = 16384;
+WebAudioDevice* playing = nullptr;  // the device the worklet's messages are for
+std::vector<int32_t> traceRoom;     // where the worklet's trace is copied in
 
 // The JavaScript below is not C++ to lay out.
 // clang-format off
 // Making an AudioContext takes the browser a good while (the audio service
 // starts), so it is made once the first picture is on screen, or at once by
-// the unlocking gesture if that comes first. A browser that will not run it
-// at 44 100 Hz gives no sound, and the page is told so.
+// the unlocking gesture if that comes first. The worklet's module and the
+// engine's are fetched meanwhile; the engine's is compiled here and handed
+// to the worklet whole. A browser that will not run the context at
+// 44 100 Hz, or has no AudioWorklet, gives no sound, and the page is told so.
 // false when the browser has no Web Audio at all.
-EM_JS(bool, openContext, (int blockFrames, int rate), {
+EM_JS(bool, openContext, (int rate, bool low), {
   var Context = window.AudioContext || window.webkitAudioContext;
   if (!Context) return false;
-  var sound = Module.sound = {context: null, running: false, unlocked: false, silent: true};
+  var sound = Module.sound = {context: null, running: false, unlocked: false, batches: 0, applied: null,
+                              stats: {quanta: 0, unfilled: 0}, tapping: false};
   Module.soundLatencies = [];
+  var where = function(name) { return Module.locateFile ? Module.locateFile(name) : name; };
+  var silent = function(why) { err('zindle: no sound output (' + why + '); running silent'); };
 
-  var play = function(event) {
-    var out = event.outputBuffer;
-    var left = out.getChannelData(0), right = out.getChannelData(1);
-    var n = out.length;
-    var at = _zindleSoundPull(n) >> 1;
-    var frames = HEAP16.subarray(at, at + 2 * n);
-    var sounding = false;
-    for (var i = 0; i < n; ++i) {
-      var l = frames[2 * i], r = frames[2 * i + 1];
-      left[i] = l / 32768;
-      right[i] = r / 32768;
-      if (l != 0 || r != 0) sounding = true;
+  var hear = function(event) {
+    var said = event.data;
+    if (said.trace) {
+      var at = _zindleSoundTraceRoom(said.trace.length) >> 2;
+      HEAP32.set(said.trace, at);
+      _zindleSoundTraced(said.trace.length);
     }
-    var touchAt = Module.lastTouchDownAt;
-    if (touchAt !== undefined && touchAt !== sound.touchSeen) {
-      sound.touchSeen = touchAt;
-      sound.waitingSince = sound.silent ? touchAt : undefined;
-    }
-    if (sounding && sound.waitingSince !== undefined) {
-      Module.soundLatencies.push(performance.now() - sound.waitingSince);
-      sound.waitingSince = undefined;
-    }
-    sound.silent = !sounding;
-    if (Module.soundTap) Module.soundTap(frames.slice());
+    if (said.applied) sound.applied = said.applied;
+    if (said.sounded !== undefined) Module.soundLatencies.push(said.sounded);
+    if (said.stats) sound.stats = said.stats;
+    if (said.frames && Module.soundTap) Module.soundTap(said.frames);
   };
 
   var made = false;
@@ -65,21 +55,41 @@ EM_JS(bool, openContext, (int blockFrames, int rate), {
     try {
       context = new Context({sampleRate: rate, latencyHint: 'interactive'});
     } catch (e) {
-      err('zindle: no sound output (' + e.message + '); running silent');
-      return;
+      return silent(e.message);
     }
     if (context.sampleRate != rate) {
       context.close();
-      err('zindle: no sound output (this browser does not play sound at 44 100 Hz); running silent');
-      return;
+      return silent('this browser does not play sound at 44 100 Hz');
     }
-    var node = context.createScriptProcessor(blockFrames, 0, 2);
-    node.onaudioprocess = play;
-    node.connect(context.destination);
+    if (!context.audioWorklet) {
+      context.close();
+      return silent('this browser has no AudioWorklet');
+    }
     sound.context = context;
+    if (!sound.running || !sound.unlocked) context.suspend();
+    var engine = fetch(where('zindle-sound.wasm')).then(function(response) {
+      if (!response.ok) throw new Error('zindle-sound.wasm: ' + response.status);
+      return response.arrayBuffer();
+    }).then(function(bytes) { return WebAssembly.compile(bytes); });
+    Promise.all([engine, context.audioWorklet.addModule(where('sound-worklet.js'))]).then(function(done) {
+      sound.engine = done[0];
+      _zindleSoundBegin();
+    }, function(e) {
+      context.close();
+      sound.context = null;
+      silent(e.message);
+    });
+  };
+  // The node, given the engine's module, the latency, every word and the waves.
+  sound.begin = function(words, waves) {
+    var node = new AudioWorkletNode(sound.context, 'zindle-sound', {
+      numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2],
+      processorOptions: {engine: sound.engine, low: low, words: words, waves: waves, tap: !!Module.soundTap}});
+    sound.tapping = !!Module.soundTap;
+    node.port.onmessage = hear;
+    node.connect(sound.context.destination);
     sound.node = node;
-    if (!sound.running) context.suspend();
-    else if (sound.unlocked) context.resume();
+    if (sound.running && sound.unlocked) sound.context.resume();
   };
   Module.unlockSound = function() {
     sound.unlocked = true;
@@ -100,18 +110,43 @@ EM_JS(void, setContextRunning, (bool running), {
     sound.context.resume();
   }
 });
+
+EM_JS(void, addWave, (const int16_t* values, int count), {
+  var sound = Module.sound;
+  (sound.waves = sound.waves || []).push(count ? HEAP16.slice(values >> 1, (values >> 1) + count) : null);
+});
+
+EM_JS(void, beginNode, (const uint32_t* words, int count), {
+  var sound = Module.sound;
+  sound.begin(HEAPU32.slice(words >> 2, (words >> 2) + count), sound.waves || []);
+  sound.waves = null;
+});
+
+// A touch-down since the last batch goes with it, as its time on the clock
+// the worklet reads (Date's, in milliseconds), for the latency figure.
+EM_JS(void, postWrites, (const uint32_t* words, int count), {
+  var sound = Module.sound;
+  if (!sound.node) return;
+  var message = {};
+  if (count) {
+    message.words = HEAPU32.slice(words >> 2, (words >> 2) + count);
+    message.batch = ++sound.batches;
+  }
+  var touch = Module.lastTouchDownAt;
+  if (touch !== undefined && touch !== sound.touchSent) {
+    sound.touchSent = touch;
+    message.touchAt = performance.timeOrigin + touch;
+  }
+  if (!!Module.soundTap !== sound.tapping) message.tap = sound.tapping = !!Module.soundTap;
+  if (Object.keys(message).length) sound.node.port.postMessage(message);
+});
 // clang-format on
 
 }  // namespace
 
-bool WebAudioDevice::open(int blockFrames) {
-  if (blockFrames < kMinBlockFrames || blockFrames > kMaxBlockFrames || (blockFrames & (blockFrames - 1))) {
-    reason_ = "a Web Audio block must be a power of two from 256 to 16384 frames";
-    return false;
-  }
-  block_.assign(size_t(blockFrames) * 2, 0);
+bool WebAudioDevice::open(AudioLatency latency) {
   playing = this;
-  if (!openContext(blockFrames, int(kAudioDeviceSampleRate))) {
+  if (!openContext(int(kAudioDeviceSampleRate), latency == AudioLatency::Low)) {
     reason_ = "this browser has no Web Audio";
     playing = nullptr;
     return false;
@@ -121,30 +156,47 @@ bool WebAudioDevice::open(int blockFrames) {
 
 void WebAudioDevice::start(AudioQueueRef queue) {
   queue_ = queue;
-  running_ = true;
   setContextRunning(true);
 }
 
 void WebAudioDevice::pause(AudioQueueRef queue) {
   queue_ = queue;
-  running_ = false;
   setContextRunning(false);
 }
 
-const int16_t* WebAudioDevice::pull(int frames) {
-  // The node asks for the block size it was made with, which block_ holds.
-  if (running_ && queue_) {
-    AudioQueuePull(queue_, block_.data(), size_t(frames) * 4);
-  } else {
-    std::fill_n(block_.data(), size_t(frames) * 2, int16_t(0));
-  }
-  return block_.data();
+void WebAudioDevice::begin() {
+  const AudioQueueMirror* mirror = AudioQueueGetMirror(queue_);
+  if (!mirror || begun_) return;
+  begun_ = true;
+  const std::vector<uint32_t> words = mirror->start();
+  for (const std::vector<int16_t>& wave : mirror->waves()) addWave(wave.data(), int(wave.size()));
+  beginNode(words.data(), int(words.size()));
 }
 
-// Called by the node for each block. The block may change what a frame
-// shows (the trace), so a frame timer left sleeping may be due again.
-extern "C" EMSCRIPTEN_KEEPALIVE const int16_t* zindleSoundPull(int frames) {
-  const int16_t* block = playing->pull(frames);
+void WebAudioDevice::sendWrites() {
+  const AudioQueueMirror* mirror = begun_ ? AudioQueueGetMirror(queue_) : nullptr;
+  if (!mirror) return;
+  const std::vector<uint32_t> words = mirror->writes();
+  postWrites(words.data(), int(words.size()));
+}
+
+// The trace may change what a frame shows, so a frame timer left sleeping
+// may be due again.
+void WebAudioDevice::showRendered(const int32_t* words, size_t count) {
+  const AudioQueueMirror* mirror = AudioQueueGetMirror(queue_);
+  if (mirror) mirror->rendered(words, count);
   rearmRunLoopTimeout();
-  return block;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void zindleSoundBegin() {
+  if (playing) playing->begin();
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE int32_t* zindleSoundTraceRoom(int count) {
+  traceRoom.assign(size_t(count), 0);
+  return traceRoom.data();
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void zindleSoundTraced(int count) {
+  if (playing) playing->showRendered(traceRoom.data(), std::min(size_t(count), traceRoom.size()));
 }

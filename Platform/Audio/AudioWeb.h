@@ -1,47 +1,57 @@
 // SPDX-FileCopyrightText: 2026 The Zindle developers
 // SPDX-License-Identifier: MIT
-// Web Audio device: plays the output queue in a web page.
+// Web Audio device: plays the output queue's owner in a web page.
 //
-// Implements: an AudioContext at 44 100 Hz with a ScriptProcessorNode on the
-// page's thread that pulls its block from the queue each time Web Audio asks
-// (wasm has no audio worklets without shared memory, which a plain static
-// server cannot enable); start and pause as resuming and suspending the
-// context, the queue keeping its place. The context is made once the first
-// picture is up (making one is slow). Browsers let sound begin only after a
-// completed gesture: Module.unlockSound() must be called from one (the page's
-// start tap). For the page's tests and figures: Module.soundTap(frames), if
-// set, sees every block handed to Web Audio (Int16Array, interleaved), and
+// Implements: an AudioContext at 44 100 Hz with an AudioWorklet node
+// (sound-worklet.js) in which a second copy of the engine, a module of its
+// own (zindle-sound.wasm), renders on the browser's audio thread, so that
+// the page's drawing never holds the sound up. This copy never renders: the
+// worklet's copy starts from its words and waves (the queue's mirror, see
+// AudioQueue.h), every word the page's thread writes goes to it at the end
+// of the run loop's pass, and it applies them between two of its render
+// callbacks; its trace comes back for the picture. Nothing is shared
+// between the two but messages: no SharedArrayBuffer, so the page needs no
+// cross-origin isolation and any static server serves it. The latency
+// chosen (--latency, the page's ?latency=) sets the length of the worklet's
+// buffers as on the desktop. Start and pause resume and suspend the context. The context is
+// made once the first picture is up (making one is slow). Browsers let sound
+// begin only after a completed gesture: Module.unlockSound() must be called
+// from one (the page's start tap).
+// For the page's tests and figures: Module.soundTap(frames), if set, sees
+// every quantum the worklet hands to Web Audio (Int16Array, interleaved);
 // Module.soundLatencies collects, for each touch-down made in silence, the
-// milliseconds from the touch event to the first sounding block handed over.
+// milliseconds from the touch event to the worklet's first sounding
+// quantum; Module.sound.applied holds the latest batch of writes and the
+// frame of the worklet's render from which it sounds; Module.sound.stats
+// the quanta the worklet played and those it could not fill.
 // Leaves out: other rates (a browser that refuses 44 100 Hz gives no sound),
 // choosing an output, capture.
 #pragma once
 
-#include <cstdint>
 #include <string>
-#include <vector>
 
 #include "AudioQueue.h"
 
 class WebAudioDevice : public AudioDevice {
  public:
-  // Frames Web Audio asks for at a time: a power of two from 256 to 16384.
-  static constexpr int kDefaultBlockFrames = 1024;
-
   // Has the context made soon (it waits, suspended, for a start after the
-  // unlocking). On false, reason() says why and the instrument runs without sound.
-  bool open(int blockFrames = kDefaultBlockFrames);
+  // unlocking), its worklet's queue in `latency`'s buffers. On false,
+  // reason() says why and the instrument runs without sound.
+  bool open(AudioLatency latency);
   const std::string& reason() const { return reason_; }
 
   void start(AudioQueueRef queue) override;
   void pause(AudioQueueRef queue) override;
 
-  // Web Audio's callback: the next `frames` frames, interleaved, from the queue.
-  const int16_t* pull(int frames);
+  // The worklet's node is made: it gets the engine's words and waves.
+  void begin();
+  // At the end of each pass: the words written in it go to the worklet.
+  void sendWrites();
+  // The worklet's trace, `count` words at `words`.
+  void showRendered(const int32_t* words, size_t count);
 
  private:
   AudioQueueRef queue_ = nullptr;
-  bool running_ = false;
-  std::vector<int16_t> block_;
+  bool begun_ = false;
   std::string reason_;
 };

@@ -10,7 +10,8 @@
 // timeout is set for the timers as they now stand. A timer the run names as
 // sleeping (its tick would change nothing now) sets no timeout: the page
 // sleeps until another timer or an event, and whatever may wake that timer
-// (the sound's pull changes what a frame shows) sets the timeout afresh.
+// (the trace the sound worklet sends back changes what a frame shows) sets
+// the timeout afresh.
 // Leaves out: waking for anything but timers (the browser delivers events).
 #pragma once
 

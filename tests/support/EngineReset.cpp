@@ -8,6 +8,7 @@
 #include "AudioSession.h"
 
 void resetEngine() {
+  if (sharedWordWatch) sharedWordWatch = nullptr;  // the render may run again (a store only when set: no race with one)
   for (int v = 0; v < kVoices; ++v) {
     soundPlaying[v] = 0;
     sampleEnvelope[v] = Off;

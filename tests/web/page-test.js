@@ -7,7 +7,7 @@
 // for byte so), the picture in silence after playing (byte for byte the
 // native grid alone, grid.rgba beside TITLE.rgba: a frame drawn over the one
 // before leaves nothing of it behind), the start
-// tap, a press, a glide and a lift (the sound handed to Web Audio holds the
+// tap, a press, a glide and a lift (the sound the worklet hands to Web Audio holds the
 // pitch each height gives, and dies away), the trace on screen, a corner tap
 // and a slider drag that change the voice, hiding (the sound suspended, the
 // settings stored), and after a reload the settings kept, the last change by
@@ -16,7 +16,9 @@
 // guides and the snapping (the keys kept from the browser, the aids in the
 // page's storage), and the address sets the aids; ] steps through the voices
 // (keeping a changed one in the page's storage first), named in the title
-// and by the line under the picture, which steps on a tap. Prints the page's
+// and by the line under the picture, which steps on a tap; the worklet names
+// the frame each batch of writes sounds from, at 512-frame steps and, with
+// ?latency=low, at 128-frame ones. Prints the page's
 // figures: download size, time to first picture, touch-to-sound latency.
 // SHOTS_DIR, if given, gets a screenshot of the page while it sounds
 // (trace.png).
@@ -189,8 +191,9 @@ async function main() {
     await page.waitFor('Module.sound.context.state == "running"', 5000).catch(() => {});
     const context = await page.evaluate(`({state: Module.sound.context.state, rate: Module.sound.context.sampleRate,
                                             base: Module.sound.context.baseLatency, output: Module.sound.context.outputLatency,
-                                            block: Module.sound.node.bufferSize})`);
-    check(context.state === 'running' && context.rate === 44100, `Web Audio runs at 44100 Hz (${context.state}, ${context.rate})`);
+                                            worklet: Module.sound.node instanceof AudioWorkletNode})`);
+    check(context.state === 'running' && context.rate === 44100 && context.worklet,
+          `Web Audio runs at 44100 Hz through the worklet (${context.state}, ${context.rate}, worklet ${context.worklet})`);
 
     // Press, glide, lift; a second finger meanwhile plays nothing.
     await sleep(300);
@@ -218,6 +221,9 @@ async function main() {
     check(Math.abs(low.pitch - p240) < 0.015 * p240 && low.rms > 1000,
           `glided to height 240 it is at ${p240.toFixed(1)} Hz (${low.pitch.toFixed(1)} Hz, rms ${low.rms.toFixed(0)})`);
     check(tail.frames > 0 && tail.peak === 0, `after the lift the sound dies away (peak ${tail.peak} over ${tail.frames} frames)`);
+    const stamped = await page.evaluate('Module.sound.applied');
+    check(stamped && stamped.batch > 0 && stamped.frame > 0 && stamped.frame % 512 === 0,
+          `the worklet names the frame each batch of writes sounds from, a 512-frame buffer's first (${JSON.stringify(stamped)})`);
     const silence = await page.evaluate('picture()');
     const trace = brightPixels(shot), quiet = brightPixels(silence);
     check(trace > 300 && quiet === 0, `the trace is on screen while it sounds (${trace} bright pixels, ${quiet} in silence)`);
@@ -261,8 +267,8 @@ async function main() {
 
     const latencies = await page.evaluate('Module.soundLatencies');
     latencies.sort((a, b) => a - b);
-    console.log(`figure: touch to first sounding block handed to Web Audio ${latencies.map((l) => l.toFixed(1)).join(', ')} ms` +
-                ` (median ${latencies[latencies.length >> 1].toFixed(1)}); block ${context.block} frames;` +
+    console.log(`figure: touch to the worklet's first sounding quantum ${latencies.map((l) => l.toFixed(1)).join(', ')} ms` +
+                ` (median ${latencies[latencies.length >> 1].toFixed(1)}); normal latency;` +
                 ` context base latency ${(1000 * context.base).toFixed(1)} ms, output latency ${(1000 * (context.output || 0)).toFixed(1)} ms`);
 
     // Reloaded (the page unloads: terminate), the voice and the overlay come back as left.
@@ -359,6 +365,23 @@ async function main() {
     await sleep(300);
     const tapped = await page.evaluate('document.title');
     check(tapped === 'Zindle — robot — D major', `a tap on the line steps to the next voice (${tapped})`);
+
+    // ?latency=low: the worklet renders in 128-frame buffers, so writes
+    // sound from frames between those that start 512-frame ones.
+    await openPage(page, server.url + 'index.html?latency=low');
+    player.screenBox = null;
+    await page.evaluate(kPageTools);
+    await player.tap(160, 240);
+    await page.waitFor('Module.sound.node && Module.sound.context.state == "running"', 5000).catch(() => {});
+    await page.evaluate(`window.stamps = [];
+                         setInterval(() => { const a = Module.sound.applied; if (a) stamps.push(a.frame); }, 5); 1`);
+    const short = await player.note(160, 120, 400);
+    for (let k = 0; k < 7; ++k) await player.tap(160, 200);
+    await sleep(100);
+    const stamps = await page.evaluate('stamps');
+    check(short.rms > 1000, `with ?latency=low a note sounds (rms ${short.rms.toFixed(0)})`);
+    check(stamps.length > 0 && stamps.every((f) => f % 128 === 0) && stamps.some((f) => f % 512 !== 0),
+          `with ?latency=low writes sound from 128-frame buffers' first frames (${[...new Set(stamps)].slice(0, 8).join(' ')} ...)`);
 
     // Damaged storage: the page still starts, with the defaults stored afresh.
     await page.evaluate(`localStorage.setItem('zindle/data', '%not base64%'); 1`);

@@ -3,7 +3,7 @@
 # SPDX-License-Identifier: MIT
 # The instrument in a browser: the page built with emscripten and played in
 # headless Chromium (tests/web/page-test.js: first picture, touches, sound
-# handed to Web Audio, overlay, settings across a reload; it prints the
+# from the worklet, overlay, settings across a reload; it prints the
 # page's figures), then the headless runner compiled for the browser against
 # the native one (tests/web/render-test.sh: byte-identical sound and settings),
 # and a second build in another folder (the same site).
