@@ -11,12 +11,16 @@
 // the options, may set the aids: ?guides=1&snap=major:D). A desktop
 // browser's keyboard plays as the window's does (KeyTable), the browser's own
 // use of those keys prevented; the page hidden or left for another window
-// lets every key go. The page's title is the window's, and a line under the
-// picture (on a touch screen) names the voice and steps on a tap.
+// lets every key go. The page's title is the window's. The controls under the
+// picture, for a screen without keys, press the keys' own commands (the
+// guides, the snapping, the voices) and choose the scale; they are told the
+// aids and the voice to show, and the page, where the voices folder lies.
 // play() never returns: emscripten_exit_with_live_runtime leaves main without
 // unwinding it, so the application and all it holds stay alive on the stack
 // while the page runs on; a page has no exit status.
 #include <emscripten.h>
+
+#include <iterator>
 
 #include "ApplicationRun.h"
 #include "AudioWeb.h"
@@ -26,6 +30,7 @@
 #include "EAGL.h"
 #include "Folders.h"
 #include "KeyTable.h"
+#include "MusicalScale.h"
 #include "NSTimer.h"
 #include "UIApplication.h"
 #include "UIWindow.h"
@@ -71,20 +76,20 @@ EM_JS(void, listenToKeys, (), {
   });
   window.addEventListener('keyup', function(event) { _zindleKey(0, usage(event.code), 0, false, false); });
   window.addEventListener('blur', function() { _zindleKey(2, 0, 0, false, false); });
-  var line = document.getElementById('voice');
-  if (line) line.addEventListener('click', function() { _zindleNextVoice(); });
 });
 
-EM_JS(void, showTitle, (const char* titleText, const char* voiceText), {
+EM_JS(void, tellVoicesFolder, (const char* folderText), { Module.voicesFolder = UTF8ToString(folderText); });
+
+EM_JS(void, showTitle, (const char* titleText, const char* voiceText, bool guides, bool snap, const char* scaleText), {
   document.title = UTF8ToString(titleText);
-  var line = document.getElementById('voice');
-  if (line) line.textContent = UTF8ToString(voiceText) || 'next voice';
+  if (Module.showState) Module.showState({voice: UTF8ToString(voiceText), guides: guides, snap: snap, scale: UTF8ToString(scaleText)});
 });
 // clang-format on
 
 // The key window is shown once a pass, when something in it was presented
 // or an event may have changed its views (the display leaves out a picture
-// it shows already); the title follows the voice and the scale touches snap to.
+// it shows already); the title follows the voice and the scale touches snap
+// to, and the controls the aids and the voice.
 void showWhatMayHaveChanged(bool eventRan) {
   static uint64_t shown = 0;
   UIWindow* key = UIWindow::keyWindow();
@@ -92,12 +97,14 @@ void showWhatMayHaveChanged(bool eventRan) {
   if (key && (presented != shown || eventRan)) presentWindow(*key);
   shown = presented;
   if (!running) return;
-  static std::string titled;
+  static std::string told;
   const PlayingAids& aids = running->playingAids();
   const std::string voice = running->voiceName();
   const std::string title = windowTitle({voice, aids.snap ? scaleTitle(aids.scale) : "", false});
-  if (title != titled) showTitle(title.c_str(), voice.c_str());
-  titled = title;
+  const std::string scale = scaleWords(aids.scale);
+  const std::string state = title + '\n' + voice + '\n' + (aids.guides ? "guides" : "") + '\n' + scale;
+  if (state != told) showTitle(title.c_str(), voice.c_str(), aids.guides, aids.snap, scale.c_str());
+  told = state;
 }
 
 // The page applies every event at once: it records no take.
@@ -141,6 +148,7 @@ class BrowserRun : public ApplicationRun {
     keepFolderInBrowserStorage(documentsDirectory(), "zindle");
     keepFolderInBrowserStorage(voicesDirectory(), "zindle-voices");
     keepFolderInBrowserStorage(stateDirectory(), "zindle-state");
+    tellVoicesFolder(voicesDirectory().c_str());
     running = &application;
     listenForTouches(application.window());
     listenToPage();
@@ -201,11 +209,42 @@ extern "C" EMSCRIPTEN_KEEPALIVE bool zindleKey(int event, int usage, int charact
   return taken;
 }
 
-// A tap on the line under the picture: the next voice, as ] would.
-extern "C" EMSCRIPTEN_KEEPALIVE void zindleNextVoice() {
-  if (!running) return;
+namespace {
+
+// What a control under the picture presses: the key with the same command.
+struct ControlKey {
+  uint32_t character;
+  bool control;
+};
+constexpr ControlKey kControlKeys[] = {
+    {'g', true},   // guides on or off
+    {'l', true},   // snapping on or off
+    {'[', false},  // the previous voice
+    {']', false},  // the next voice
+    {'s', true},   // keep this voice
+};
+
+}  // namespace
+
+// A control under the picture, by its place in kControlKeys.
+extern "C" EMSCRIPTEN_KEEPALIVE void zindleControl(int which) {
+  if (!running || which < 0 || which >= int(std::size(kControlKeys))) return;
+  const ControlKey& key = kControlKeys[which];
   bool taken = false;
-  keys.keyDown(*running, 0, ']', false, false, taken);
+  const PlayingAids before = running->playingAids();
+  keys.keyDown(*running, 0, key.character, key.control, false, taken);
+  if (running->playingAids() != before) writePlayingAids(running->playingAids());
+  finishRunLoopPass();
+}
+
+// The scale the guides show and touches snap to, in the words of --snap.
+extern "C" EMSCRIPTEN_KEEPALIVE void zindleChooseScale(const char* words) {
+  MusicalScale scale;
+  if (!running || !parseMusicalScale(words, scale)) return;
+  PlayingAids aids = running->playingAids();
+  aids.scale = scale;
+  running->didChangePlayingAids(aids);
+  writePlayingAids(aids);
   finishRunLoopPass();
 }
 
