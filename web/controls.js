@@ -86,6 +86,16 @@ function zindleImportVoices(Module, text) {
   return voices.length;
 }
 
+// Every scale on every root: [words as --snap takes them, the name shown].
+function zindleScaleChoices() {
+  var roots = ['C', 'C#', 'D', 'Eb', 'E', 'F', 'F#', 'G', 'Ab', 'A', 'Bb', 'B'];  // as scaleWords spells them
+  var choices = [['chromatic', 'chromatic']];
+  ['major', 'minor', 'pentatonic', 'blues'].forEach(function(kind) {
+    roots.forEach(function(root) { choices.push([kind + ':' + root, root.replace('#', '\u266f').replace('b', '\u266d') + ' ' + kind]); });
+  });
+  return choices;
+}
+
 function controls(Module, say) {
   var element = function(id) { return document.getElementById(id); };
   Object.keys(zindleControlOf).forEach(function(id) {
@@ -93,20 +103,20 @@ function controls(Module, say) {
       if (Module._zindleControl) Module._zindleControl(zindleControlOf[id]);
     });
   });
-  var chooseScale = function() {
-    var kind = element('scale').value;
-    var words = kind == 'chromatic' ? kind : kind + ':' + element('root').value;
-    if (Module.ccall) Module.ccall('zindleChooseScale', null, ['string'], [words]);
-  };
-  element('scale').addEventListener('change', chooseScale);
-  element('root').addEventListener('change', chooseScale);
+  var scale = element('scale');
+  zindleScaleChoices().forEach(function(choice) {
+    var option = document.createElement('option');
+    option.value = choice[0];
+    option.textContent = choice[1];
+    scale.appendChild(option);
+  });
+  scale.addEventListener('change', function() {
+    if (Module.ccall) Module.ccall('zindleChooseScale', null, ['string'], [scale.value]);
+  });
   Module.showState = function(state) {
     element('guides').setAttribute('aria-pressed', String(!!state.guides));
     element('snap').setAttribute('aria-pressed', String(!!state.snap));
-    var words = state.scale.split(':');
-    element('scale').value = words[0];
-    if (words[1]) element('root').value = words[1];
-    element('root').disabled = words[0] == 'chromatic';
+    scale.value = state.scale;
     element('voice').textContent = state.voice || 'next voice';
     element('voice').setAttribute('aria-label', 'next voice' + (state.voice ? ', now ' + state.voice : ''));
   };

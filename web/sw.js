@@ -28,12 +28,15 @@ self.addEventListener('activate', function(event) {
   }).then(function() { return self.clients.claim(); }));
 });
 
-// The page with any query (?guides=1) is index.html; what the cache lacks
-// (nothing of the site) goes to the network.
+// A file with any query (?guides=1) is the file; the site's folder itself
+// is index.html; what the cache lacks (nothing of the site) goes to the network.
 self.addEventListener('fetch', function(event) {
   if (event.request.method != 'GET') return;
   event.respondWith(caches.open(cacheName).then(function(cache) {
-    var asked = event.request.mode == 'navigate' ? 'index.html' : event.request;
-    return cache.match(asked, {ignoreSearch: true}).then(function(found) { return found || fetch(event.request); });
+    return cache.match(event.request, {ignoreSearch: true}).then(function(found) {
+      if (found) return found;
+      if (event.request.mode == 'navigate' && /\/$/.test(new URL(event.request.url).pathname)) return cache.match('index.html');
+      return fetch(event.request);
+    });
   }));
 });

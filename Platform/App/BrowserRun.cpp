@@ -20,7 +20,14 @@
 // while the page runs on; a page has no exit status.
 #include <emscripten.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <iterator>
+#include <memory>
 
 #include "ApplicationRun.h"
 #include "AudioWeb.h"
@@ -32,6 +39,8 @@
 #include "KeyTable.h"
 #include "MusicalScale.h"
 #include "NSTimer.h"
+#include "Script.h"
+#include "Take.h"
 #include "UIApplication.h"
 #include "UIWindow.h"
 #include "WebInput.h"
@@ -107,8 +116,26 @@ void showWhatMayHaveChanged(bool eventRan) {
   told = state;
 }
 
-// The page applies every event at once: it records no take.
-KeyboardPlayer keys([](const std::function<std::string()>&, const std::function<bool()>& apply) { apply(); });
+// The take the record button has begun, if any: its script goes into the
+// module's file system, where the page reads it once the take is closed.
+constexpr const char* kTakeFolder = "/zindle-take";
+constexpr const char* kTakePath = "/zindle-take/take.txt";
+std::unique_ptr<TakeRecorder> take;
+
+// Applies what one event does to the instrument, written into the take
+// when there is one.
+void act(const std::function<std::string()>& event, const std::function<bool()>& apply) {
+  if (take)
+    take->apply(event, apply);
+  else
+    apply();
+}
+
+KeyboardPlayer keys(act);
+
+void deliverTouch(UIWindow& window, intptr_t id, UITouchPhase phase, CGPoint point) {
+  act([&] { return scriptTouch(phase, point); }, [&] { return window.sendTouch(id, phase, point); });
+}
 
 void releaseKeys() {
   if (running) keys.releaseAll(*running);
@@ -150,7 +177,7 @@ class BrowserRun : public ApplicationRun {
     keepFolderInBrowserStorage(stateDirectory(), "zindle-state");
     tellVoicesFolder(voicesDirectory().c_str());
     running = &application;
-    listenForTouches(application.window());
+    listenForTouches(application.window(), deliverTouch);
     listenToPage();
     listenToKeys();
     setRunLoopPassEnd(showWhatMayHaveChanged);
@@ -182,11 +209,41 @@ class BrowserRun : public ApplicationRun {
 
 extern "C" EMSCRIPTEN_KEEPALIVE void zindlePageEvent(int event) {
   if (!running) return;
+  UIApplication& application = *running;
   if (event != kShown) releaseKeys();
-  if (event == kShown && !running->isActive()) running->didBecomeActive();
-  if (event == kHidden && running->isActive()) running->willResignActive();
-  if (event == kGone) running->willTerminate();
+  if (event == kShown && !application.isActive())
+    act([] { return "active"; }, [&] { return application.didBecomeActive(), true; });
+  if (event == kHidden && application.isActive())
+    act([] { return "resign"; }, [&] { return application.willResignActive(), true; });
+  if (event == kGone) application.willTerminate();
   finishRunLoopPass();
+}
+
+// The record button: true begins a take where the instrument stands (its
+// voice and aids at 0), false closes it into kTakePath. Whether that went
+// well; the page reads the take from there.
+extern "C" EMSCRIPTEN_KEEPALIVE bool zindleRecord(bool begin) {
+  if (!running) return false;
+  if (!begin) {
+    if (!take) return false;
+    const bool finished = take->finish(true, -1);
+    if (!finished) say(take->error());
+    take.reset();
+    return finished;
+  }
+  take.reset();
+  ::mkdir(kTakeFolder, 0755);
+  const int fd = ::open(kTakePath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    say(std::string("cannot record a take: ") + std::strerror(errno));
+    return false;
+  }
+  take = std::make_unique<TakeRecorder>();
+  take->open(fd, -1, kTakePath);
+  take->startHere();
+  take->keepStartingVoice(running->voice());
+  take->keepStartingAids(running->playingAids());
+  return true;
 }
 
 enum KeyEvent { kKeyUp = 0, kKeyDown = 1, kKeysLost = 2 };
@@ -243,7 +300,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE void zindleChooseScale(const char* words) {
   if (!running || !parseMusicalScale(words, scale)) return;
   PlayingAids aids = running->playingAids();
   aids.scale = scale;
-  running->didChangePlayingAids(aids);
+  // Heard only while snapping is on: a take writes nothing else.
+  act([&] { return aids.snap ? snapScriptWords(aids) : ""; },
+      [&] { return running->didChangePlayingAids(aids), true; });
   writePlayingAids(aids);
   finishRunLoopPass();
 }
