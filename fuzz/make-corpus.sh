@@ -132,3 +132,17 @@ s end-twice 'end 1\nend 2'
 s playing-aids 'at 0 guides on\nat 0 snap major:D\nat 1 snap minor:F# # a sharp, then a comment\nat 2 snap blues:B\xe2\x99\xad\nat 3 snap off\nat 4 guides off\nend 5'
 s snap-unknown-scale 'at 0 snap dorian:D\nend 1'
 s guides-maybe 'at 0 guides maybe\nend 1'
+
+# Take links: a whole one (a short take, raw deflate in base64url), one
+# among other words, a newer version, one cut short, one with no data.
+links=corpus/TakeLinkFuzz
+mkdir -p "$links"
+data=$(printf 'at 0 guides on\nat 10 down 160 120\nat 300 move 163 132\nat 700 up 163 132\nend 1000\n' |
+  python3 -c 'import base64, sys, zlib; c = zlib.compressobj(9, zlib.DEFLATED, -15)
+sys.stdout.write(base64.urlsafe_b64encode(c.compress(sys.stdin.buffer.read()) + c.flush()).decode().rstrip("="))')
+l() { printf '%s' "$2" >"$links/$1"; }
+l whole "http://127.0.0.1:8000/index.html#take=1.$data"
+l among-words "https://example.org/zindle/?guides=1#voice=x&take=1.$data&y"
+l newer "https://example.org/#take=2.$data"
+l cut-short "#take=1.${data:0:20}"
+l no-data "index.html#take=1."

@@ -2,22 +2,22 @@
 # SPDX-FileCopyrightText: 2026 The Zindle developers
 # SPDX-License-Identifier: MIT
 # Each fuzz target for a short fixed budget (ZINDLE_FUZZ_SECONDS, default 60),
-# all three at once, each from a copy of its committed seed corpus. A crash,
+# all four at once, each from a copy of its committed seed corpus. A crash,
 # a leak, undefined behaviour or a hang fails the stage and prints the input
 # that did it, with the command that replays it.
 source "$(dirname "$0")/harness.sh"
 require clang++-14
 seconds=${ZINDLE_FUZZ_SECONDS:-60}
-build_preset fuzz WavLoadFuzz SettingsFuzz ScriptFuzz
+build_preset fuzz WavLoadFuzz SettingsFuzz ScriptFuzz TakeLinkFuzz
 
-declare -A maxLength=([WavLoadFuzz]=70000 [SettingsFuzz]=256 [ScriptFuzz]=4096)
+declare -A maxLength=([WavLoadFuzz]=70000 [SettingsFuzz]=256 [ScriptFuzz]=4096 [TakeLinkFuzz]=8192)
 # wavLoad says a line for each file it refuses: kept out of the log (the
 # sanitizers and libFuzzer still report there).
 declare -A extra=([ScriptFuzz]="-dict=fuzz/ScriptFuzz.dict" [WavLoadFuzz]="-close_fd_mask=2")
 work=build-fuzz/run
 rm -rf "$work"
 fuzzer_pids=()
-for target in WavLoadFuzz SettingsFuzz ScriptFuzz; do
+for target in WavLoadFuzz SettingsFuzz ScriptFuzz TakeLinkFuzz; do
   mkdir -p "$work/$target/corpus" "$work/$target/artifacts"
   cp fuzz/corpus/$target/* "$work/$target/corpus/"
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
@@ -30,7 +30,7 @@ done
 
 failed=0
 i=0
-for target in WavLoadFuzz SettingsFuzz ScriptFuzz; do
+for target in WavLoadFuzz SettingsFuzz ScriptFuzz TakeLinkFuzz; do
   status=0
   wait "${fuzzer_pids[$i]}" || status=$?
   ended "${fuzzer_pids[$i]}"
