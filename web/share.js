@@ -13,13 +13,17 @@
 // too long for a link is saved as a file instead. A page opened with such a
 // link shows the take ready and plays it after the start tap (browsers let
 // sound begin only then); a damaged, too long or newer link is told in one
-// line and the page plays on as ever. Uses controls.js's helpers.
+// line and the page plays on as ever. With no take recorded, share shares
+// the voice: #voice=1. and its 116 bytes in unpadded base64url, loaded by
+// the page that opens the link at the start tap (keep keeps it). Uses
+// controls.js's helpers.
 'use strict';
 
 var zindleTakeLinkVersion = 1;
 var zindleMaxTakeLinkChars = 64 * 1024;  // kMaxTakeLinkChars
 var zindleMaxTakeText = 4 << 20;         // kMaxTakeLinkText
 var zindleTakePath = '/zindle-take/take.txt';
+var zindleVoiceLinkVersion = 1;
 
 function zindleToBase64url(bytes) {
   var text = '';
@@ -68,6 +72,33 @@ function zindleReadTakeLink(link) {
   }, function(error) { throw error.message ? error : damaged; });
 }
 
+function zindleVoiceLink(Module) {
+  var at = Module._zindleVoice();
+  var bytes = Module.HEAPU8.slice(at, at + zindleVoiceBytes);
+  return location.origin + location.pathname + '#voice=' + zindleVoiceLinkVersion + '.' + zindleToBase64url(bytes);
+}
+
+// The voice in a link's fragment: its bytes, or null when there is none;
+// throws the one line to say.
+function zindleReadVoiceLink(link) {
+  var fragment = link.split('#')[1] || '';
+  var word = fragment.split('&').filter(function(w) { return w.indexOf('voice=') == 0; })[0];
+  if (word === undefined) return null;
+  var damaged = new Error('The voice link is damaged (cut short or changed).');
+  var parts = /^voice=(\d+)\.([A-Za-z0-9_-]*)$/.exec(word);
+  if (!parts) throw damaged;
+  if (Number(parts[1]) != zindleVoiceLinkVersion)
+    throw new Error('The voice link is of version ' + parts[1] + '; this page reads version ' + zindleVoiceLinkVersion + ' only.');
+  var bytes;
+  try {
+    bytes = zindleBase64ToBytes(parts[2].replace(/-/g, '+').replace(/_/g, '/'));
+  } catch (e) {
+    throw damaged;
+  }
+  if (bytes.length != zindleVoiceBytes) throw damaged;
+  return bytes;
+}
+
 // The take's sound as --record writes it: resolves to the WAV's bytes.
 function zindleRenderTake(text) {
   return new Promise(function(resolve, reject) {
@@ -103,7 +134,9 @@ function recordAndShare(Module, say, veil) {
     record.setAttribute('aria-pressed', String(on));
     record.textContent = on ? 'stop' : 'record';
     record.setAttribute('aria-label', on ? 'stop recording' : 'record a take');
-    save.disabled = share.disabled = on || take === null;
+    save.disabled = on || take === null;
+    share.disabled = on;
+    share.setAttribute('aria-label', take === null ? 'share this voice as a link' : 'share the take as a link');
   };
   recording(false);
   record.addEventListener('click', function() {
@@ -121,16 +154,20 @@ function recordAndShare(Module, say, veil) {
       zindleDownload('zindle-take.wav', 'audio/wav', wav);
     }, function(error) { say(error.message); });
   });
+  var offer = function(link) {
+    window.zindleSharedLink = link;
+    if (navigator.share) return navigator.share({title: 'Zindle', url: link}).catch(function() {});
+    return navigator.clipboard.writeText(link).then(function() { say('The link is copied'); },
+                                                    function() { say('Share this link: ' + link); });
+  };
   share.addEventListener('click', function() {
+    if (take === null) return offer(zindleVoiceLink(Module));
     zindleTakeLink(take).then(function(link) {
-      window.zindleSharedLink = link;
       if (link.length > zindleMaxTakeLinkChars) {
         zindleDownload('zindle-take.txt', 'text/plain', take);
         return say('This take is too long for a link (' + link.length + ' characters): saved as a file instead');
       }
-      if (navigator.share) return navigator.share({title: 'A Zindle take', url: link}).catch(function() {});
-      return navigator.clipboard.writeText(link).then(function() { say('The link to the take is copied'); },
-                                                      function() { say('Share this link: ' + link); });
+      return offer(link);
     });
   });
 
@@ -146,7 +183,18 @@ function recordAndShare(Module, say, veil) {
     say(error.message);
     return null;
   });
+  var voice = null;
+  try {
+    voice = zindleReadVoiceLink(location.href);
+    if (voice) veil('A shared voice: tap to play it');
+  } catch (error) {
+    say(error.message);
+  }
   return function afterTheTap() {
+    if (voice) {
+      Module.ccall('zindleLoadVoice', null, ['array', 'number'], [voice, voice.length]);
+      say('The shared voice is loaded: keep keeps it');
+    }
     opened.then(function(wav) {
       if (!wav) return;
       var context = new AudioContext({sampleRate: 44100});

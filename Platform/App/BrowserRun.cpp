@@ -294,6 +294,21 @@ extern "C" EMSCRIPTEN_KEEPALIVE void zindleControl(int which) {
   finishRunLoopPass();
 }
 
+// The voice's 116 bytes, for the page's voice link (held until the next call).
+extern "C" EMSCRIPTEN_KEEPALIVE const unsigned char* zindleVoice() {
+  static std::vector<unsigned char> bytes;
+  bytes = running ? running->voice() : std::vector<unsigned char>();
+  return bytes.data();
+}
+
+// A voice from a link, loaded as a script's voice line loads one.
+extern "C" EMSCRIPTEN_KEEPALIVE void zindleLoadVoice(const unsigned char* bytes, int size) {
+  if (!running || size != int(kSettingsBytes)) return;
+  const std::vector<unsigned char> voice(bytes, bytes + size);
+  act([&] { return voiceScriptWords(voice); }, [&] { return running->loadVoice(voice), true; });
+  finishRunLoopPass();
+}
+
 // The scale the guides show and touches snap to, in the words of --snap.
 extern "C" EMSCRIPTEN_KEEPALIVE void zindleChooseScale(const char* words) {
   MusicalScale scale;

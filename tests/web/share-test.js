@@ -7,8 +7,10 @@
 // ZINDLE --headless is the reference. Saved, it downloads as that .txt and
 // that .wav; shared, its link, rendered by ZINDLE --take-link and opened in
 // a fresh browser profile (the take shown ready, played after the tap),
-// gives the same bytes. A damaged, newer or too long link is told in one
-// line, the page playing on. Prints how long a 30 s glide's link is.
+// gives the same bytes. With no take, share makes a link of the voice,
+// which a fresh profile loads at the start tap. A damaged, newer or too long
+// link is told in one line, the page playing on. Prints how long a 30 s
+// glide's link is.
 'use strict';
 
 const {execFileSync, spawnSync} = require('child_process');
@@ -105,6 +107,12 @@ async function main() {
     await load(page, url);
     await tap(page, 'start');
     await page.evaluate(kCatchDownloads);
+    await page.evaluate('navigator.share = undefined; navigator.clipboard.writeText = () => Promise.resolve(); 1');
+    const voiceOf = (p) => p.evaluate('(() => { const at = Module._zindleVoice(); return Array.from(Module.HEAPU8.slice(at, at + 116)); })()');
+    const voice = await voiceOf(page);
+    await tap(page, 'share');
+    const voiceLink = await page.waitFor('window.zindleSharedLink', 5000);
+    await page.evaluate('window.zindleSharedLink = undefined; 1');
     await tap(page, 'record');
     await sleep(200);
     await perform(page);
@@ -126,7 +134,6 @@ async function main() {
     check(file('zindle-take.txt').toString() === take, 'save downloads the take as zindle-take.txt');
     check(native.wav && file('zindle-take.wav').equals(native.wav), 'and its sound as zindle-take.wav, byte for byte the native render');
 
-    await page.evaluate('navigator.share = undefined; navigator.clipboard.writeText = () => Promise.resolve(); 1');
     await tap(page, 'share');
     const link = await page.waitFor('window.zindleSharedLink', 5000);
     check(link.startsWith(url + '#take=1.'), `share makes a link to the page with the take after #take=1. (${link.length} characters)`);
@@ -147,7 +154,19 @@ async function main() {
     check(native.wav && played && Buffer.from(played).equals(native.wav),
           `opened in a fresh profile the link shows the take ready (${ready}) and plays, after the tap, the native render's bytes`);
 
+    await load(page, 'about:blank').catch(() => {});
+    await load(page, voiceLink);
+    const voiceReady = await page.evaluate(`document.getElementById('label').textContent`);
+    await page.evaluate('Module.ccall("zindleLoadVoice", null, ["array", "number"], [new Array(116).fill(0), 116]); 1');
+    const zeroed = await voiceOf(page);
+    await tap(page, 'start');
+    const loaded = await voiceOf(page);
+    check(voiceLink.startsWith(url + '#voice=1.') && /shared voice/.test(voiceReady) && zeroed.some((b, i) => b !== voice[i]) &&
+          JSON.stringify(loaded) === JSON.stringify(voice),
+          `with no take share makes a link of the voice (${voiceLink.length} characters), which a fresh profile loads at the tap`);
+
     for (const [what, bad, said] of [
+      ['damaged voice', voiceLink.slice(0, voiceLink.length - 4), /voice link is damaged/],
       ['damaged', link.slice(0, link.length - 20), /damaged/],
       ['newer', link.replace('#take=1.', '#take=2.'), /version 2/],
       ['too long', link + 'A'.repeat(70000), /too long/],
