@@ -18,6 +18,7 @@ if(NOT EMSCRIPTEN)
   pkg_check_modules(JACK REQUIRED IMPORTED_TARGET jack)
   pkg_check_modules(SAMPLERATE REQUIRED IMPORTED_TARGET samplerate)
   find_package(PNG REQUIRED)
+  find_package(ZLIB REQUIRED)  # take links' raw deflate
   find_package(X11 QUIET)
 endif()
 

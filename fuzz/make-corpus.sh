@@ -157,3 +157,17 @@ t map-cut-short 'd\n1\n2/1\n\f12\n0\n127\n'
 t map-reference-unmapped 'd\n7\n9/8\n5/4\n4/3\n3/2\n5/3\n15/8\n2/1\n\f12\n0\n127\n60\n61\n440.0\n7\n0\nx\n'
 t map-linear 'd\n1\n3/1\n\f0\n10\n100\n64\n69\n432\n0\n'
 t map-far-degrees 'd\n1\n2/1\n\f1\n0\n127\n0\n0\n1.5\n1024\n1024\n'
+
+# Take links: a whole one (a short take, raw deflate in base64url), one
+# among other words, a newer version, one cut short, one with no data.
+links=corpus/TakeLinkFuzz
+mkdir -p "$links"
+data=$(printf 'at 0 guides on\nat 10 down 160 120\nat 300 move 163 132\nat 700 up 163 132\nend 1000\n' |
+  python3 -c 'import base64, sys, zlib; c = zlib.compressobj(9, zlib.DEFLATED, -15)
+sys.stdout.write(base64.urlsafe_b64encode(c.compress(sys.stdin.buffer.read()) + c.flush()).decode().rstrip("="))')
+l() { printf '%s' "$2" >"$links/$1"; }
+l whole "http://127.0.0.1:8000/index.html#take=1.$data"
+l among-words "https://example.org/zindle/?guides=1#voice=x&take=1.$data&y"
+l newer "https://example.org/#take=2.$data"
+l cut-short "#take=1.${data:0:20}"
+l no-data "index.html#take=1."

@@ -9,7 +9,7 @@ set -euo pipefail
 
 run_packages=(
   build-essential g++ cmake pkg-config
-  libsdl2-dev libgles-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libpng-dev
+  libsdl2-dev libgles-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libpng-dev zlib1g-dev
   librtmidi-dev libasound2-dev libjack-jackd2-dev libsamplerate0-dev
 )
 test_packages=(
@@ -27,7 +27,7 @@ test_packages=(
   # their loader (libc6) and aarch64-linux-gnu-pkg-config (pkgconf).
   g++-aarch64-linux-gnu qemu-user libc6:arm64 pkgconf:arm64
   libsdl2-dev:arm64 libgles-dev:arm64 libegl-dev:arm64 libegl-mesa0:arm64 libgl1-mesa-dri:arm64
-  libpng-dev:arm64 libgtest-dev:arm64 librtmidi-dev:arm64 libasound2-dev:arm64 libjack-jackd2-dev:arm64
+  libpng-dev:arm64 zlib1g-dev:arm64 libgtest-dev:arm64 librtmidi-dev:arm64 libasound2-dev:arm64 libjack-jackd2-dev:arm64
   libsamplerate0-dev:arm64
   # The page, built with emscripten and tested in headless Chromium (tools/ci/80-web.sh).
   emscripten nodejs chromium

@@ -11,14 +11,25 @@
 // the options, may set the aids: ?guides=1&snap=major:D). A desktop
 // browser's keyboard plays as the window's does (KeyTable), the browser's own
 // use of those keys prevented; the page hidden or left for another window
-// lets every key go. The page's title is the window's, and a line under the
-// picture (on a touch screen) names the voice and steps on a tap. The words
-// a window draws over its picture (a first run's hint, a stepped voice's
-// name) are the page's elements over the canvas.
+// lets every key go. The page's title is the window's. The controls under the
+// picture, for a screen without keys, press the keys' own commands (the
+// guides, the snapping, the voices) and choose the scale; they are told the
+// aids and the voice to show, and the page, where the voices folder lies.
+// The words a window draws over its picture (a first run's hint, a stepped
+// voice's name) are the page's elements over the canvas.
 // play() never returns: emscripten_exit_with_live_runtime leaves main without
 // unwinding it, so the application and all it holds stay alive on the stack
 // while the page runs on; a page has no exit status.
 #include <emscripten.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iterator>
+#include <memory>
 
 #include "ApplicationRun.h"
 #include "AudioWeb.h"
@@ -29,7 +40,10 @@
 #include "ExactMath.h"
 #include "Folders.h"
 #include "KeyTable.h"
+#include "MusicalScale.h"
 #include "NSTimer.h"
+#include "Script.h"
+#include "Take.h"
 #include "UIApplication.h"
 #include "UIWindow.h"
 #include "WebInput.h"
@@ -74,14 +88,13 @@ EM_JS(void, listenToKeys, (), {
   });
   window.addEventListener('keyup', function(event) { _zindleKey(0, usage(event.code), 0, false, false); });
   window.addEventListener('blur', function() { _zindleKey(2, 0, 0, false, false); });
-  var line = document.getElementById('voice');
-  if (line) line.addEventListener('click', function() { _zindleNextVoice(); });
 });
 
-EM_JS(void, showTitle, (const char* titleText, const char* voiceText), {
+EM_JS(void, tellVoicesFolder, (const char* folderText), { Module.voicesFolder = UTF8ToString(folderText); });
+
+EM_JS(void, showTitle, (const char* titleText, const char* voiceText, bool guides, bool snap, const char* scaleText), {
   document.title = UTF8ToString(titleText);
-  var line = document.getElementById('voice');
-  if (line) line.textContent = UTF8ToString(voiceText) || 'next voice';
+  if (Module.showState) Module.showState({voice: UTF8ToString(voiceText), guides: guides, snap: snap, scale: UTF8ToString(scaleText)});
 });
 
 // The words over the picture are the page's own, in its fonts: the canvas
@@ -103,7 +116,8 @@ EM_JS(void, flashLine, (const char* text, int ms), {
 
 // The key window is shown once a pass, when something in it was presented
 // or an event may have changed its views (the display leaves out a picture
-// it shows already); the title follows the voice and the scale touches snap to.
+// it shows already); the title follows the voice and the scale touches snap
+// to, and the controls the aids and the voice.
 void showWhatMayHaveChanged(bool eventRan) {
   static uint64_t shown = 0;
   UIWindow* key = UIWindow::keyWindow();
@@ -111,12 +125,14 @@ void showWhatMayHaveChanged(bool eventRan) {
   if (key && (presented != shown || eventRan)) presentWindow(*key);
   shown = presented;
   if (!running) return;
-  static std::string titled;
+  static std::string told;
   const PlayingAids& aids = running->playingAids();
   const std::string voice = running->voiceName();
   const std::string title = windowTitle({voice, aids.snap ? scaleTitle(aids.scale) : "", false});
-  if (title != titled) showTitle(title.c_str(), voice.c_str());
-  titled = title;
+  const std::string scale = scaleWords(aids.scale);
+  const std::string state = title + '\n' + voice + '\n' + (aids.guides ? "guides" : "") + '\n' + scale;
+  if (state != told) showTitle(title.c_str(), voice.c_str(), aids.guides, aids.snap, scale.c_str());
+  told = state;
   static UIScreenWords shownWords;
   const UIScreenWords words = running->screenWords();
   if (words.hint != shownWords.hint) showHint(words.hint);
@@ -125,8 +141,26 @@ void showWhatMayHaveChanged(bool eventRan) {
   shownWords = words;
 }
 
-// The page applies every event at once: it records no take.
-KeyboardPlayer keys([](const std::function<std::string()>&, const std::function<bool()>& apply) { apply(); });
+// The take the record button has begun, if any: its script goes into the
+// module's file system, where the page reads it once the take is closed.
+constexpr const char* kTakeFolder = "/zindle-take";
+constexpr const char* kTakePath = "/zindle-take/take.txt";
+std::unique_ptr<TakeRecorder> take;
+
+// Applies what one event does to the instrument, written into the take
+// when there is one.
+void act(const std::function<std::string()>& event, const std::function<bool()>& apply) {
+  if (take)
+    take->apply(event, apply);
+  else
+    apply();
+}
+
+KeyboardPlayer keys(act);
+
+void deliverTouch(UIWindow& window, intptr_t id, UITouchPhase phase, CGPoint point) {
+  act([&] { return scriptTouch(phase, point); }, [&] { return window.sendTouch(id, phase, point); });
+}
 
 void releaseKeys() {
   if (running) keys.releaseAll(*running);
@@ -169,8 +203,9 @@ class BrowserRun : public ApplicationRun {
     keepFolderInBrowserStorage(documentsDirectory(), "zindle");
     keepFolderInBrowserStorage(voicesDirectory(), "zindle-voices");
     keepFolderInBrowserStorage(stateDirectory(), "zindle-state");
+    tellVoicesFolder(voicesDirectory().c_str());
     running = &application;
-    listenForTouches(application.window());
+    listenForTouches(application.window(), deliverTouch);
     listenToPage();
     listenToKeys();
     setRunLoopPassEnd([this](bool eventRan) {
@@ -205,11 +240,41 @@ class BrowserRun : public ApplicationRun {
 
 extern "C" EMSCRIPTEN_KEEPALIVE void zindlePageEvent(int event) {
   if (!running) return;
+  UIApplication& application = *running;
   if (event != kShown) releaseKeys();
-  if (event == kShown && !running->isActive()) running->didBecomeActive();
-  if (event == kHidden && running->isActive()) running->willResignActive();
-  if (event == kGone) running->willTerminate();
+  if (event == kShown && !application.isActive())
+    act([] { return "active"; }, [&] { return application.didBecomeActive(), true; });
+  if (event == kHidden && application.isActive())
+    act([] { return "resign"; }, [&] { return application.willResignActive(), true; });
+  if (event == kGone) application.willTerminate();
   finishRunLoopPass();
+}
+
+// The record button: true begins a take where the instrument stands (its
+// voice and aids at 0), false closes it into kTakePath. Whether that went
+// well; the page reads the take from there.
+extern "C" EMSCRIPTEN_KEEPALIVE bool zindleRecord(bool begin) {
+  if (!running) return false;
+  if (!begin) {
+    if (!take) return false;
+    const bool finished = take->finish(true, -1);
+    if (!finished) say(take->error());
+    take.reset();
+    return finished;
+  }
+  take.reset();
+  ::mkdir(kTakeFolder, 0755);
+  const int fd = ::open(kTakePath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    say(std::string("cannot record a take: ") + std::strerror(errno));
+    return false;
+  }
+  take = std::make_unique<TakeRecorder>();
+  take->open(fd, -1, kTakePath);
+  take->startHere();
+  take->keepStartingVoice(running->voice());
+  take->keepStartingAids(running->playingAids());
+  return true;
 }
 
 enum KeyEvent { kKeyUp = 0, kKeyDown = 1, kKeysLost = 2 };
@@ -232,11 +297,59 @@ extern "C" EMSCRIPTEN_KEEPALIVE bool zindleKey(int event, int usage, int charact
   return taken;
 }
 
-// A tap on the line under the picture: the next voice, as ] would.
-extern "C" EMSCRIPTEN_KEEPALIVE void zindleNextVoice() {
-  if (!running) return;
+namespace {
+
+// What a control under the picture presses: the key with the same command.
+struct ControlKey {
+  uint32_t character;
+  bool control;
+};
+constexpr ControlKey kControlKeys[] = {
+    {'g', true},   // guides on or off
+    {'l', true},   // snapping on or off
+    {'[', false},  // the previous voice
+    {']', false},  // the next voice
+    {'s', true},   // keep this voice
+};
+
+}  // namespace
+
+// A control under the picture, by its place in kControlKeys.
+extern "C" EMSCRIPTEN_KEEPALIVE void zindleControl(int which) {
+  if (!running || which < 0 || which >= int(std::size(kControlKeys))) return;
+  const ControlKey& key = kControlKeys[which];
   bool taken = false;
-  keys.keyDown(*running, 0, ']', false, false, taken);
+  const PlayingAids before = running->playingAids();
+  keys.keyDown(*running, 0, key.character, key.control, false, taken);
+  if (running->playingAids() != before) writePlayingAids(running->playingAids());
+  finishRunLoopPass();
+}
+
+// The voice's 116 bytes, for the page's voice link (held until the next call).
+extern "C" EMSCRIPTEN_KEEPALIVE const unsigned char* zindleVoice() {
+  static std::vector<unsigned char> bytes;
+  bytes = running ? running->voice() : std::vector<unsigned char>();
+  return bytes.data();
+}
+
+// A voice from a link, loaded as a script's voice line loads one.
+extern "C" EMSCRIPTEN_KEEPALIVE void zindleLoadVoice(const unsigned char* bytes, int size) {
+  if (!running || size != int(kSettingsBytes)) return;
+  const std::vector<unsigned char> voice(bytes, bytes + size);
+  act([&] { return voiceScriptWords(voice); }, [&] { return running->loadVoice(voice), true; });
+  finishRunLoopPass();
+}
+
+// The scale the guides show and touches snap to, in the words of --snap.
+extern "C" EMSCRIPTEN_KEEPALIVE void zindleChooseScale(const char* words) {
+  MusicalScale scale;
+  if (!running || !parseMusicalScale(words, scale)) return;
+  PlayingAids aids = running->playingAids();
+  aids.scale = scale;
+  // Heard only while snapping is on: a take writes nothing else.
+  act([&] { return aids.snap ? snapScriptWords(aids) : ""; },
+      [&] { return running->didChangePlayingAids(aids), true; });
+  writePlayingAids(aids);
   finishRunLoopPass();
 }
 

@@ -165,6 +165,7 @@ const Option kOptions[] = {
     {"documents", nullptr, &CommandLine::documents, nullptr},
     {"record", nullptr, nullptr, takeRecording},
     {"headless", nullptr, &CommandLine::headless, nullptr},
+    {"take-link", nullptr, &CommandLine::takeLink, nullptr},
     {"record-script", nullptr, &CommandLine::recordScript, nullptr},
     {"settings", nullptr, &CommandLine::settings, nullptr},
     {"midi-api", nullptr, nullptr, takeMidiApi},
@@ -300,6 +301,13 @@ bool parseCommandLine(int argc, const char* const argv[], CommandLine& out, std:
                  : "--no-connect is for --audio jack";
     return false;
   }
+  if (!out.takeLink.empty()) {
+    if (!out.headless.empty()) {
+      error = "--take-link plays the take in place of --headless SCRIPT: give one of them";
+      return false;
+    }
+    out.headless = out.takeLink;
+  }
   if (!out.voice.empty() && (!out.settings.empty() || out.defaultSettings)) {
     error = std::string("--voice cannot go with ") + (out.defaultSettings ? "--default-settings" : "--settings") +
             ": choose one voice to start from";
@@ -360,6 +368,8 @@ std::string usageText() {
          "                     256 MiB, or - for standard input) with no display and no\n"
          "                     sound card, faster than real time (use with --record);\n"
          "                     Ctrl-C stops it early, with exit status 130\n"
+         "  --take-link LINK   play the take shared as LINK (the page's share link, its\n"
+         "                     take in the part after #) as --headless plays a script\n"
          "  --shots DIR        the folder a script's screenshots are written in\n"
          "                     (default: the current folder; never Zindle.app)\n"
          "  --record-script FILE.txt\n"

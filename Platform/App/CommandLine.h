@@ -3,7 +3,7 @@
 // The command line: what a user may ask of the instrument when starting it.
 //
 // Implements: --scale N, --resources DIR, --documents DIR, --record FILE.wav,
-// --headless SCRIPT, --shots DIR, --midi-api alsa|jack, --midi-port TEXT, --no-midi,
+// --headless SCRIPT, --take-link LINK, --shots DIR, --midi-api alsa|jack, --midi-port TEXT, --no-midi,
 // --midi-out, --midi-out-mode mpe|plain, --record-midi FILE.mid,
 // --default-settings, --voice NAME, --list-voices, --guides / --no-guides,
 // --snap [SCALE[:ROOT]] / --snap off, --pitch-axis even[:OCTAVES]|linear,
@@ -28,7 +28,9 @@ struct CommandLine {
   std::string resources;         // the folder holding Zindle.app/; empty: the default
   std::string documents;         // where the settings file lives; empty: the default
   std::string record;            // WAV file to write what is played; empty: none
-  std::string headless;          // script to run without a display ("-": standard input); empty: a window
+  std::string headless;          // script to run without a display ("-": standard input; the link with
+                                 // --take-link); empty: a window
+  std::string takeLink;          // a shared take's link, played as --headless plays a script; empty: none
   std::string shots;             // the folder the script's screenshots go in; empty: the current one
   std::string recordScript;      // file to write the take to, as a script; empty: none
   std::string settings;          // settings file to start from, never written; empty: the user's

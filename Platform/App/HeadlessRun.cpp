@@ -17,6 +17,7 @@
 #include "RegularFile.h"
 #include "RunOutputs.h"
 #include "Script.h"
+#include "TakeLink.h"
 #include "UIApplication.h"
 
 namespace {
@@ -63,7 +64,12 @@ class HeadlessRun : public ApplicationRun {
 
   int open() override {
     std::string text, reason;
-    if (!readScriptText(line_.headless, text, reason)) {
+    if (!line_.takeLink.empty()) {
+      if (!readTakeLink(line_.takeLink, text, reason)) {
+        say("--take-link: " + reason);
+        return kExitBadInput;
+      }
+    } else if (!readScriptText(line_.headless, text, reason)) {
       if (quitSignal) {
         say("stopped by a signal while reading the script " + scriptName());
         return kExitSignalled + quitSignal;
@@ -131,7 +137,10 @@ class HeadlessRun : public ApplicationRun {
   void close() override { closeDisplay(); }
 
  private:
-  std::string scriptName() const { return line_.headless == "-" ? "standard input" : line_.headless; }
+  std::string scriptName() const {
+    if (!line_.takeLink.empty()) return "the take link";
+    return line_.headless == "-" ? "standard input" : line_.headless;
+  }
   std::string shotsFolder() const { return line_.shots.empty() ? "." : line_.shots; }
 
   // The first screenshot that could not replace what is at its name (a

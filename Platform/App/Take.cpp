@@ -58,7 +58,9 @@ void TakeRecorder::open(int fd, int dataFd, const std::string& path) {
   fd_ = fd;
   dataFd_ = dataFd;
   path_ = path;
-  write("# A take: replay it with zindle --headless TAKE --settings TAKE.data --record OUT.wav", false);
+  write(dataFd >= 0 ? "# A take: replay it with zindle --headless TAKE --settings TAKE.data --record OUT.wav"
+                    : "# A take: replay it with zindle --headless TAKE --record OUT.wav",
+        false);
   // Its events are stamped on the queue's buffer boundaries: the replay
   // needs the same buffers to meet the same callbacks.
   if (AudioChosenLatency() == AudioLatency::Low) write("latency low", false);
@@ -98,6 +100,17 @@ void TakeRecorder::keepStartingAids(const PlayingAids& aids) {
   if (!aids.tuning.isEqualTemperament()) write("at 0 " + tuningScriptWords(aids), false);
 }
 
+void TakeRecorder::startHere() {
+  AudioQueueRef queue = AudioOutputQueue();
+  callbacksBefore_ = AudioQueueCallbackMarks(queue) / 2;
+  paused_ = !AudioQueueIsRunning(queue);
+  pausedSince_ = nowNs();
+}
+
+void TakeRecorder::keepStartingVoice(const std::vector<unsigned char>& voice) {
+  if (fd_ >= 0) write("at 0 " + voiceScriptWords(voice), false);
+}
+
 // The run loop's clock: real in a window, virtual in a headless run.
 int64_t TakeRecorder::nowNs() { return int64_t(std::llround(NSRunLoop::mainRunLoop()->now() * 1e9)); }
 
@@ -120,7 +133,7 @@ void TakeRecorder::apply(const std::function<std::string()>& words, const std::f
     pausedNs_ += now - pausedSince_;
     pausedSince_ = now;
   } else {
-    const int64_t after = runNsJustAfter(gap.callbacks * AudioQueueBufferFrames(queue));
+    const int64_t after = runNsJustAfter((gap.callbacks - callbacksBefore_) * AudioQueueBufferFrames(queue));
     if (after > runNs_) runNs_ = after;
   }
   if (!gap.exact) {
@@ -137,7 +150,7 @@ void TakeRecorder::apply(const std::function<std::string()>& words, const std::f
 bool TakeRecorder::finish(bool coverPlaying, int64_t recordedFrames) {
   if (fd_ < 0) return true;
   AudioQueueRef queue = AudioOutputQueue();
-  const uint64_t callbacks = AudioQueueCallbackMarks(queue) / 2 + (coverPlaying ? 1 : 0);
+  const uint64_t callbacks = AudioQueueCallbackMarks(queue) / 2 - callbacksBefore_ + (coverPlaying ? 1 : 0);
   if (paused_) {
     pausedNs_ += nowNs() - pausedSince_;
   } else {

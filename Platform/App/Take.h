@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "AudioQueue.h"
 #include "MusicalScale.h"
@@ -37,7 +38,11 @@ class TakeRecorder {
   // Writes the take into `fd` and its starting settings into `dataFd`, both
   // open for writing at the start of an empty file, which the take closes;
   // `path` names the take in messages, its settings being `path`.data.
+  // Without `dataFd` (-1) the take starts with its voice instead.
   void open(int fd, int dataFd, const std::string& path);
+  // For a take begun while the instrument plays (the page's record button):
+  // its clock starts at 0 here, the queue's callbacks so far left out.
+  void startHere();
   bool isOpen() const { return fd_ >= 0; }
 
   // Right after the launch: the settings file the launch read (or made), as
@@ -48,6 +53,8 @@ class TakeRecorder {
   // At the launch too: the playing aids the take starts with, as lines at
   // 0 (none for what a headless run starts with anyway).
   void keepStartingAids(const PlayingAids& aids);
+  // A take without starting settings: the voice it starts from, at 0.
+  void keepStartingVoice(const std::vector<unsigned char>& voice);
 
   // Applies one event; `act` returns whether the instrument took it, and a
   // taken one is written as "at T <event>".
@@ -91,5 +98,6 @@ class TakeRecorder {
   int64_t pausedNs_ = 0;  // time it has stood paused
   bool paused_ = false;   // the queue stood paused after the last event
   int64_t pausedSince_ = 0;
+  uint64_t callbacksBefore_ = 0;  // the queue's callbacks before the take began
   uint64_t approximate_ = 0;
 };

@@ -11,6 +11,7 @@
 namespace {
 
 UIWindow* target = nullptr;
+TouchDelivery delivery = nullptr;
 
 constexpr intptr_t kMouseFinger = -1;  // no touch identifier is negative
 
@@ -67,13 +68,14 @@ EM_JS(void, listenOnScreen, (int width, int height), {
 
 extern "C" EMSCRIPTEN_KEEPALIVE void zindleTouch(int id, int phase, float x, float y) {
   if (!target || phase < 0 || phase > 3) return;
-  target->sendTouch(id < 0 ? kMouseFinger : intptr_t(id), kPhases[phase], CGPoint{x, y});
+  delivery(*target, id < 0 ? kMouseFinger : intptr_t(id), kPhases[phase], CGPoint{x, y});
   finishRunLoopPass();
 }
 
-void listenForTouches(UIWindow* window) {
+void listenForTouches(UIWindow* window, TouchDelivery deliver) {
   static bool listening = false;
   target = window;
+  delivery = deliver;
   if (!listening) listenOnScreen(UIScreen::kWidth, UIScreen::kHeight);
   listening = true;
 }

@@ -8,12 +8,20 @@
 // (dragging on beyond the canvas keeps playing until the button is let go),
 // CSS pixels mapped to points by the canvas's size on the page; the page's
 // own scrolling, zooming and the mouse events browsers make up from touches
-// are prevented. Each touch is a pass of the run loop.
+// are prevented. Each touch is a pass of the run loop, handed to `deliver`
+// (which sends it to the window, and may write it down first).
 // Also keeps the time of the last touch-down for the sound's latency figures.
 // Leaves out: the keyboard, other mouse buttons, the wheel, pens.
 #pragma once
 
+#include <cstdint>
+
+#include "Geometry.h"
+#include "UITouch.h"
+
 class UIWindow;
 
+using TouchDelivery = void (*)(UIWindow& window, intptr_t id, UITouchPhase phase, CGPoint point);
+
 // From now on the page's canvas plays `window` (nullptr: nothing).
-void listenForTouches(UIWindow* window);
+void listenForTouches(UIWindow* window, TouchDelivery deliver);

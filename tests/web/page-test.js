@@ -16,9 +16,9 @@
 // guides and the snapping (the keys kept from the browser, the aids in the
 // page's storage), and the address sets the aids; ] steps through the voices
 // (keeping a changed one in the page's storage first), named in the title
-// and by the line under the picture, which steps on a tap; the worklet names
-// the frame each batch of writes sounds from, at 512-frame steps and, with
-// ?latency=low, at 128-frame ones. Prints the page's
+// and by the voice button under the picture, which steps on a tap; the worklet
+// names the frame each batch of writes sounds from, at 512-frame steps and,
+// with ?latency=low, at 128-frame ones. Prints the page's
 // figures: download size, time to first picture, touch-to-sound latency.
 // SHOTS_DIR, if given, gets a screenshot of the page while it sounds
 // (trace.png).

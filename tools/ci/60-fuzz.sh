@@ -8,16 +8,16 @@
 source "$(dirname "$0")/harness.sh"
 require clang++-14
 seconds=${ZINDLE_FUZZ_SECONDS:-60}
-build_preset fuzz WavLoadFuzz SettingsFuzz ScriptFuzz TuningFuzz
+build_preset fuzz WavLoadFuzz SettingsFuzz ScriptFuzz TuningFuzz TakeLinkFuzz
 
-declare -A maxLength=([WavLoadFuzz]=70000 [SettingsFuzz]=256 [ScriptFuzz]=4096 [TuningFuzz]=4096)
+declare -A maxLength=([WavLoadFuzz]=70000 [SettingsFuzz]=256 [ScriptFuzz]=4096 [TuningFuzz]=4096 [TakeLinkFuzz]=8192)
 # wavLoad says a line for each file it refuses: kept out of the log (the
 # sanitizers and libFuzzer still report there).
 declare -A extra=([ScriptFuzz]="-dict=fuzz/ScriptFuzz.dict" [WavLoadFuzz]="-close_fd_mask=2")
 work=build-fuzz/run
 rm -rf "$work"
 fuzzer_pids=()
-for target in WavLoadFuzz SettingsFuzz ScriptFuzz TuningFuzz; do
+for target in WavLoadFuzz SettingsFuzz ScriptFuzz TuningFuzz TakeLinkFuzz; do
   mkdir -p "$work/$target/corpus" "$work/$target/artifacts"
   cp fuzz/corpus/$target/* "$work/$target/corpus/"
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
@@ -30,7 +30,7 @@ done
 
 failed=0
 i=0
-for target in WavLoadFuzz SettingsFuzz ScriptFuzz TuningFuzz; do
+for target in WavLoadFuzz SettingsFuzz ScriptFuzz TuningFuzz TakeLinkFuzz; do
   status=0
   wait "${fuzzer_pids[$i]}" || status=$?
   ended "${fuzzer_pids[$i]}"

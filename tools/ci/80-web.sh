@@ -28,6 +28,9 @@ convert "$run/title.png" -depth 8 "rgba:$run/title.rgba"
 convert "$run/grid.png" -depth 8 "rgba:$run/grid.rgba"
 
 node tests/web/page-test.js "$ZINDLE_WEB_BUILD/site" "$run/title.rgba" "$run"
+node tests/web/site-test.js "$ZINDLE_WEB_BUILD/site"
+node tests/web/controls-test.js "$ZINDLE_WEB_BUILD/site"
+node tests/web/share-test.js "$ZINDLE_WEB_BUILD/site" "$zindle"
 tests/web/render-test.sh "$zindle"
 
 # Nothing of the build machine's folders is compiled in: a second build in a

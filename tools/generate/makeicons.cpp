@@ -5,7 +5,12 @@
 // up it. One description in a 256-unit square gives both the scalable SVG
 // and the PNGs at each size the desktop asks for, so they cannot drift apart.
 //
-//   makeicons OUTPUT-FOLDER   writes zindle.svg and zindle-N.png (N = 16 ... 256)
+//   makeicons OUTPUT-FOLDER [WEB-FOLDER]
+// writes zindle.svg and zindle-N.png (N = 16 ... 256) into OUTPUT-FOLDER, and
+// the web page's icons into WEB-FOLDER: icon-N.png (the tile, N = 192 and
+// 512), maskable-N.png (full bleed: the tile's shade fills the square and the
+// design shrinks into the middle, where every launcher's mask keeps it) and
+// apple-touch-icon.png (180 pixels, full bleed too: iOS rounds it itself).
 //
 // The output is the same on every run; tools/generate/make-resources.sh runs it.
 #include <algorithm>
@@ -23,6 +28,12 @@ namespace {
 
 constexpr float kBox = 256;  // design units: the SVG's view box
 constexpr int kSizes[] = {16, 32, 48, 64, 128, 256};
+constexpr int kWebSizes[] = {192, 512};
+constexpr int kAppleTouchSize = 180;
+// A maskable icon's safe zone is the circle of 40 % of its size about the
+// middle; the trace with its glow reaches 137 units from the middle at its
+// corners, so the design is drawn at 0.74 of its size.
+constexpr float kFullBleedScale = 0.74f;
 // Below this many pixels the grid's lines are thinner than a tenth of a
 // pixel and only muddy the tile: the small icons show the trace alone.
 constexpr int kGridFromSize = 32;
@@ -93,31 +104,36 @@ float distanceToSegment(Point p, Point a, Point b) {
 
 // ---------------------------------------------------------------- pixels
 
-Canvas drawPng(int size) {
+// fullBleed: the shade covers the whole square, without the rim, and the
+// grid and the trace shrink by kFullBleedScale about the middle.
+Canvas drawPng(int size, bool fullBleed = false) {
   Canvas c(size, size);
-  const float scale = size / kBox;  // pixels per unit
-  auto unit = [scale](float px) { return px / scale; };
+  const float scale = size / kBox * (fullBleed ? kFullBleedScale : 1.0f);  // pixels per unit
+  const float middle = size / 2.0f;
+  auto unit = [=](float px) { return fullBleed ? kCentre + (px - middle) / scale : px / scale; };
   const float end = float(size);
+  auto inTile = [fullBleed](float ux, float uy) { return fullBleed || insideTile(ux, uy); };
 
   c.shadedShape(
       0, 0, end, end,
       [&](float, float y) {
-        float t = std::clamp((unit(y) - kTileLeft) / kTileSize, 0.0f, 1.0f);
+        float t = std::clamp(fullBleed ? y / end : (unit(y) - kTileLeft) / kTileSize, 0.0f, 1.0f);
         return mix(rgb(kTileTop), rgb(kTileBottom), t);
       },
-      [&](float x, float y) { return insideTile(unit(x), unit(y)); });
-  c.shape(0, 0, end, end, rgb(kRim, kRimAlpha), [&](float x, float y) {
-    float ux = unit(x), uy = unit(y);
-    return insideTile(ux, uy) &&
-           !insideRoundedSquare(ux, uy, kTileLeft + kRimWidth, kTileSize - 2 * kRimWidth, kTileRadius - kRimWidth);
-  });
+      [&](float x, float y) { return inTile(unit(x), unit(y)); });
+  if (!fullBleed)
+    c.shape(0, 0, end, end, rgb(kRim, kRimAlpha), [&](float x, float y) {
+      float ux = unit(x), uy = unit(y);
+      return inTile(ux, uy) &&
+             !insideRoundedSquare(ux, uy, kTileLeft + kRimWidth, kTileSize - 2 * kRimWidth, kTileRadius - kRimWidth);
+    });
 
   if (size >= kGridFromSize) {
     const std::vector<float> rows = gridRows();
     auto near = [](float v, float line) { return std::fabs(v - line) <= kGridWidth / 2; };
     c.shape(0, 0, end, end, rgb(kGridColour, kGridAlpha), [&](float x, float y) {
       float ux = unit(x), uy = unit(y);
-      if (!insideTile(ux, uy)) return false;
+      if (!inTile(ux, uy)) return false;
       for (float row : rows)
         if (near(uy, row)) return true;
       for (float column : kColumns)
@@ -125,7 +141,7 @@ Canvas drawPng(int size) {
       return false;
     });
     c.shape(0, 0, end, end, rgb(kCentreColour, kCentreAlpha),
-            [&](float x, float y) { return insideTile(unit(x), unit(y)) && near(unit(x), kCentre); });
+            [&](float x, float y) { return inTile(unit(x), unit(y)) && near(unit(x), kCentre); });
   }
 
   const std::vector<Point> trace = tracePoints();
@@ -224,13 +240,21 @@ bool writeText(const std::string& text, const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: makeicons OUTPUT-FOLDER\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: makeicons OUTPUT-FOLDER [WEB-FOLDER]\n");
     return 2;
   }
   const std::string dir = argv[1];
   if (!writeText(svg(), dir + "/zindle.svg")) return 1;
   for (int size : kSizes)
     if (!writePng(drawPng(size), dir + "/zindle-" + std::to_string(size) + ".png", "makeicons")) return 1;
-  return 0;
+  if (argc == 2) return 0;
+  const std::string web = argv[2];
+  for (int size : kWebSizes) {
+    const std::string n = std::to_string(size);
+    if (!writePng(drawPng(size), web + "/icon-" + n + ".png", "makeicons") ||
+        !writePng(drawPng(size, true), web + "/maskable-" + n + ".png", "makeicons"))
+      return 1;
+  }
+  return writePng(drawPng(kAppleTouchSize, true), web + "/apple-touch-icon.png", "makeicons") ? 0 : 1;
 }

@@ -12,12 +12,20 @@ const path = require('path');
 
 const kTypes = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
-  '.png': 'image/png', '.wav': 'audio/wav', '.json': 'application/json',
+  '.png': 'image/png', '.wav': 'audio/wav', '.json': 'application/json', '.txt': 'text/plain; charset=utf-8',
+  '.webmanifest': 'application/manifest+json',
 };
 
-// Serves `root` on a free localhost port; resolves to {url, close}.
+// Serves `root` on a free localhost port; resolves to {url, close, offline}:
+// set `offline` and every request fails as on a network that is gone (its
+// connection cut, no answer).
 function serve(root) {
+  const served = {offline: false};
   const server = http.createServer((request, response) => {
+    if (served.offline) {
+      request.socket.destroy();
+      return;
+    }
     const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
     const file = path.join(root, path.normalize(name).replace(/^(\.\.[/\\])+/, ''));
     fs.readFile(file.endsWith('/') ? file + 'index.html' : file, (error, data) => {
@@ -32,7 +40,9 @@ function serve(root) {
     });
   });
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => {
-    resolve({url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close()});
+    served.url = `http://127.0.0.1:${server.address().port}/`;
+    served.close = () => server.close();
+    resolve(served);
   }));
 }
 
