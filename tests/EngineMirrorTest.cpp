@@ -107,8 +107,8 @@ TEST_F(EngineMirrorTest, WritesAppliedBetweenCallbacksSoundAsThePhrasePlayedDire
   EXPECT_NE(std::count(direct.begin(), direct.end(), int16_t(0)), ptrdiff_t(direct.size()));
 }
 
-// The instrument's queue of three buffers, primed at its launch, beside the
-// rendering copy's one: each phrase step is applied when the next render is
+// The instrument's low-latency queue of two buffers, primed at its launch,
+// beside the rendering copy's one: each phrase step is applied when the next render is
 // the one of its number (its frame over the buffer's length), and from
 // there the two play the same sound, render for render.
 std::vector<int16_t> playThroughQueue(const std::function<void()>& open, const std::function<uint64_t()>& nextRender,
@@ -117,7 +117,7 @@ std::vector<int16_t> playThroughQueue(const std::function<void()>& open, const s
   open();
   std::vector<int16_t> out, block(2 * kQuantum);
   for (int k = 0; k < pulls; ++k) {
-    const int render = int(nextRender()) - kBuffers;  // the phrase counts from the launch's primes
+    const int render = int(nextRender()) - kLowLatencyBuffers;  // the phrase counts from the launch's primes
     if (kPhrase.count(render)) kPhrase.at(render)();
     AudioQueuePull(aqc.queue, block.data(), block.size() * sizeof(int16_t));
     out.insert(out.end(), block.begin(), block.end());
@@ -132,15 +132,17 @@ TEST_F(EngineMirrorTest, TheRenderingCopysQueueNumbersItsRendersAsTheInstruments
   Waves waves;
   waves.load();
   // The instrument's next render: one for each callback a pull made, after its primed ones.
-  const std::vector<int16_t> launched = playThroughQueue(
-      [] { openOutputQueue(kBuffers); }, [] { return AudioQueueCallbackMarks(aqc.queue) / 2 + kBuffers; }, kCallbacks);
+  const std::vector<int16_t> launched =
+      playThroughQueue([] { openOutputQueue(chosenQueueBuffers()); },
+                       [] { return AudioQueueCallbackMarks(aqc.queue) / 2 + kLowLatencyBuffers; }, kCallbacks);
   resetEngine();
   waves.load();
   const std::vector<int16_t> mirrored = playThroughQueue(
-      openMirrorQueue, [] { return nextRenderFrame() / kQuantum; }, kCallbacks - (kBuffers - 1));
+      openMirrorQueue, [] { return nextRenderFrame() / kQuantum; }, kCallbacks - (kLowLatencyBuffers - 1));
 
   // The instrument's first pulls play its primed buffers; the copy played those unheard.
-  const std::vector<int16_t> heard(launched.begin() + ptrdiff_t(2 * kQuantum * (kBuffers - 1)), launched.end());
+  const std::vector<int16_t> heard(launched.begin() + ptrdiff_t(2 * kQuantum * (kLowLatencyBuffers - 1)),
+                                   launched.end());
   ASSERT_EQ(mirrored.size(), heard.size());
   EXPECT_TRUE(mirrored == heard);
   EXPECT_NE(std::count(heard.begin(), heard.end(), int16_t(0)), ptrdiff_t(heard.size()));
