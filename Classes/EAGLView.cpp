@@ -9,10 +9,10 @@
 #include "UIScreen.h"
 #include "UITouch.h"
 #include "ExactMath.h"
+#include "FingerVoices.h"
 #include "FrameDraws.h"
 #include "NoteGuides.h"
 #include "NoteLetters.h"
-#include "PitchLine.h"
 #include "PropertiesView.h"
 #include "RhythmEngine.h"
 
@@ -224,21 +224,6 @@ static CGPoint touchLocation(UIEvent* event, const UIView* view) {
   return touch ? touch->locationInView(view) : CGPoint{};
 }
 
-// Points across for a filter coefficient of 1: wider than the screen, so
-// its right edge opens the filter to 0.8 and never to where it is unstable.
-constexpr float kCutoffWidth = 400.0f;
-
-static void setPitchAndCutoff(CGPoint location) {
-  const float increment = pitchIncrementAt(location.y);
-  for (int v = 0; v < kVoices; ++v) wavout_snd_wavinfo[v].increment = increment;
-  const float cutoff = location.x / kCutoffWidth;
-  for (int v = 0; v < kVoices; ++v) sampleCutoff[v] = cutoff;
-}
-
-static void releaseVoices() {
-  for (int v = 0; v < kVoices; ++v) sampleEnvelope[v] = Release;
-}
-
 // The corners that open the settings: the right-hand 64 points of the top
 // and the bottom 32-point strips.
 constexpr CGFloat kCornerLeft = UIScreen::kWidth - 64;
@@ -268,8 +253,7 @@ void EAGLView::touchesEnded(const NSSet&, UIEvent*) { fingerUp(); }
 void EAGLView::fingerDown(CGPoint location) {
   title = 0;
   if (currentView != 0) return;
-  setPitchAndCutoff(location);
-  for (int32_t v = 0; v < kVoices; ++v) wavPlay(v);
+  startVoices(location);
 }
 
 void EAGLView::fingerMoved(CGPoint location) {

@@ -5,10 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "EAGLView.h"
 #include "PitchLine.h"
 #include "UIScreen.h"
-#include "UIWindow.h"
 
 namespace {
 
@@ -37,9 +35,8 @@ void MIDIPlayer::receive(const MIDIMessage& m) {
 void MIDIPlayer::noteOn(uint8_t note) {
   if (note >= held_.size()) return;
   if (count_ == 0) {
-    if (window_ && !window_->holdOffscreenFinger()) return;  // a touch plays: this key is ignored
+    if (!finger_.down(locationOf(note))) return;  // a touch plays: this key is ignored
     held_[count_++] = note;
-    view_.fingerDown(locationOf(note));
     return;
   }
   // Already held (a second note-on without its note-off): it becomes the newest.
@@ -49,7 +46,7 @@ void MIDIPlayer::noteOn(uint8_t note) {
   } else {
     held_[count_++] = note;
   }
-  view_.fingerMoved(locationOf(note));
+  finger_.moved(locationOf(note));
 }
 
 void MIDIPlayer::noteOff(uint8_t note) {
@@ -62,13 +59,13 @@ void MIDIPlayer::noteOff(uint8_t note) {
   if (count_ == 0) {
     liftAll();
   } else if (sounding) {
-    view_.fingerMoved(locationOf(held_[count_ - 1]));
+    finger_.moved(locationOf(held_[count_ - 1]));
   }
 }
 
 void MIDIPlayer::pitchBend(uint16_t value) {
   bend_ = std::min<uint16_t>(value, 2 * kMIDIBendCentre - 1);
-  if (isDown()) view_.fingerMoved(locationOf(held_[count_ - 1]));
+  if (isDown()) finger_.moved(locationOf(held_[count_ - 1]));
 }
 
 void MIDIPlayer::controlChange(uint8_t number, uint8_t value) {
@@ -79,11 +76,10 @@ void MIDIPlayer::controlChange(uint8_t number, uint8_t value) {
   if (number != kMIDIBrightness) return;
   // 0-127 across the whole width, so that 127 opens the filter fully.
   x_ = float(std::min(value, uint8_t(kControllerTop))) * float(UIScreen::kWidth) / kControllerTop;
-  if (isDown()) view_.fingerMoved(locationOf(held_[count_ - 1]));
+  if (isDown()) finger_.moved(locationOf(held_[count_ - 1]));
 }
 
 void MIDIPlayer::liftAll() {
   count_ = 0;
-  view_.fingerUp();
-  if (window_) window_->liftOffscreenFinger();
+  finger_.up();
 }

@@ -9,10 +9,9 @@
 // with no key down they are kept for the next one. All-notes-off and
 // all-sound-off lift it. Velocity is not heard: the voice has none.
 //
-// It plays the main view directly (no hit testing, no corner zones: a high
-// note lies above the top edge and must not open the overlay), under the
-// window's one-finger rule: keys pressed while a touch plays are ignored,
-// and a touch that goes down while a key is held is.
+// It plays a KeyFinger: in the instrument, the main view directly (no hit
+// testing, no corner zones: a high note lies above the top edge and must not
+// open the overlay), under the window's one-finger rule (ViewFinger.h).
 #pragma once
 
 #include <array>
@@ -23,13 +22,19 @@
 #include "MIDIMessage.h"
 #include "UIScreen.h"
 
-class EAGLView;
-class UIWindow;
+// What the keys play, as one finger.
+class KeyFinger {
+ public:
+  virtual ~KeyFinger() = default;
+  // false: the finger is taken elsewhere (a touch plays), and the key is ignored.
+  virtual bool down(CGPoint location) = 0;
+  virtual void moved(CGPoint location) = 0;
+  virtual void up() = 0;
+};
 
 class MIDIPlayer {
  public:
-  // `window` keeps the one-finger rule; without one the keys play alone.
-  MIDIPlayer(EAGLView& view, UIWindow* window) : view_(view), window_(window) {}
+  explicit MIDIPlayer(KeyFinger& finger) : finger_(finger) {}
 
   void receive(const MIDIMessage& message);
   void noteOn(uint8_t note);
@@ -45,8 +50,7 @@ class MIDIPlayer {
  private:
   void liftAll();
 
-  EAGLView& view_;
-  UIWindow* window_;
+  KeyFinger& finger_;
   std::array<uint8_t, 128> held_{};  // the keys down, oldest first; the last one sounds
   size_t count_ = 0;
   uint16_t bend_ = kMIDIBendCentre;

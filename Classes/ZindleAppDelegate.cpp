@@ -8,6 +8,7 @@
 #include "UIWindow.h"
 #include "EAGLView.h"
 #include "MIDIPlayer.h"
+#include "ViewFinger.h"
 #include "RhythmEngine.h"
 #include "VoiceLibrary.h"
 
@@ -24,6 +25,7 @@ ZindleAppDelegate::ZindleAppDelegate() = default;
 // then the last one but ours. The MIDI player holds both, so it goes before.
 ZindleAppDelegate::~ZindleAppDelegate() {
   midiPlayer.reset();
+  keyFinger.reset();
   window.reset();
   glView.reset();
 }
@@ -38,7 +40,8 @@ void ZindleAppDelegate::applicationDidFinishLaunching(UIApplication* application
   AudioSessionInitialize(nullptr, nullptr, interruptionListenerCallback, this);
   glView->setAnimationInterval(EAGLView::kRedrawInterval);
   glView->startAnimation();
-  midiPlayer = std::make_unique<MIDIPlayer>(*glView, window.get());
+  keyFinger = std::make_unique<ViewFinger>(*glView, window.get());
+  midiPlayer = std::make_unique<MIDIPlayer>(*keyFinger);
 }
 
 void ZindleAppDelegate::applicationDidBecomeActive(UIApplication*) {

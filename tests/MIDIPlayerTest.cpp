@@ -10,6 +10,7 @@
 #include <map>
 
 #include "MIDIPlayer.h"
+#include "ViewFinger.h"
 #include "EngineFixture.h"
 #include "UIFixture.h"
 
@@ -50,7 +51,8 @@ class Keys : public ::testing::Test {
 
   HandSample loop{std::vector<int16_t>(9, 100)};
   Instrument instrument;
-  MIDIPlayer keys{*instrument.view, instrument.window.get()};
+  ViewFinger finger{*instrument.view, instrument.window.get()};
+  MIDIPlayer keys{finger};
 };
 
 struct HeightCase {
