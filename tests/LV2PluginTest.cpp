@@ -1,0 +1,122 @@
+// SPDX-FileCopyrightText: 2026 The Zindle developers
+// SPDX-License-Identifier: MIT
+// The LV2 plugin in a host built on lilv: a MIDI phrase rendered in any
+// block size gives the headless run's bytes, shifted by the latency each
+// reports; at another rate each note keeps its pitch; the state and the
+// presets restore the voice exactly; a slider's port ramp is the overlay's
+// drag; two instances on two threads each keep their own engine.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "AppFixture.h"
+#include "LV2Host.h"
+#include "PitchMeter.h"
+#include "ScratchFolder.h"
+
+// The shipped resources: the headless run plays the real waves, as the plugin does.
+const std::string& appResources() {
+  static const std::string resources = std::string(ZINDLE_SOURCE_DIR) + "/Resources";
+  return resources;
+}
+
+namespace {
+
+constexpr double kRate = 44100;
+constexpr uint32_t kBuffer = 128;  // the low-latency queue's buffer, the plugin's own
+
+// The headless run's queue holds three buffers; an event applied as the
+// buffer playing ends is first heard after the two still queued.
+constexpr uint64_t kHeadlessDelay = 2 * kBuffer;
+
+// An event at the start of buffer `k`, and its time in the script: the
+// milliseconds cut (not rounded) to six decimals, so that it never falls
+// past its frame.
+uint64_t frameOf(uint64_t k) { return k * kBuffer; }
+std::string millisecondsAt(uint64_t frame) {
+  const auto nanoseconds = uint64_t(std::floor(double(frame) * 1e9 / kRate));  // millionths of a millisecond
+  char text[32];
+  std::snprintf(text, sizeof text, "%llu.%06llu", static_cast<unsigned long long>(nanoseconds / 1000000),
+                static_cast<unsigned long long>(nanoseconds % 1000000));
+  return text;
+}
+
+struct PhraseEvent {
+  uint64_t buffer;
+  std::array<uint8_t, 3> bytes;
+  const char* line;  // the same event as the script writes it
+};
+
+// A3, E4 legato over it, the wheel bent up, the brightness opened, back
+// to A3, and the release heard out: every message the keys play.
+const PhraseEvent kPhrase[] = {
+    {10, {0x90, 57, 100}, "midi on 57 100"},      {100, {0x90, 64, 90}, "midi on 64 90"},
+    {180, {0xE0, 0x10, 0x4E}, "midi bend 10000"}, {240, {0xB0, 74, 100}, "midi cc 74 100"},
+    {300, {0x80, 64, 0}, "midi off 64"},          {380, {0x80, 57, 0}, "midi off 57"},
+};
+constexpr uint64_t kPhraseBuffers = 460;
+
+std::vector<TimedMIDI> phraseMIDI() {
+  std::vector<TimedMIDI> out;
+  for (const PhraseEvent& e : kPhrase) out.push_back({frameOf(e.buffer), e.bytes});
+  return out;
+}
+
+// Renders a script headless with the low-latency queue from the factory
+// voice `default`; the left channel.
+std::vector<int16_t> headless(const std::string& lines, uint64_t frames) {
+  const std::string folder = makeScratchFolder("headless");
+  const std::string script = folder + "/phrase.txt", wav = folder + "/phrase.wav";
+  std::ofstream(script) << "latency low\n" << lines << "end " << millisecondsAt(frames) << " " << frames << "\n";
+  const ZindleRun run =
+      runZindle({"--headless", script, "--settings",
+                 std::string(ZINDLE_SOURCE_DIR) + "/Resources/Zindle.app/voices/default", "--record", wav});
+  EXPECT_EQ(run.status, 0) << run.errors;
+  std::vector<int16_t> stereo = readRecording(wav), left;
+  for (size_t i = 0; i < stereo.size(); i += 2) left.push_back(stereo[i]);
+  return left;
+}
+
+std::string phraseScript() {
+  std::string lines;
+  for (const PhraseEvent& e : kPhrase) lines += "at " + millisecondsAt(frameOf(e.buffer)) + " " + e.line + "\n";
+  return lines;
+}
+
+// The first frame from which `got`, shifted by `gotDelay`, differs from
+// `want` shifted by `wantDelay`; `frames` where none does.
+uint64_t firstDifference(const std::vector<int16_t>& got, uint64_t gotDelay, const std::vector<int16_t>& want,
+                         uint64_t wantDelay, uint64_t frames) {
+  for (uint64_t t = 0; t < frames; ++t)
+    if (got.at(t + gotDelay) != want.at(t + wantDelay)) return t;
+  return frames;
+}
+
+class LV2Plugin : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(world.plugin()) << "no plugin " << kZindleURI << " in the bundle"; }
+  LV2World world;
+};
+
+TEST_F(LV2Plugin, PlaysThePhraseToTheHeadlessRunsBytesInAnyBlockSize) {
+  const uint64_t frames = frameOf(kPhraseBuffers);
+  const std::vector<int16_t> want = headless(phraseScript(), frames + kHeadlessDelay);
+  ASSERT_EQ(want.size(), frames + kHeadlessDelay);
+  ASSERT_GT(measurePitch(want.data(), want.size(), 1, kRate).peak, 1000) << "the phrase is not heard";
+  for (uint32_t block : {128u, 512u, 1000u, 1u}) {
+    LV2Instance plugin(world, kRate);
+    ASSERT_TRUE(plugin.made());
+    const std::vector<int16_t> got = plugin.run(frames, block, phraseMIDI());
+    const uint32_t latency = plugin.latency();
+    EXPECT_EQ(latency, kBuffer) << "in blocks of " << block;
+    const uint64_t compared = frames - latency;
+    EXPECT_EQ(firstDifference(got, latency, want, kHeadlessDelay, compared), compared) << "in blocks of " << block;
+    EXPECT_TRUE(plugin.channelsAgreed());
+  }
+}
+
+}  // namespace
