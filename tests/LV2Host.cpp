@@ -171,3 +171,27 @@ LilvState* LV2Instance::saveState() {
 void LV2Instance::restore(const LilvState* state) {
   lilv_state_restore(state, instance_, setPortValue, this, 0, world_.features());
 }
+
+namespace {
+
+struct Stored {
+  LV2_URID key;
+  std::vector<unsigned char> bytes;
+};
+
+LV2_State_Status storeOne(LV2_State_Handle handle, uint32_t key, const void* value, size_t size, uint32_t, uint32_t) {
+  auto* stored = static_cast<Stored*>(handle);
+  if (key == stored->key)
+    stored->bytes.assign(static_cast<const unsigned char*>(value), static_cast<const unsigned char*>(value) + size);
+  return LV2_STATE_SUCCESS;
+}
+
+}  // namespace
+
+std::vector<unsigned char> LV2Instance::voiceBytes() {
+  const auto* state =
+      static_cast<const LV2_State_Interface*>(lilv_instance_get_extension_data(instance_, LV2_STATE__interface));
+  Stored stored{world_.map("https://github.com/zindle/zindle/plugins/zindle#voice"), {}};
+  if (state) state->save(lilv_instance_get_handle(instance_), storeOne, &stored, 0, world_.features());
+  return stored.bytes;
+}

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <lilv/lilv.h>
+#include <lv2/state/state.h>
 #include <lv2/atom/atom.h>
 #include <lv2/urid/urid.h>
 
@@ -80,6 +81,8 @@ class LV2Instance {
   bool channelsAgreed() const { return channelsAgreed_; }
 
   LilvState* saveState();
+  // The voice's bytes as the plugin's state keeps them, asked of the plugin itself.
+  std::vector<unsigned char> voiceBytes();
   // Restores a state or a preset, writing back the ports it holds (as a host does).
   void restore(const LilvState* state);
   LilvInstance* instance() const { return instance_; }

@@ -119,4 +119,100 @@ TEST_F(LV2Plugin, PlaysThePhraseToTheHeadlessRunsBytesInAnyBlockSize) {
   }
 }
 
+// The phrase `shift` frames later.
+std::vector<TimedMIDI> shifted(std::vector<TimedMIDI> midi, uint64_t shift) {
+  for (TimedMIDI& m : midi) m.frame += shift;
+  return midi;
+}
+
+TEST_F(LV2Plugin, KeepsEachNotesPitchAtAnotherRate) {
+  constexpr double kOtherRate = 48000;
+  const uint64_t frames = frameOf(kPhraseBuffers);
+  const std::vector<int16_t> want = headless(phraseScript(), frames + kHeadlessDelay);
+  LV2Instance plugin(world, kOtherRate);
+  ASSERT_TRUE(plugin.made());
+  std::vector<TimedMIDI> midi = phraseMIDI();
+  for (TimedMIDI& m : midi) m.frame = m.frame * 48000 / 44100;
+  const std::vector<int16_t> got = plugin.run(uint64_t(double(frames) * kOtherRate / kRate) + 4096, 256, midi);
+  const double latency = plugin.latency();
+  // The latency: one buffer at 44 100 Hz, and the converter's filter.
+  EXPECT_GE(latency, std::floor(kBuffer * kOtherRate / kRate));
+  EXPECT_LE(latency, kBuffer * kOtherRate / kRate + 64);
+  // Each note held between two events, its middle half.
+  for (size_t i = 0; i + 1 < std::size(kPhrase); ++i) {
+    const uint64_t from = frameOf(kPhrase[i].buffer), to = frameOf(kPhrase[i + 1].buffer);
+    const uint64_t start = from + (to - from) / 4, length = (to - from) / 2;
+    const PitchReading wanted = measurePitch(want.data() + start + kHeadlessDelay, length, 1, kRate);
+    const auto otherStart = uint64_t(double(start) * kOtherRate / kRate + latency);
+    const PitchReading heard =
+        measurePitch(got.data() + otherStart, uint64_t(double(length) * kOtherRate / kRate), 1, kOtherRate);
+    ASSERT_GT(wanted.hz, 100) << "after " << kPhrase[i].line;
+    EXPECT_NEAR(heard.hz, wanted.hz, 0.1) << "after " << kPhrase[i].line;
+  }
+}
+
+// Sliders moved on their ports, among them gender, whose filter damping the
+// voice's bytes leave out, and planet, which places the echo.
+const TimedSlider kMoves[] = {{0, 1, 171.5f}, {0, 9, 118.25f}, {0, 10, 190}, {0, 8, 97}};
+
+TEST_F(LV2Plugin, AStateRestoredIntoAFreshInstancePlaysOnAsTheOneSaved) {
+  LV2Instance saved(world, kRate);
+  ASSERT_TRUE(saved.made());
+  saved.run(4 * kBuffer, 64, {}, {std::begin(kMoves), std::end(kMoves)});
+  LilvState* state = saved.saveState();
+  ASSERT_TRUE(state);
+  LV2Instance restored(world, kRate);
+  ASSERT_TRUE(restored.made());
+  restored.restore(state);
+  lilv_state_free(state);
+  for (size_t i = 0; i < kSliderPorts; ++i) EXPECT_EQ(restored.slider(i), saved.slider(i)) << "port " << i;
+
+  const uint64_t frames = frameOf(kPhraseBuffers);
+  const std::vector<int16_t> want = saved.run(frames, 128, shifted(phraseMIDI(), 4 * kBuffer));
+  const std::vector<int16_t> got = restored.run(frames, 128, phraseMIDI());
+  EXPECT_EQ(firstDifference(got, 0, want, 0, frames), frames);
+  EXPECT_EQ(restored.voiceBytes(), saved.voiceBytes());
+}
+
+std::vector<unsigned char> voiceFile(const std::string& bundle, const std::string& name) {
+  std::ifstream in(bundle + "/Zindle.app/voices/" + name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST_F(LV2Plugin, APresetLoadsItsVoicesBytesAndPortsWrittenBackChangeNothing) {
+  LV2Instance plugin(world, kRate);
+  ASSERT_TRUE(plugin.made());
+  plugin.run(2 * kBuffer, 128, {}, {std::begin(kMoves), std::end(kMoves)});
+  for (const char* name : {"pluck", "echo", "default"}) {
+    LilvNode* uri = lilv_new_uri(world.world(), (std::string(kZindleURI) + "/presets#" + name).c_str());
+    LilvState* preset =
+        lilv_state_new_from_world(world.world(), static_cast<LV2_URID_Map*>(world.features()[0]->data), uri);
+    lilv_node_free(uri);
+    ASSERT_TRUE(preset) << name;
+    plugin.restore(preset);
+    lilv_state_free(preset);
+    const std::vector<unsigned char> file = voiceFile(world.bundlePath(), name);
+    ASSERT_EQ(file.size(), 116u);
+    EXPECT_EQ(plugin.voiceBytes(), file) << name;
+    // The host's ports hold what they held, written again at every block.
+    plugin.run(2 * kBuffer, 100);
+    EXPECT_EQ(plugin.voiceBytes(), file) << name << ", its ports written back";
+  }
+}
+
+TEST_F(LV2Plugin, PortsWrittenBackAfterAStateLoadChangeNothing) {
+  LV2Instance saved(world, kRate);
+  ASSERT_TRUE(saved.made());
+  saved.run(kBuffer, 128, {}, {std::begin(kMoves), std::end(kMoves)});
+  LilvState* state = saved.saveState();
+  LV2Instance restored(world, kRate);
+  ASSERT_TRUE(restored.made());
+  restored.restore(state);
+  lilv_state_free(state);
+  const std::vector<unsigned char> bytes = restored.voiceBytes();
+  EXPECT_EQ(bytes, saved.voiceBytes());
+  restored.run(2 * kBuffer, 128);  // the restored ports' values written at each block
+  EXPECT_EQ(restored.voiceBytes(), bytes);
+}
+
 }  // namespace

@@ -11,8 +11,15 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 namespace {
+
+// The engines loaded now, one an instance; hosts may make instances on
+// several threads at once.
+std::mutex loadedMutex;
+std::set<const EngineEntry*> loaded;
 
 // The file at `path` copied into a new memory file: its descriptor, or -1 with `reason`.
 int copyOf(const std::string& path, std::string& reason) {
@@ -41,19 +48,28 @@ std::unique_ptr<EngineModule> EngineModule::load(const std::string& path, std::s
   if (copy < 0) return nullptr;
   const std::string name = "/proc/self/fd/" + std::to_string(copy);
   void* handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
-  close(copy);  // the mapping keeps what it needs
   if (!handle) {
     reason = dlerror();
+    close(copy);
     return nullptr;
   }
   using EntryFunction = const EngineEntry* (*)();
   auto function = reinterpret_cast<EntryFunction>(dlsym(handle, "zindle_engine_entry"));
-  if (!function) {
-    reason = path + " has no engine entry";
+  const EngineEntry* entry = function ? function() : nullptr;
+  std::lock_guard<std::mutex> hold(loadedMutex);
+  if (!entry || !loaded.insert(entry).second) {
+    reason = entry ? "the loader gave this instance the engine of another; a second instance cannot play here"
+                   : path + " has no engine entry";
     dlclose(handle);
+    close(copy);
     return nullptr;
   }
-  return std::unique_ptr<EngineModule>(new EngineModule(handle, function()));
+  return std::unique_ptr<EngineModule>(new EngineModule(copy, handle, entry));
 }
 
-EngineModule::~EngineModule() { dlclose(handle_); }
+EngineModule::~EngineModule() {
+  std::lock_guard<std::mutex> hold(loadedMutex);
+  loaded.erase(entry_);
+  dlclose(handle_);
+  close(file_);
+}
