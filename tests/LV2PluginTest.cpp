@@ -174,6 +174,16 @@ TEST_F(LV2Plugin, AStateRestoredIntoAFreshInstancePlaysOnAsTheOneSaved) {
   EXPECT_EQ(restored.voiceBytes(), saved.voiceBytes());
 }
 
+void loadPreset(LV2World& world, LV2Instance& plugin, const std::string& name) {
+  LilvNode* uri = lilv_new_uri(world.world(), (std::string(kZindleURI) + "/presets#" + name).c_str());
+  LilvState* preset =
+      lilv_state_new_from_world(world.world(), static_cast<LV2_URID_Map*>(world.features()[0]->data), uri);
+  lilv_node_free(uri);
+  ASSERT_TRUE(preset) << name;
+  plugin.restore(preset);
+  lilv_state_free(preset);
+}
+
 std::vector<unsigned char> voiceFile(const std::string& bundle, const std::string& name) {
   std::ifstream in(bundle + "/Zindle.app/voices/" + name, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
@@ -184,13 +194,7 @@ TEST_F(LV2Plugin, APresetLoadsItsVoicesBytesAndPortsWrittenBackChangeNothing) {
   ASSERT_TRUE(plugin.made());
   plugin.run(2 * kBuffer, 128, {}, {std::begin(kMoves), std::end(kMoves)});
   for (const char* name : {"pluck", "echo", "default"}) {
-    LilvNode* uri = lilv_new_uri(world.world(), (std::string(kZindleURI) + "/presets#" + name).c_str());
-    LilvState* preset =
-        lilv_state_new_from_world(world.world(), static_cast<LV2_URID_Map*>(world.features()[0]->data), uri);
-    lilv_node_free(uri);
-    ASSERT_TRUE(preset) << name;
-    plugin.restore(preset);
-    lilv_state_free(preset);
+    loadPreset(world, plugin, name);
     const std::vector<unsigned char> file = voiceFile(world.bundlePath(), name);
     ASSERT_EQ(file.size(), 116u);
     EXPECT_EQ(plugin.voiceBytes(), file) << name;
@@ -213,6 +217,87 @@ TEST_F(LV2Plugin, PortsWrittenBackAfterAStateLoadChangeNothing) {
   EXPECT_EQ(bytes, saved.voiceBytes());
   restored.run(2 * kBuffer, 128);  // the restored ports' values written at each block
   EXPECT_EQ(restored.voiceBytes(), bytes);
+}
+
+// Each engine is its instance's own: two voices rendered at once, on two
+// threads (under ThreadSanitizer in the plugin stage), each as it sounds alone.
+TEST_F(LV2Plugin, TwoInstancesOnTwoThreadsEachPlayTheirOwnVoice) {
+  const uint64_t frames = frameOf(kPhraseBuffers);
+  const char* voices[2] = {"buzz", "drone"};
+  std::vector<int16_t> alone[2];
+  for (int i = 0; i < 2; ++i) {
+    LV2Instance plugin(world, kRate);
+    ASSERT_TRUE(plugin.made());
+    loadPreset(world, plugin, voices[i]);
+    alone[i] = plugin.run(frames, 100, phraseMIDI());
+  }
+  ASSERT_NE(alone[0], alone[1]);
+  LV2Instance first(world, kRate), second(world, kRate);
+  ASSERT_TRUE(first.made() && second.made());
+  loadPreset(world, first, voices[0]);
+  loadPreset(world, second, voices[1]);
+  std::vector<int16_t> together[2];
+  std::thread other([&] { together[1] = second.run(frames, 100, phraseMIDI()); });
+  together[0] = first.run(frames, 100, phraseMIDI());
+  other.join();
+  EXPECT_EQ(firstDifference(together[0], 0, alone[0], 0, frames), frames) << voices[0];
+  EXPECT_EQ(firstDifference(together[1], 0, alone[1], 0, frames), frames) << voices[1];
+}
+
+// The overlay as the headless run drags it: opened and closed by a tap in
+// the top-right corner, a thumb pressed where it stands and moved, one
+// move a buffer; the same moves as the slider's port written at those buffers.
+struct Drag {
+  std::string script;
+  std::vector<TimedSlider> ports;
+  void at(uint64_t buffer, const std::string& line) {
+    script += "at " + millisecondsAt(frameOf(buffer)) + " " + line + "\n";
+  }
+  void toggleOverlay(uint64_t buffer) {
+    at(buffer, "down 300 10");
+    at(buffer + 1, "up 300 10");
+  }
+  // Slider `slider` (row `row`) from `from` through `xs`, one buffer each from `buffer` on.
+  uint64_t drag(uint64_t buffer, size_t slider, int row, int from, const std::vector<int>& xs) {
+    toggleOverlay(buffer);
+    at(buffer + 2, "down " + std::to_string(from) + " " + std::to_string(row));
+    buffer += 3;
+    for (int x : xs) {
+      at(buffer, "move " + std::to_string(x) + " " + std::to_string(row));
+      ports.push_back({frameOf(buffer++), slider, float(x)});
+    }
+    at(buffer, "up " + std::to_string(xs.back()) + " " + std::to_string(row));
+    toggleOverlay(buffer + 1);
+    return buffer + 3;
+  }
+};
+
+TEST_F(LV2Plugin, APortRampIsTheOverlaysDragAtTheSameBuffers) {
+  constexpr size_t kQuiet = 0, kSing = 8;
+  Drag drag;
+  // The slowest release first, so that the note rings on while the overlay,
+  // which silences the keys, is shown; then the note, then the quiet
+  // slider dragged over its ring, up and past the track's end.
+  const uint64_t noteAt = drag.drag(2, kSing, 344, 260, {200, 60});
+  std::vector<TimedMIDI> midi = {{frameOf(noteAt), {0x90, 69, 100}}, {frameOf(noteAt + 40), {0x80, 69, 0}}};
+  drag.at(noteAt, "midi on 69 100");
+  drag.at(noteAt + 40, "midi off 69");
+  std::vector<int> ramp;
+  for (int x = 170; x <= 280; x += 10) ramp.push_back(x);
+  const uint64_t end = drag.drag(noteAt + 50, kQuiet, 56, 160, ramp) + 20;
+
+  const uint64_t frames = frameOf(end);
+  const std::vector<int16_t> want = headless(drag.script, frames + kHeadlessDelay);
+  ASSERT_EQ(want.size(), frames + kHeadlessDelay);
+  LV2Instance plugin(world, kRate);
+  ASSERT_TRUE(plugin.made());
+  const std::vector<int16_t> got = plugin.run(frames, kBuffer, midi, drag.ports);
+  const uint64_t compared = frames - kBuffer;
+  EXPECT_EQ(firstDifference(got, kBuffer, want, kHeadlessDelay, compared), compared);
+  // The ramp is heard: the ring grows louder buffer by buffer.
+  const uint64_t rampAt = frameOf(noteAt + 53) + kHeadlessDelay;
+  const auto loudness = [&](uint64_t from) { return measurePitch(want.data() + from, kBuffer, 1, kRate).peak; };
+  EXPECT_LT(loudness(rampAt), loudness(rampAt + frameOf(8)));
 }
 
 }  // namespace
