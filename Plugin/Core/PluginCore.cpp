@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "StereoFrames.h"
+
 namespace {
 
 // Band-limited sinc conversion, as the JACK device converts: the voice's
@@ -182,12 +184,7 @@ void PluginCore::render(float* left, float* right, uint32_t frames) {
     } else {
       pullStream(converted_, n);
     }
-    for (uint32_t k = 0; k < got; ++k) {
-      left[done + k] = converted_[2 * k];
-      right[done + k] = converted_[2 * k + 1];
-    }
-    std::fill(left + done + got, left + done + n, 0.0f);  // only if the converter failed
-    std::fill(right + done + got, right + done + n, 0.0f);
+    splitStereo(converted_, got, n, left + done, right + done);
     done += n;
   }
   hostFrames_ += frames;
