@@ -14,6 +14,7 @@
 #include "Folders.h"
 #include "MIDIMessage.h"
 #include "MIDIPlayer.h"
+#include "RegularFile.h"
 #include "RhythmEngine.h"
 #include "Sliders.h"
 
@@ -38,7 +39,8 @@ EngineFinger finger;
 MIDIPlayer keys{finger};
 
 bool readVoice(const std::string& path, unsigned char (&bytes)[kSettingsBytes]) {
-  FILE* f = std::fopen(path.c_str(), "rb");
+  std::string reason;
+  FILE* f = fopenRegularFile(path.c_str(), reason);
   if (!f) return false;
   const size_t got = std::fread(bytes, 1, kSettingsBytes, f);
   const bool whole = got == kSettingsBytes && std::fgetc(f) == EOF;
@@ -57,6 +59,15 @@ bool start(const char* resources) {
   loadVoice(voice);
   aqc.frameCount = kLowLatencyFramesPerBuffer;
   return loaded;
+}
+
+void stop() {
+  for (int v = 0; v < kVoices; ++v) {
+    soundPlaying[v] = 0;
+    wavout_snd_wavinfo[v].samples = nullptr;
+    wavUnload(sampleData[v]);
+    sampleData[v] = nullptr;
+  }
 }
 
 void midi(const uint8_t* bytes, uint32_t size) {
@@ -84,7 +95,7 @@ void render(int16_t* frames) {
   AQBufferCallback(&aqc, nullptr, &buffer);
 }
 
-const EngineEntry kEntry = {start, midi, slide, thumb, voice, load, render};
+const EngineEntry kEntry = {start, stop, midi, slide, thumb, voice, load, render};
 
 }  // namespace
 

@@ -20,6 +20,8 @@ struct EngineEntry {
   // `default`: false when one of them did not load (the engine's own line
   // says which wave).
   bool (*start)(const char* resources);
+  // Gives back the waves, before the object is unloaded.
+  void (*stop)();
   // One MIDI message, played as the instrument's MIDI input plays it.
   void (*midi)(const uint8_t* bytes, uint32_t size);
   // The overlay's slider `index` (in its order, top to bottom) with its thumb at `x`.

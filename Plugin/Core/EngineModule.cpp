@@ -68,6 +68,7 @@ std::unique_ptr<EngineModule> EngineModule::load(const std::string& path, std::s
 }
 
 EngineModule::~EngineModule() {
+  entry_->stop();
   std::lock_guard<std::mutex> hold(loadedMutex);
   loaded.erase(entry_);
   dlclose(handle_);
