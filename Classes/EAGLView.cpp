@@ -10,6 +10,7 @@
 #include "UIScreen.h"
 #include "UITouch.h"
 #include "ExactMath.h"
+#include "FingerVoices.h"
 #include "FrameDraws.h"
 #include "MIDISender.h"
 #include "NoteGuides.h"
@@ -323,17 +324,6 @@ static CGPoint touchLocation(UIEvent* event, const UIView* view) {
   return touch ? touch->locationInView(view) : CGPoint{};
 }
 
-static void setPitchAndCutoff(CGPoint location) {
-  const float increment = pitchIncrementAt(location.y);
-  for (int v = 0; v < kVoices; ++v) wavout_snd_wavinfo[v].increment = increment;
-  const float cutoff = location.x / kCutoffWidth;
-  for (int v = 0; v < kVoices; ++v) sampleCutoff[v] = cutoff;
-}
-
-static void releaseVoices() {
-  for (int v = 0; v < kVoices; ++v) sampleEnvelope[v] = Release;
-}
-
 // The corners that open the settings: the right-hand 64 points of the top
 // and the bottom 32-point strips.
 constexpr CGFloat kCornerLeft = UIScreen::kWidth - 64;
@@ -366,8 +356,7 @@ void EAGLView::fingerDown(CGPoint location) {
   title = 0;
   hint = false;
   if (currentView != 0) return;
-  setPitchAndCutoff(location);
-  for (int32_t v = 0; v < kVoices; ++v) wavPlay(v);
+  startVoices(location);
   startNote();
 }
 

@@ -5,10 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "EAGLView.h"
 #include "PitchLine.h"
 #include "UIScreen.h"
-#include "UIWindow.h"
 
 namespace {
 
@@ -19,7 +17,7 @@ constexpr double kBendSemitones = 2;  // the wheel's span each way
 // The bend is on top of the tuning's pitch, in equal-tempered semitones.
 CGPoint MIDIPlayer::locationOf(uint8_t note) const {
   const double bent = double(int(bend_) - kMIDIBendCentre) * kBendSemitones / kMIDIBendCentre;
-  return CGPoint{x_, heightOfIncrement(incrementOfSemitones(view_.playingAids.tuning.semitones(note) + bent))};
+  return CGPoint{x_, heightOfIncrement(incrementOfSemitones(finger_.semitonesOf(note) + bent))};
 }
 
 void MIDIPlayer::receive(const MIDIMessage& m) {
@@ -32,12 +30,10 @@ void MIDIPlayer::receive(const MIDIMessage& m) {
 }
 
 void MIDIPlayer::noteOn(uint8_t note) {
-  if (note >= held_.size() || std::isnan(view_.playingAids.tuning.semitones(note))) return;  // no pitch: silent
+  if (note >= held_.size() || std::isnan(finger_.semitonesOf(note))) return;  // no pitch: silent
   if (count_ == 0) {
-    if (window_ && !window_->holdOffscreenFinger()) return;  // a touch plays: this key is ignored
+    if (!finger_.down(locationOf(note), note)) return;  // a touch plays: this key is ignored
     held_[count_++] = note;
-    view_.setKeyNote(note);
-    view_.fingerDown(locationOf(note));
     return;
   }
   // Already held (a second note-on without its note-off): it becomes the newest.
@@ -47,8 +43,7 @@ void MIDIPlayer::noteOn(uint8_t note) {
   } else {
     held_[count_++] = note;
   }
-  view_.setKeyNote(note);
-  view_.fingerMoved(locationOf(note));
+  finger_.moved(locationOf(note), note);
 }
 
 void MIDIPlayer::noteOff(uint8_t note) {
@@ -61,14 +56,13 @@ void MIDIPlayer::noteOff(uint8_t note) {
   if (count_ == 0) {
     liftAll();
   } else if (sounding) {
-    view_.setKeyNote(held_[count_ - 1]);
-    view_.fingerMoved(locationOf(held_[count_ - 1]));
+    finger_.moved(locationOf(held_[count_ - 1]), held_[count_ - 1]);
   }
 }
 
 void MIDIPlayer::pitchBend(uint16_t value) {
   bend_ = std::min<uint16_t>(value, 2 * kMIDIBendCentre - 1);
-  if (isDown()) view_.fingerMoved(locationOf(held_[count_ - 1]));
+  if (isDown()) finger_.moved(locationOf(held_[count_ - 1]), held_[count_ - 1]);
 }
 
 void MIDIPlayer::controlChange(uint8_t number, uint8_t value) {
@@ -79,11 +73,10 @@ void MIDIPlayer::controlChange(uint8_t number, uint8_t value) {
   if (number != kMIDIBrightness) return;
   // 0-127 across the whole width, so that 127 opens the filter fully.
   x_ = float(std::min(value, kMIDIDataTop)) * float(UIScreen::kWidth) / float(kMIDIDataTop);
-  if (isDown()) view_.fingerMoved(locationOf(held_[count_ - 1]));
+  if (isDown()) finger_.moved(locationOf(held_[count_ - 1]), held_[count_ - 1]);
 }
 
 void MIDIPlayer::liftAll() {
   count_ = 0;
-  view_.fingerUp();
-  if (window_) window_->liftOffscreenFinger();
+  finger_.up();
 }

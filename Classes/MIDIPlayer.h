@@ -10,11 +10,10 @@
 // with no key down they are kept for the next one. All-notes-off and
 // all-sound-off lift it. Velocity is not heard: the voice has none.
 //
-// It plays the main view directly, on the pitch line whatever axis the
-// screen shows (no hit testing, no corner zones: a high note lies above the
-// top edge and must not open the overlay), under the window's one-finger
-// rule: keys pressed while a touch plays are ignored, and a touch that goes
-// down while a key is held is.
+// It plays a KeyFinger: in the instrument, the main view directly, on the
+// pitch line whatever axis the screen shows (no hit testing, no corner
+// zones: a high note lies above the top edge and must not open the
+// overlay), under the window's one-finger rule (ViewFinger.h).
 #pragma once
 
 #include <array>
@@ -25,13 +24,24 @@
 #include "MIDIMessage.h"
 #include "UIScreen.h"
 
-class EAGLView;
-class UIWindow;
+// What the keys play, as one finger.
+class KeyFinger {
+ public:
+  virtual ~KeyFinger() = default;
+  // Down at, or moved to, where `note` (the key that sounds) plays. false:
+  // the finger is taken elsewhere (a touch plays), and the key is ignored.
+  virtual bool down(CGPoint location, uint8_t note) = 0;
+  virtual void moved(CGPoint location, uint8_t note) = 0;
+  virtual void up() = 0;
+  // Semitones above A4 that `note` plays (NaN: a key the tuning leaves
+  // unmapped, which plays nothing); equal temperament, A4 being note 69,
+  // unless the finger's player tunes otherwise.
+  virtual double semitonesOf(uint8_t note) const { return double(note) - 69.0; }
+};
 
 class MIDIPlayer {
  public:
-  // `window` keeps the one-finger rule; without one the keys play alone.
-  MIDIPlayer(EAGLView& view, UIWindow* window) : view_(view), window_(window) {}
+  explicit MIDIPlayer(KeyFinger& finger) : finger_(finger) {}
 
   void receive(const MIDIMessage& message);
   void noteOn(uint8_t note);
@@ -47,8 +57,7 @@ class MIDIPlayer {
  private:
   void liftAll();
 
-  EAGLView& view_;
-  UIWindow* window_;
+  KeyFinger& finger_;
   std::array<uint8_t, 128> held_{};  // the keys down, oldest first; the last one sounds
   size_t count_ = 0;
   uint16_t bend_ = kMIDIBendCentre;

@@ -5,8 +5,8 @@
 #include "UIImage.h"
 #include "UIScreen.h"
 #include "UITouch.h"
-#include "ExactMath.h"
 #include "RhythmEngine.h"
+#include "Sliders.h"
 
 namespace {
 
@@ -44,21 +44,13 @@ const ImageViewEntry kImageViews[] = {
     {&PropertiesView::surfaceImageView, &PropertiesView::setSurfaceImageView, "slider.png", {{160, 474}, {32, 32}}},
 };
 
-// The rows of the sliders, in three groups 32 points apart.
-constexpr CGFloat kQuietRow = 56, kGenderRow = 88, kWeightRow = 120, kAgeRow = 152, kStableRow = 184, kBrokenRow = 216;
-constexpr CGFloat kWhisperRow = 280, kSpeedRow = 312, kSingRow = 344;
-constexpr CGFloat kPlanetRow = 408, kSurfaceRow = 440;
-
-// The track runs from x 60 (value 0) to x 260 (value 1).
-constexpr CGFloat kTrackLeft = 60, kTrackRight = 260;
-constexpr double kTrackStart = kTrackLeft, kTrackLength = kTrackRight - kTrackLeft;
-
-// Where on the track a thumb lies for `fraction` of its length, in double.
-float trackX(double fraction) { return float(kTrackStart + kTrackLength * fraction); }
-
-// Thumb positions are worked in double and rounded once.
-double wide(const Shared<float>& v) { return double(float(v)); }
-double wide(const Shared<int32_t>& v) { return double(int32_t(v)); }
+// Each thumb and the slider it moves, in the overlay's order.
+const Member kThumbs[kSliders] = {
+    &PropertiesView::quietImageView,   &PropertiesView::genderImageView,  &PropertiesView::weightImageView,
+    &PropertiesView::ageImageView,     &PropertiesView::stableImageView,  &PropertiesView::brokenImageView,
+    &PropertiesView::whisperImageView, &PropertiesView::speedImageView,   &PropertiesView::singImageView,
+    &PropertiesView::planetImageView,  &PropertiesView::surfaceImageView,
+};
 
 }  // namespace
 
@@ -90,18 +82,10 @@ void PropertiesView::updateScreen() {
     alienBackgroundImageView->setCenter(UIScreen::kCentre);
   }
 
-  quietImageView->setCenter(CGPointMake(trackX(wide(masterVolume) - 0.1), kQuietRow));
-  genderImageView->setCenter(CGPointMake(trackX(wide(base)), kGenderRow));
-  weightImageView->setCenter(CGPointMake(trackX(wide(sampleVolume[1])), kWeightRow));
-  ageImageView->setCenter(CGPointMake(trackX(wide(sampleVolume[3]) * 2.0), kAgeRow));
-  stableImageView->setCenter(CGPointMake(trackX(wide(range)), kStableRow));
-  brokenImageView->setCenter(CGPointMake(
-      float(kTrackStart + (kTrackLength + (wide(sampleDistortion[0]) * (-1.0 / 65536.0)) * kTrackLength)), kBrokenRow));
-  whisperImageView->setCenter(CGPointMake(trackX(1.1 - wide(sampleAttack[0])), kWhisperRow));
-  speedImageView->setCenter(CGPointMake(trackX(wide(sampleDecay[0]) * 8.0), kSpeedRow));
-  singImageView->setCenter(CGPointMake(trackX(wide(sampleRelease[0]) - 0.01), kSingRow));
-  planetImageView->setCenter(CGPointMake(trackX(wide(delayRate) / double(kMaxDelayRate)), kPlanetRow));
-  surfaceImageView->setCenter(CGPointMake(trackX(1.5 * wide(delayFeedback)), kSurfaceRow));
+  for (size_t i = 0; i < kSliders; ++i) {
+    const SliderInfo& info = kSliderInfo[i];
+    (this->*kThumbs[i])->setCenter(CGPointMake(sliderThumbX(info.slider), info.row));
+  }
 }
 
 void PropertiesView::touchesMoved(const NSSet&, UIEvent* event) {
@@ -110,51 +94,12 @@ void PropertiesView::touchesMoved(const NSSet&, UIEvent* event) {
   CGFloat x = touch->locationInView(this).x;
   if (x > kTrackRight) x = kTrackRight;
   if (x < kTrackLeft) x = kTrackLeft;
-  const float e = float((double(x) - kTrackStart) / kTrackLength);
   const UIView* began = touch->view();
-
-  if (began == quietImageView.get()) {
-    quietImageView->setCenter(CGPointMake(x, kQuietRow));
-    masterVolume = float(double(e) + 0.1);
-  } else if (began == genderImageView.get()) {
-    genderImageView->setCenter(CGPointMake(x, kGenderRow));
-    base = e;
-    sampleVolume[2] = 1.0f - e;
-    sampleVolume[0] = e;
-    sampleResonance[2] = float(0.5 + double(e) * -0.5);
-  } else if (began == weightImageView.get()) {
-    weightImageView->setCenter(CGPointMake(x, kWeightRow));
-    sampleVolume[1] = e;
-  } else if (began == ageImageView.get()) {
-    ageImageView->setCenter(CGPointMake(x, kAgeRow));
-    sampleVolume[3] = e * 0.5f;
-  } else if (began == stableImageView.get()) {
-    stableImageView->setCenter(CGPointMake(x, kStableRow));
-    range = e;
-  } else if (began == brokenImageView.get()) {
-    brokenImageView->setCenter(CGPointMake(x, kBrokenRow));
-    // Only the saw and the sine are clipped by this slider.
-    sampleDistortion[0] = truncSat((1.0 - double(e)) * 65536.0);
-    sampleDistortion[2] = truncSat((1.0 - double(e)) * 65536.0);
-  }
-
-  if (began == whisperImageView.get()) {
-    whisperImageView->setCenter(CGPointMake(x, kWhisperRow));
-    for (int v = 0; v < kVoices; ++v) sampleAttack[v] = float(1.1 - double(e));
-  } else if (began == speedImageView.get()) {
-    speedImageView->setCenter(CGPointMake(x, kSpeedRow));
-    for (int v = 0; v < kVoices; ++v) sampleDecay[v] = e * 0.125f;
-  } else if (began == singImageView.get()) {
-    singImageView->setCenter(CGPointMake(x, kSingRow));
-    for (int v = 0; v < kVoices; ++v) sampleRelease[v] = float(double(e) + 0.01);
-  }
-
-  if (began == planetImageView.get()) {
-    planetImageView->setCenter(CGPointMake(x, kPlanetRow));
-    delayRate = truncSat(e * float(kMaxDelayRate));
-    placeEchoWriteIndex();
-  } else if (began == surfaceImageView.get()) {
-    surfaceImageView->setCenter(CGPointMake(x, kSurfaceRow));
-    delayFeedback = e / 1.5f;
+  for (size_t i = 0; i < kSliders; ++i) {
+    if (began != (this->*kThumbs[i]).get()) continue;
+    const SliderInfo& info = kSliderInfo[i];
+    (this->*kThumbs[i])->setCenter(CGPointMake(x, info.row));
+    moveSlider(info.slider, x);
+    return;
   }
 }

@@ -440,12 +440,17 @@ WavInfo* wavLoad(const char* name) {
   auto* info = new (block) WavInfo{};
   const bool whole = got == length;
   if (!whole || !acceptWave(info, file, length)) {
-    info->~WavInfo();
-    std::free(block);
+    wavUnload(info);
     return refuseWave(
         path, whole ? "not a 16-bit PCM WAVE file, mono or stereo, of 8000 to 48000 Hz" : "it could not be read whole");
   }
   return info;
+}
+
+void wavUnload(WavInfo* info) {
+  if (!info) return;
+  info->~WavInfo();
+  std::free(info);  // the block begins with the record
 }
 
 // ---- Output queue and session ---------------------------------------------

@@ -90,6 +90,9 @@ void engineDefaults();  // the first step of AudioInit
 void wavPlay(int32_t v);
 void stopSequencer();
 WavInfo* wavLoad(const char* name);
+// Frees what wavLoad made. The instrument keeps its waves for the whole run;
+// a plugin instance's copy of the engine gives them back as it ends.
+void wavUnload(WavInfo* info);
 void AQBufferCallback(void* userData, AudioQueueRef queue, AudioQueueBufferRef buffer);
 // Told of each buffer rendered, with its frames, at the end of the render
 // (on the audio thread, or the main thread for the buffers AudioInit

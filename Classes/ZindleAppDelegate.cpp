@@ -12,6 +12,7 @@
 #include "EAGLView.h"
 #include "MIDIPlayer.h"
 #include "MIDISender.h"
+#include "ViewFinger.h"
 #include "RhythmEngine.h"
 #include "VoiceLibrary.h"
 
@@ -29,6 +30,7 @@ ZindleAppDelegate::ZindleAppDelegate() = default;
 ZindleAppDelegate::~ZindleAppDelegate() {
   sendPlayedMIDI(nullptr);
   midiPlayer.reset();
+  keyFinger.reset();
   window.reset();
   glView.reset();
 }
@@ -55,7 +57,8 @@ void ZindleAppDelegate::applicationDidFinishLaunching(UIApplication* application
   AudioSessionInitialize(nullptr, nullptr, interruptionListenerCallback, this);
   glView->setAnimationInterval(EAGLView::kRedrawInterval);
   glView->startAnimation();
-  midiPlayer = std::make_unique<MIDIPlayer>(*glView, window.get());
+  keyFinger = std::make_unique<ViewFinger>(*glView, window.get());
+  midiPlayer = std::make_unique<MIDIPlayer>(*keyFinger);
 }
 
 void ZindleAppDelegate::applicationDidBecomeActive(UIApplication*) {

@@ -13,6 +13,7 @@
 class UIWindow;
 class EAGLView;
 class MIDIPlayer;
+class ViewFinger;
 class VoiceLibrary;
 
 class ZindleAppDelegate : public UIApplicationDelegate {
@@ -45,6 +46,7 @@ class ZindleAppDelegate : public UIApplicationDelegate {
   std::shared_ptr<UIWindow> window;
   std::shared_ptr<EAGLView> glView;
   // Plays the view from a MIDI keyboard; made at launch.
+  std::unique_ptr<ViewFinger> keyFinger;  // what midiPlayer plays
   std::unique_ptr<MIDIPlayer> midiPlayer;
   // The voices to step through and keep; made at launch.
   std::unique_ptr<VoiceLibrary> voiceLibrary;

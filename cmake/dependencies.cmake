@@ -20,6 +20,14 @@ if(NOT EMSCRIPTEN)
   find_package(PNG REQUIRED)
   find_package(ZLIB REQUIRED)  # take links' raw deflate
   find_package(X11 QUIET)
+  # The LV2 plugin: the specification's headers, and lilv, a real host's
+  # library, for its tests.
+  if(ZINDLE_LV2)
+    pkg_check_modules(LV2 REQUIRED IMPORTED_TARGET lv2)
+    if(BUILD_TESTING)
+      pkg_check_modules(LILV REQUIRED IMPORTED_TARGET lilv-0)
+    endif()
+  endif()
 endif()
 
 if(BUILD_TESTING)

@@ -26,13 +26,14 @@ export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 flags() { dpkg-buildflags --get "$1"; }
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF -DZINDLE_INSTALL_LICENSE=OFF \
   -DCMAKE_C_FLAGS="$(flags CPPFLAGS) $(flags CFLAGS)" -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" \
-  -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" >/dev/null
-cmake --build "$build" --target zindle -j "${ZINDLE_JOBS:-$(nproc)}" >/dev/null
+  -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" -DCMAKE_MODULE_LINKER_FLAGS="$(flags LDFLAGS)" >/dev/null
+cmake --build "$build" --target zindle zindle_lv2 zindle_engine_module -j "${ZINDLE_JOBS:-$(nproc)}" >/dev/null
 rm -rf "$stage"
 DESTDIR=$stage cmake --install "$build" >/dev/null
 
 # What dh_strip, dh_installchangelogs and dh_compress would do.
-strip --remove-section=.comment --remove-section=.note --strip-unneeded "$stage/usr/bin/zindle"
+binaries=("$stage/usr/bin/zindle" "$stage"/usr/lib/lv2/zindle.lv2/*.so)
+strip --remove-section=.comment --remove-section=.note --strip-unneeded "${binaries[@]}"
 version=$(sed -n 's/^zindle \(.*\)/\1/p' <(LC_ALL=C "$stage/usr/bin/zindle" --version))
 doc=$stage/usr/share/doc/zindle
 gzip -9n "$stage/usr/share/man/man1/zindle.1"
@@ -50,8 +51,12 @@ $(sed -n '/^Permission/,$p' LICENSE | sed 's/^$/./; s/^/ /')
 COPYRIGHT
 
 mkdir -p "$work/shlibs/debian" "$stage/DEBIAN"
-printf 'Source: zindle\n\nPackage: zindle\nArchitecture: any\n' >"$work/shlibs/debian/control"
-depends=$(cd "$work/shlibs" && dpkg-shlibdeps -O "$stage/usr/bin/zindle" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
+# What building it needs beyond build-essential, as the source package says.
+build_depends="cmake, pkg-config, libsdl2-dev, libgles-dev, libegl-dev, libpng-dev, librtmidi-dev, libasound2-dev,
+ libjack-jackd2-dev, libsamplerate0-dev, lv2-dev"
+printf 'Source: zindle\nBuild-Depends: %s\n\nPackage: zindle\nArchitecture: any\n' "$build_depends" \
+  >"$work/shlibs/debian/control"
+depends=$(cd "$work/shlibs" && dpkg-shlibdeps -O "${binaries[@]}" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
 cat >"$stage/DEBIAN/control" <<CONTROL
 Package: zindle
 Version: $version-1

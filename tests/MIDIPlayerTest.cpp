@@ -13,6 +13,7 @@
 #include <string>
 
 #include "MIDIPlayer.h"
+#include "ViewFinger.h"
 #include "EngineFixture.h"
 #include "UIFixture.h"
 
@@ -53,7 +54,8 @@ class Keys : public ::testing::Test {
 
   HandSample loop{std::vector<int16_t>(9, 100)};
   Instrument instrument;
-  MIDIPlayer keys{*instrument.view, instrument.window.get()};
+  ViewFinger finger{*instrument.view, instrument.window.get()};
+  MIDIPlayer keys{finger};
 };
 
 struct HeightCase {

@@ -28,6 +28,14 @@
 #include <vector>
 
 #include <jack/jack.h>
+#ifdef ZINDLE_BUILT_BUNDLE
+#include <lv2/atom/util.h>
+#include <lv2/core/lv2.h>
+#include <lv2/midi/midi.h>
+#include <lv2/urid/urid.h>
+
+#include <string>
+#endif
 
 #include "AudioJack.h"
 #include "MIDIInput.h"
@@ -544,6 +552,81 @@ TEST_F(RealTimeSafetyTest, SelfCheckSeesADeliberateAllocationOrLock) {
     EXPECT_GT(c.isLock ? lockCalls.load() : allocatorCalls.load(), 0);
   }
 }
+
+#ifdef ZINDLE_BUILT_BUNDLE
+// The LV2 plugin's run, on a thread of the test's own, counted throughout:
+// MIDI events and slider ports in every block, in blocks of 1 to 1000
+// frames, at the engine's rate and through the converter. instantiate and
+// activate, on the main thread, may allocate.
+TEST_F(RealTimeSafetyTest, PluginRunNeverAllocatesNorLocks) {
+  void* binary = dlopen(ZINDLE_BUILT_BUNDLE "/zindle.so", RTLD_NOW | RTLD_LOCAL);
+  ASSERT_TRUE(binary) << dlerror();
+  using Entry = const LV2_Descriptor* (*)(uint32_t);
+  const LV2_Descriptor* plugin = reinterpret_cast<Entry>(dlsym(binary, "lv2_descriptor"))(0);
+  ASSERT_TRUE(plugin);
+  static std::vector<std::string> uris;
+  LV2_URID_Map map{nullptr, [](LV2_URID_Map_Handle, const char* uri) {
+                     for (size_t i = 0; i < uris.size(); ++i)
+                       if (uris[i] == uri) return LV2_URID(i + 1);
+                     uris.emplace_back(uri);
+                     return LV2_URID(uris.size());
+                   }};
+  const LV2_Feature mapFeature{LV2_URID__map, &map};
+  const LV2_Feature* features[] = {&mapFeature, nullptr};
+  const LV2_URID midiEvent = map.map(nullptr, LV2_MIDI__MidiEvent), sequenceType = map.map(nullptr, LV2_ATOM__Sequence);
+  for (double rate : {44100.0, 48000.0}) {
+    SCOPED_TRACE(rate);
+    LV2_Handle instance = plugin->instantiate(plugin, rate, ZINDLE_BUILT_BUNDLE, features);
+    ASSERT_TRUE(instance);
+    constexpr uint32_t kMaxBlock = 1000;
+    std::vector<float> left(kMaxBlock), right(kMaxBlock);
+    float sliders[11], latency = 0;
+    alignas(16) uint8_t sequence[4096];
+    auto* midi = reinterpret_cast<LV2_Atom_Sequence*>(sequence);
+    plugin->connect_port(instance, 0, midi);
+    plugin->connect_port(instance, 1, left.data());
+    plugin->connect_port(instance, 2, right.data());
+    plugin->connect_port(instance, 3, &latency);
+    for (uint32_t i = 0; i < 11; ++i) plugin->connect_port(instance, 4 + i, &sliders[i]);
+    plugin->activate(instance);
+    allocatorCalls = 0;
+    lockCalls = 0;
+    std::thread audio([&] {
+      counting = true;
+      int block = 0;
+      for (uint32_t frames : {1u, 128u, 1000u, 37u, 512u}) {
+        for (int k = 0; k < 200; ++k, ++block) {
+          midi->atom.type = sequenceType;
+          midi->atom.size = sizeof(LV2_Atom_Sequence_Body);
+          midi->body = {};
+          struct {
+            LV2_Atom_Event event;
+            uint8_t bytes[3];
+          } note{{{0}, {3, midiEvent}}, {uint8_t(block % 3 ? 0x90 : 0x80), uint8_t(48 + block % 24), 100}};
+          lv2_atom_sequence_append_event(midi, sizeof sequence - sizeof(LV2_Atom), &note.event);
+          for (float& x : sliders) x = float(60 + (block * 7) % 200);
+          plugin->run(instance, frames);
+        }
+      }
+      counting = false;
+    });
+    audio.join();
+    EXPECT_EQ(allocatorCalls.load(), 0);
+    EXPECT_EQ(lockCalls.load(), 0);
+    plugin->deactivate(instance);
+    plugin->cleanup(instance);
+  }
+  dlclose(binary);
+  // The counting sees a thread of the test's own.
+  allocatorCalls = 0;
+  std::thread([] {
+    counting = true;
+    delete new int(1);
+    counting = false;
+  }).join();
+  EXPECT_GT(allocatorCalls.load(), 0) << "the counting does not see the test's thread";
+}
+#endif
 
 // The silent device's own thread, counted from its first tap on: its pacing
 // between blocks, its turn at the queue and the tap, across a pause and a

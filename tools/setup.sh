@@ -11,6 +11,7 @@ run_packages=(
   build-essential g++ cmake pkg-config
   libsdl2-dev libgles-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libpng-dev zlib1g-dev
   librtmidi-dev libasound2-dev libjack-jackd2-dev libsamplerate0-dev
+  lv2-dev  # the LV2 plugin's headers
 )
 test_packages=(
   git libgtest-dev libgmock-dev libbenchmark-dev
@@ -18,6 +19,10 @@ test_packages=(
   pulseaudio pulseaudio-utils sox xvfb xdotool imagemagick x11-utils jackd2 libxdamage-dev weston
   openbox  # a window manager for the window stage's maximised and fullscreen states
   appstream desktop-file-utils flatpak-builder lintian dpkg-dev man-db groff-base
+  # The LV2 plugin's checks: lv2_validate (lv2-dev), sord_validate, a real
+  # host's library and its lv2ls and lv2info, a real JACK host; DPF's source
+  # is there for a plugin framework, which the plugin does without.
+  sordi liblilv-dev lilv-utils jalv dpf-source
   strace  # which system calls a run makes (no fsync into its throwaway folder)
   python3-mido  # the MIDI stages read --record-midi's files back with it
   # Keeps the machine busy for tools/take-stress.sh (run by hand).

@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <thread>
 
+#include "StereoFrames.h"
+
 namespace {
 
 constexpr uint32_t kOwnRate = uint32_t(kAudioDeviceSampleRate);
@@ -164,12 +166,7 @@ void JackAudioDevice::render(float* left, float* right, uint32_t frames) {
     } else {
       pullFrames(n);
     }
-    for (uint32_t k = 0; k < got; ++k) {
-      left[done + k] = out[2 * k];
-      right[done + k] = out[2 * k + 1];
-    }
-    std::fill(left + done + got, left + done + n, 0.0f);  // only if the converter failed
-    std::fill(right + done + got, right + done + n, 0.0f);
+    splitStereo(out, got, n, left + done, right + done);
     done += n;
   }
 }

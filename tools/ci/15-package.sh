@@ -54,4 +54,13 @@ grep -E '^[EWIPX]: ' "$run/deb.log" | grep -v -e ' initial-upload-closes-no-bugs
   >"$run/tags.log" || true
 [ ! -s "$run/tags.log" ] || fail "lintian: $(cat "$run/tags.log")"
 echo "lintian: $(grep -cE '^[EWIPX]: ' "$run/deb.log") expected tags and no other"
+# The LV2 bundle ships whole: its Turtle files, the binary, the engine's
+# object, the waves and the factory voices.
+dpkg-deb -c "$(ls "$run"/deb/*.deb)" | awk '{print $NF}' >"$run/files.log"
+bundle=./usr/lib/lv2/zindle.lv2
+for file in manifest.ttl zindle.ttl presets.ttl zindle.so zindle_engine.so Zindle.app/saw.wav Zindle.app/square.wav \
+  Zindle.app/sine.wav Zindle.app/noise.wav Zindle.app/voices/default Zindle.app/voices/pluck; do
+  grep -qx "$bundle/$file" "$run/files.log" || fail "the package does not ship $bundle/$file"
+done
+echo "the package ships zindle.lv2: $(grep -c "^$bundle/" "$run/files.log") entries"
 grep -E '^[EWIPX]: ' "$run/deb.log" || true
