@@ -92,7 +92,7 @@ LV2Instance::~LV2Instance() {
   lilv_instance_free(instance_);
 }
 
-void LV2Instance::block(uint32_t frames, const std::vector<TimedMIDI>& midi, size_t& next) {
+void LV2Instance::block(uint32_t frames, const std::vector<HostMIDI>& midi, size_t& next) {
   left_.assign(frames, 0.0f);
   right_.assign(frames, 0.0f);
   lilv_instance_connect_port(instance_, kLeftPort, left_.data());
@@ -118,7 +118,7 @@ void LV2Instance::block(uint32_t frames, const std::vector<TimedMIDI>& midi, siz
   played_ += frames;
 }
 
-std::vector<int16_t> LV2Instance::run(uint64_t frames, uint32_t blockFrames, const std::vector<TimedMIDI>& midi,
+std::vector<int16_t> LV2Instance::run(uint64_t frames, uint32_t blockFrames, const std::vector<HostMIDI>& midi,
                                       const std::vector<TimedSlider>& sliders) {
   std::vector<int16_t> out;
   out.reserve(frames);

@@ -25,7 +25,7 @@ constexpr uint32_t kMIDIPort = 0, kLeftPort = 1, kRightPort = 2, kLatencyPort = 
 constexpr size_t kSliderPorts = 11;
 
 // A MIDI message at a frame of the host's whole run.
-struct TimedMIDI {
+struct HostMIDI {
   uint64_t frame;
   std::array<uint8_t, 3> bytes;
 };
@@ -74,7 +74,7 @@ class LV2Instance {
   // Renders `frames` in blocks of `block`, with the events at their frames
   // (times counted from the first frame this instance rendered); the left
   // channel's values, and the right channel checked to be the same.
-  std::vector<int16_t> run(uint64_t frames, uint32_t block, const std::vector<TimedMIDI>& midi = {},
+  std::vector<int16_t> run(uint64_t frames, uint32_t block, const std::vector<HostMIDI>& midi = {},
                            const std::vector<TimedSlider>& sliders = {});
   // The latency port after the latest block.
   uint32_t latency() const { return uint32_t(latency_); }
@@ -88,7 +88,7 @@ class LV2Instance {
   LilvInstance* instance() const { return instance_; }
 
  private:
-  void block(uint32_t frames, const std::vector<TimedMIDI>& midi, size_t& next);
+  void block(uint32_t frames, const std::vector<HostMIDI>& midi, size_t& next);
   static void setPortValue(const char* symbol, void* user, const void* value, uint32_t size, uint32_t type);
   static const void* getPortValue(const char* symbol, void* user, uint32_t* size, uint32_t* type);
 

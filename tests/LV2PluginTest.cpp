@@ -16,6 +16,7 @@
 #include "AppFixture.h"
 #include "LV2Host.h"
 #include "PitchMeter.h"
+#include "RhythmEngine.h"
 #include "ScratchFolder.h"
 
 // The shipped resources: the headless run plays the real waves, as the plugin does.
@@ -29,9 +30,9 @@ namespace {
 constexpr double kRate = 44100;
 constexpr uint32_t kBuffer = 128;  // the low-latency queue's buffer, the plugin's own
 
-// The headless run's queue holds three buffers; an event applied as the
-// buffer playing ends is first heard after the two still queued.
-constexpr uint64_t kHeadlessDelay = 2 * kBuffer;
+// The headless run's low-latency queue holds two buffers; an event applied
+// as the buffer playing ends is first heard after the one still queued.
+constexpr uint64_t kHeadlessDelay = (kLowLatencyBuffers - 1) * kBuffer;
 
 // An event at the start of buffer `k`, and its time in the script: the
 // milliseconds cut (not rounded) to six decimals, so that it never falls
@@ -60,8 +61,8 @@ const PhraseEvent kPhrase[] = {
 };
 constexpr uint64_t kPhraseBuffers = 460;
 
-std::vector<TimedMIDI> phraseMIDI() {
-  std::vector<TimedMIDI> out;
+std::vector<HostMIDI> phraseMIDI() {
+  std::vector<HostMIDI> out;
   for (const PhraseEvent& e : kPhrase) out.push_back({frameOf(e.buffer), e.bytes});
   return out;
 }
@@ -120,8 +121,8 @@ TEST_F(LV2Plugin, PlaysThePhraseToTheHeadlessRunsBytesInAnyBlockSize) {
 }
 
 // The phrase `shift` frames later.
-std::vector<TimedMIDI> shifted(std::vector<TimedMIDI> midi, uint64_t shift) {
-  for (TimedMIDI& m : midi) m.frame += shift;
+std::vector<HostMIDI> shifted(std::vector<HostMIDI> midi, uint64_t shift) {
+  for (HostMIDI& m : midi) m.frame += shift;
   return midi;
 }
 
@@ -131,8 +132,8 @@ TEST_F(LV2Plugin, KeepsEachNotesPitchAtAnotherRate) {
   const std::vector<int16_t> want = headless(phraseScript(), frames + kHeadlessDelay);
   LV2Instance plugin(world, kOtherRate);
   ASSERT_TRUE(plugin.made());
-  std::vector<TimedMIDI> midi = phraseMIDI();
-  for (TimedMIDI& m : midi) m.frame = m.frame * 48000 / 44100;
+  std::vector<HostMIDI> midi = phraseMIDI();
+  for (HostMIDI& m : midi) m.frame = m.frame * 48000 / 44100;
   const std::vector<int16_t> got = plugin.run(uint64_t(double(frames) * kOtherRate / kRate) + 4096, 256, midi);
   const double latency = plugin.latency();
   // The latency: one buffer at 44 100 Hz, and the converter's filter.
@@ -279,7 +280,7 @@ TEST_F(LV2Plugin, APortRampIsTheOverlaysDragAtTheSameBuffers) {
   // which silences the keys, is shown; then the note, then the quiet
   // slider dragged over its ring, up and past the track's end.
   const uint64_t noteAt = drag.drag(2, kSing, 344, 260, {200, 60});
-  std::vector<TimedMIDI> midi = {{frameOf(noteAt), {0x90, 69, 100}}, {frameOf(noteAt + 40), {0x80, 69, 0}}};
+  std::vector<HostMIDI> midi = {{frameOf(noteAt), {0x90, 69, 100}}, {frameOf(noteAt + 40), {0x80, 69, 0}}};
   drag.at(noteAt, "midi on 69 100");
   drag.at(noteAt + 40, "midi off 69");
   std::vector<int> ramp;

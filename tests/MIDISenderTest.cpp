@@ -13,6 +13,7 @@
 
 #include "EngineFixture.h"
 #include "MIDIPlayer.h"
+#include "ViewFinger.h"
 #include "MIDISender.h"
 #include "UIFixture.h"
 
@@ -75,7 +76,8 @@ class Sender : public ::testing::Test {
 
   HandSample loop{std::vector<int16_t>(9, 100)};
   Instrument instrument;
-  MIDIPlayer keys{*instrument.view, instrument.window.get()};
+  ViewFinger finger{*instrument.view, instrument.window.get()};
+  MIDIPlayer keys{finger};
   std::unique_ptr<MIDIOutQueue> queue;
   std::unique_ptr<MIDIOutStream> stream;
   int64_t frame = 0;
