@@ -20,6 +20,12 @@ start_weston 640 960
 # The pointer parked on the output's last pixel: its sprite lies beyond it.
 xdotool mousemove --window "$weston_window" 639 959
 
+# The title screen, as the headless runner draws it. It saves the settings
+# where the window run finds them: a later run, which shows no first run's
+# hint over the title.
+printf 'at 0 screenshot title.png\nend 20\n' >"$run/title.txt"
+(cd "$run" && "$zindle" --headless title.txt --documents docs)
+
 # WAYLAND_DEBUG: the protocol's requests on stderr, the app ID among them.
 start zindle.log env -C "$run" SDL_VIDEODRIVER=wayland SDL_AUDIODRIVER=dummy WAYLAND_DEBUG=client \
   "$zindle" --no-midi --documents docs --record played.wav
@@ -41,9 +47,7 @@ held_still() {
 # Every pixel but the pointer's sprite, the few pixels of it in the corner.
 masked() { convert "$1" -fill black -draw 'rectangle 632,952 639,959' "$2"; }
 
-# The title screen, as the headless runner draws it, each point 2 x 2 pixels.
-printf 'at 0 screenshot title.png\nend 20\n' >"$run/title.txt"
-(cd "$run" && "$zindle" --headless title.txt --documents headless)
+# The title screen, each point 2 x 2 pixels.
 convert "$run/title.png" -alpha off -scale 200% "$run/expected.png"
 wait_until 10 "weston's picture never held still" held_still wayland
 masked "$run/wayland.png" "$run/wayland-masked.png"
