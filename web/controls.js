@@ -11,7 +11,7 @@
 // a phone interrupted (iOS: a call, another app's sound) resumes at the next tap.
 'use strict';
 
-var zindleControlOf = {guides: 0, snap: 1, previous: 2, voice: 3, keep: 4};  // kControlKeys in BrowserRun.cpp
+var zindleControlOf = {guides: 0, snap: 1, previous: 2, voice: 3, keep: 4, axis: 5};  // kControlKeys in BrowserRun.cpp
 var zindleLatencyKey = 'zindle-page/latency';
 var zindleVoicesFormat = 'zindle voices 1';
 var zindleVoiceBytes = 116;
@@ -116,6 +116,7 @@ function controls(Module, say) {
   Module.showState = function(state) {
     element('guides').setAttribute('aria-pressed', String(!!state.guides));
     element('snap').setAttribute('aria-pressed', String(!!state.snap));
+    element('axis').setAttribute('aria-pressed', String(!!state.even));
     scale.value = state.scale;
     element('voice').textContent = state.voice || 'next voice';
     element('voice').setAttribute('aria-label', 'next voice' + (state.voice ? ', now ' + state.voice : ''));

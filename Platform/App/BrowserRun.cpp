@@ -92,9 +92,9 @@ EM_JS(void, listenToKeys, (), {
 
 EM_JS(void, tellVoicesFolder, (const char* folderText), { Module.voicesFolder = UTF8ToString(folderText); });
 
-EM_JS(void, showTitle, (const char* titleText, const char* voiceText, bool guides, bool snap, const char* scaleText), {
+EM_JS(void, showTitle, (const char* titleText, const char* voiceText, bool guides, bool snap, const char* scaleText, bool even), {
   document.title = UTF8ToString(titleText);
-  if (Module.showState) Module.showState({voice: UTF8ToString(voiceText), guides: guides, snap: snap, scale: UTF8ToString(scaleText)});
+  if (Module.showState) Module.showState({voice: UTF8ToString(voiceText), guides: guides, snap: snap, scale: UTF8ToString(scaleText), even: even});
 });
 
 // The words over the picture are the page's own, in its fonts: the canvas
@@ -130,8 +130,9 @@ void showWhatMayHaveChanged(bool eventRan) {
   const std::string voice = running->voiceName();
   const std::string title = windowTitle({voice, aids.snap ? scaleTitle(aids.scale) : "", false});
   const std::string scale = scaleWords(aids.scale);
-  const std::string state = title + '\n' + voice + '\n' + (aids.guides ? "guides" : "") + '\n' + scale;
-  if (state != told) showTitle(title.c_str(), voice.c_str(), aids.guides, aids.snap, scale.c_str());
+  const std::string state = title + '\n' + voice + '\n' + (aids.guides ? "guides" : "") + '\n' + scale + '\n' +
+                            (aids.axis.even ? "even" : "");
+  if (state != told) showTitle(title.c_str(), voice.c_str(), aids.guides, aids.snap, scale.c_str(), aids.axis.even);
   told = state;
   static UIScreenWords shownWords;
   const UIScreenWords words = running->screenWords();
@@ -310,6 +311,7 @@ constexpr ControlKey kControlKeys[] = {
     {'[', false},  // the previous voice
     {']', false},  // the next voice
     {'s', true},   // keep this voice
+    {'e', true},   // the pitch axis, linear or even
 };
 
 }  // namespace

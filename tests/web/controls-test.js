@@ -108,9 +108,19 @@ async function aids(page) {
   await tap(page, 'snap');
   const title = await page.evaluate('document.title');
   const snapped = nearestNote(await pitchAt(page, 145));
-  check(free.cents > 12 && snapped.note === 69 && snapped.cents < 8 && title === 'Zindle — D major' && await pressed(page, 'snap') === 'true',
+  check(free.cents > 12 && snapped.note === 69 && snapped.cents < 8 && title === 'Zindle — default — D major' && await pressed(page, 'snap') === 'true',
         `the snap button and the scale list snap a touch to D major's A4 (${JSON.stringify({free, snapped, title})})`);
   await tap(page, 'snap');
+
+  // The even axis: four octaves below the top's pitch, so height 145 sounds
+  // lower than on the linear one, and the aids keep the axis as Ctrl+E does.
+  await tap(page, 'axis');
+  const even = await pitchAt(page, 145), axisKept = await page.evaluate(`atob(localStorage.getItem('zindle-state/playing') || '')`);
+  const evenShown = await pressed(page, 'axis');
+  await tap(page, 'axis');
+  const linear = await pitchAt(page, 145);
+  check(even < 0.8 * linear && evenShown === 'true' && /axis even/.test(axisKept) && await pressed(page, 'axis') === 'false',
+        `the axis button plays on the even axis and back, as Ctrl+E does (${JSON.stringify({even, linear, evenShown, axisKept})})`);
 }
 
 // The voice changed on the overlay (the stable thumb dragged), kept, then
