@@ -565,6 +565,25 @@ TEST_F(RealTimeSafetyTest, SelfCheckSeesADeliberateAllocationOrLock) {
   }
 }
 
+#if defined(ZINDLE_BUILT_BUNDLE) || defined(ZINDLE_BUILT_CLAP)
+// Plays `block(frames, index)` on a thread of the test's own, counted
+// throughout, in blocks of 1 to 1000 frames, 200 of each size.
+void expectBlocksNeverAllocateNorLock(const std::function<void(uint32_t, int)>& block) {
+  allocatorCalls = 0;
+  lockCalls = 0;
+  std::thread audio([&] {
+    counting = true;
+    int index = 0;
+    for (uint32_t frames : {1u, 128u, 1000u, 37u, 512u})
+      for (int k = 0; k < 200; ++k) block(frames, index++);
+    counting = false;
+  });
+  audio.join();
+  EXPECT_EQ(allocatorCalls.load(), 0);
+  EXPECT_EQ(lockCalls.load(), 0);
+}
+#endif
+
 #ifdef ZINDLE_BUILT_BUNDLE
 // The LV2 plugin's run, on a thread of the test's own, counted throughout:
 // MIDI events and slider ports in every block, in blocks of 1 to 1000
@@ -601,30 +620,18 @@ TEST_F(RealTimeSafetyTest, PluginRunNeverAllocatesNorLocks) {
     plugin->connect_port(instance, 3, &latency);
     for (uint32_t i = 0; i < 11; ++i) plugin->connect_port(instance, 4 + i, &sliders[i]);
     plugin->activate(instance);
-    allocatorCalls = 0;
-    lockCalls = 0;
-    std::thread audio([&] {
-      counting = true;
-      int block = 0;
-      for (uint32_t frames : {1u, 128u, 1000u, 37u, 512u}) {
-        for (int k = 0; k < 200; ++k, ++block) {
-          midi->atom.type = sequenceType;
-          midi->atom.size = sizeof(LV2_Atom_Sequence_Body);
-          midi->body = {};
-          struct {
-            LV2_Atom_Event event;
-            uint8_t bytes[3];
-          } note{{{0}, {3, midiEvent}}, {uint8_t(block % 3 ? 0x90 : 0x80), uint8_t(48 + block % 24), 100}};
-          lv2_atom_sequence_append_event(midi, sizeof sequence - sizeof(LV2_Atom), &note.event);
-          for (float& x : sliders) x = float(60 + (block * 7) % 200);
-          plugin->run(instance, frames);
-        }
-      }
-      counting = false;
+    expectBlocksNeverAllocateNorLock([&](uint32_t frames, int block) {
+      midi->atom.type = sequenceType;
+      midi->atom.size = sizeof(LV2_Atom_Sequence_Body);
+      midi->body = {};
+      struct {
+        LV2_Atom_Event event;
+        uint8_t bytes[3];
+      } note{{{0}, {3, midiEvent}}, {uint8_t(block % 3 ? 0x90 : 0x80), uint8_t(48 + block % 24), 100}};
+      lv2_atom_sequence_append_event(midi, sizeof sequence - sizeof(LV2_Atom), &note.event);
+      for (float& x : sliders) x = float(60 + (block * 7) % 200);
+      plugin->run(instance, frames);
     });
-    audio.join();
-    EXPECT_EQ(allocatorCalls.load(), 0);
-    EXPECT_EQ(lockCalls.load(), 0);
     plugin->deactivate(instance);
     plugin->cleanup(instance);
   }
@@ -653,6 +660,7 @@ uint32_t listSize;
 uint32_t size(const clap_input_events_t*) { return listSize; }
 const clap_event_header_t* get(const clap_input_events_t*, uint32_t i) { return list[i]; }
 bool push(const clap_output_events_t*, const clap_event_header_t*) { return true; }
+clap_event_header_t header(uint32_t size, uint16_t type) { return {size, 0, CLAP_CORE_EVENT_SPACE_ID, type, 0}; }
 const unsigned char* stateBytes;
 uint64_t stateSize;
 int64_t read(const clap_istream_t*, void* into, uint64_t size) {
@@ -707,48 +715,36 @@ TEST_F(RealTimeSafetyTest, CLAPPluginProcessNeverAllocatesNorLocks) {
     clap_audio_buffer_t output{channels, nullptr, 2, 0, 0};
     const clap_input_events_t in{nullptr, clapEvents::size, clapEvents::get};
     const clap_output_events_t out{nullptr, clapEvents::push};
-    allocatorCalls = 0;
-    lockCalls = 0;
-    std::thread audio([&] {
-      counting = true;
-      int block = 0;
-      for (uint32_t frames : {1u, 128u, 1000u, 37u, 512u}) {
-        for (int k = 0; k < 200; ++k, ++block) {
-          const auto x = double(60 + (block * 7) % 200);
-          const clap_event_note_t note{{sizeof(clap_event_note_t), 0, CLAP_CORE_EVENT_SPACE_ID,
-                                        uint16_t(block % 3 ? CLAP_EVENT_NOTE_ON : CLAP_EVENT_NOTE_OFF), 0},
-                                       -1,
-                                       0,
-                                       0,
-                                       int16_t(48 + block % 24),
-                                       0.8};
-          const clap_event_midi_t bend{{sizeof(clap_event_midi_t), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_MIDI, 0},
-                                       0,
-                                       {0xE0, 0, uint8_t(block % 128)}};
-          const clap_event_param_value_t param{
-              {sizeof(clap_event_param_value_t), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0},
-              uint32_t(block % 11),
-              nullptr,
-              -1,
-              -1,
-              -1,
-              -1,
-              x};
-          const clap_event_header_t* events[] = {&note.header, &bend.header, &param.header};
-          clapEvents::list = events;
-          clapEvents::listSize = 3;
-          const clap_process_t process{block, frames, nullptr, nullptr, &output, 0, 1, &in, &out};
-          plugin->process(plugin, &process);
-          clapEvents::listSize = 1;
-          clapEvents::list = events + 2;
-          params->flush(plugin, &in, &out);
-        }
-      }
-      counting = false;
+    expectBlocksNeverAllocateNorLock([&](uint32_t frames, int block) {
+      const auto x = double(60 + (block * 7) % 200);
+      const clap_event_note_t note{
+          .header = clapEvents::header(sizeof(clap_event_note_t), block % 3 ? CLAP_EVENT_NOTE_ON : CLAP_EVENT_NOTE_OFF),
+          .note_id = -1,
+          .port_index = 0,
+          .channel = 0,
+          .key = int16_t(48 + block % 24),
+          .velocity = 0.8};
+      const clap_event_midi_t bend{.header = clapEvents::header(sizeof(clap_event_midi_t), CLAP_EVENT_MIDI),
+                                   .port_index = 0,
+                                   .data = {0xE0, 0, uint8_t(block % 128)}};
+      const clap_event_param_value_t param{
+          .header = clapEvents::header(sizeof(clap_event_param_value_t), CLAP_EVENT_PARAM_VALUE),
+          .param_id = uint32_t(block % 11),
+          .cookie = nullptr,
+          .note_id = -1,
+          .port_index = -1,
+          .channel = -1,
+          .key = -1,
+          .value = x};
+      const clap_event_header_t* events[] = {&note.header, &bend.header, &param.header};
+      clapEvents::list = events;
+      clapEvents::listSize = 3;
+      const clap_process_t process{block, frames, nullptr, nullptr, &output, 0, 1, &in, &out};
+      plugin->process(plugin, &process);
+      clapEvents::listSize = 1;
+      clapEvents::list = events + 2;
+      params->flush(plugin, &in, &out);
     });
-    audio.join();
-    EXPECT_EQ(allocatorCalls.load(), 0);
-    EXPECT_EQ(lockCalls.load(), 0);
     plugin->stop_processing(plugin);
     plugin->deactivate(plugin);
     plugin->destroy(plugin);
