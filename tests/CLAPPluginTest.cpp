@@ -11,8 +11,10 @@
 #include <clap/ext/note-ports.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <set>
+#include <thread>
 
 #include "CLAPHost.h"
 #include "PluginCases.h"
@@ -159,6 +161,27 @@ TEST_F(CLAPPlugin, AVoiceAloneLoadsAndOtherLengthsAreRefused) {
     EXPECT_FALSE(plugin.loadState(bad)) << bad.size() << " bytes";
     EXPECT_EQ(plugin.saveState(), state) << bad.size() << " bytes";
   }
+}
+
+// CLAP saves on the main thread while the audio thread may play on: each
+// save a whole state, with no race (under ThreadSanitizer in the plugin
+// stage), and the last the one the instance ends at.
+TEST_F(CLAPPlugin, AStateSavedWhileAnotherThreadPlaysIsWhole) {
+  CLAPInstance plugin(library, kRate);
+  ASSERT_TRUE(plugin.made());
+  const QuietRamp ramp = quietRamp();
+  std::atomic<bool> done{false};
+  std::thread audio([&] {
+    plugin.run(frameOf(ramp.end), 1, ramp.midi, ramp.drag.sliders);
+    done = true;
+  });
+  while (!done) EXPECT_EQ(plugin.saveState().size(), 164u);
+  audio.join();
+  const std::vector<unsigned char> last = plugin.saveState();
+  CLAPInstance alone(library, kRate);
+  ASSERT_TRUE(alone.made());
+  alone.run(frameOf(ramp.end), 1, ramp.midi, ramp.drag.sliders);
+  EXPECT_EQ(last, alone.saveState());
 }
 
 // Sliders handed to flush, outside process, inactive and between two

@@ -9,7 +9,9 @@
 //
 // Implements: audio ports (one stereo output), note ports (one input, CLAP
 // notes and raw MIDI), params (the eleven sliders, set in process or in
-// flush), state, latency; a failed start said in one line on standard error.
+// flush), state (saved from what the last block published while active,
+// loaded by the next block while active), latency; a failed start said in one line on
+// standard error.
 // Leaves out: an editor, presets (the headers carry no preset discovery),
 // note expressions, sysex, the host's log (not among the headers), output events.
 #include <clap/entry.h>
@@ -31,6 +33,7 @@
 #include <string>
 
 #include "PluginCore.h"
+#include "StateSnapshot.h"
 
 namespace {
 
@@ -39,7 +42,7 @@ constexpr const char* kPluginID = "io.github.zindle.zindle";
 constexpr const char* kSliderNames[kPluginSliders] = {"quiet",   "gender", "weight", "age",    "stable", "broken",
                                                       "whisper", "speed",  "sing",   "planet", "surface"};
 constexpr double kThumbLeft = 60, kThumbRight = 260;  // a thumb's x along its track
-constexpr size_t kStateBytes = kEngineVoiceBytes + kOverlayBytes;
+constexpr size_t kStateBytes = StateSnapshot::kBytes;
 
 std::string resourceFolder;  // where clap_entry's init found the plugin
 
@@ -55,6 +58,8 @@ struct Plugin {
   OverlayState pendingOverlay{};
   bool pendingHasOverlay = false;
   std::atomic<bool> pending{false};
+  // The state after the latest block, for a save while active.
+  StateSnapshot snapshot;
 };
 
 Plugin& self(const clap_plugin_t* plugin) { return *static_cast<Plugin*>(plugin->plugin_data); }
@@ -62,6 +67,8 @@ Plugin& self(const clap_plugin_t* plugin) { return *static_cast<Plugin*>(plugin-
 void mirrorThumbs(Plugin& p) {
   for (size_t i = 0; i < kPluginSliders; ++i) p.thumbs[i].store(p.core->slider(i), std::memory_order_relaxed);
 }
+
+void publishState(Plugin& p) { p.snapshot.publish(p.core->voice(), p.core->overlay()); }
 
 void takePendingState(Plugin& p) {
   if (!p.pending.load(std::memory_order_acquire)) return;
@@ -125,6 +132,7 @@ bool activate(const clap_plugin_t* plugin, double rate, uint32_t, uint32_t) {
   Plugin& p = self(plugin);
   takePendingState(p);
   p.active = p.core->activate(rate);
+  publishState(p);
   return p.active;
 }
 
@@ -149,6 +157,7 @@ clap_process_status process(const clap_plugin_t* plugin, const clap_process_t* p
   handleEvents(p, process->in_events, true, false);
   float* const* out = process->audio_outputs[0].data32;
   p.core->render(out[0], out[1], process->frames_count);
+  publishState(p);
   return CLAP_PROCESS_CONTINUE;
 }
 
@@ -234,15 +243,21 @@ bool writeAll(const clap_ostream_t* stream, const unsigned char* bytes, uint64_t
   return true;
 }
 
+// While active the audio thread may be playing: the state it last published.
 bool save(const clap_plugin_t* plugin, const clap_ostream_t* stream) {
   const Plugin& p = self(plugin);
   // A load not yet taken up is the state, as it was loaded.
   if (p.pending.load(std::memory_order_acquire))
     return writeAll(stream, p.pendingVoice.data(), p.pendingVoice.size()) &&
            (!p.pendingHasOverlay || writeAll(stream, p.pendingOverlay.data(), p.pendingOverlay.size()));
-  const PluginCore& core = *p.core;
-  const VoiceState voice = core.voice();
-  const OverlayState overlay = core.overlay();
+  VoiceState voice;
+  OverlayState overlay;
+  if (p.active) {
+    p.snapshot.read(voice, overlay);
+  } else {
+    voice = p.core->voice();
+    overlay = p.core->overlay();
+  }
   return writeAll(stream, voice.data(), voice.size()) && writeAll(stream, overlay.data(), overlay.size());
 }
 

@@ -68,9 +68,9 @@ exported=$(nm -D --defined-only "$clap" | awk '{print $NF}' | tr '\n' ' ')
 [ "$exported" = "clap_entry " ] || fail "zindle.clap exports: $exported"
 ZINDLE_CLAP_PLUGIN=$clap build/clap_tests >"$run/clap.log" 2>&1 || fail "the CLAP host's tests failed"
 echo "zindle.clap exports clap_entry alone; the CLAP host's tests on it: $(grep -c '^\[       OK \]' "$run/clap.log") passed"
-TSAN_OPTIONS="halt_on_error=1 exitcode=66" build-tsan/clap_tests --gtest_filter='*TwoInstances*' >"$run/clap-tsan.log" 2>&1 ||
-  fail "two CLAP instances under ThreadSanitizer"
-echo "two CLAP instances on two threads under ThreadSanitizer: no report"
+TSAN_OPTIONS="halt_on_error=1 exitcode=66" build-tsan/clap_tests --gtest_filter='*TwoInstances*:*WhileAnother*' >"$run/clap-tsan.log" 2>&1 ||
+  fail "two CLAP instances, or a save while playing, under ThreadSanitizer"
+echo "two CLAP instances on two threads, and a save while one plays, under ThreadSanitizer: no report"
 
 # ---- jalv, a real host, under a JACK dummy server at 48 000 Hz: an A4
 # from zindle_midiphrase into its MIDI input, recorded from its outputs.
