@@ -41,10 +41,15 @@ clap_event_header_t header(uint32_t size, uint32_t time, uint16_t type) {
   return {size, time, CLAP_CORE_EVENT_SPACE_ID, type, 0};
 }
 
-// Note on and off as CLAP notes, everything else as raw MIDI.
+// Note on and off as CLAP notes, all-notes-off (controller 123) as a note
+// off for every key, everything else as raw MIDI.
 void addMIDI(EventList& events, uint32_t time, const std::array<uint8_t, 3>& bytes) {
   const uint8_t kind = bytes[0] & 0xF0;
-  if (kind == 0x90 || kind == 0x80) {
+  if (kind == 0xB0 && bytes[1] == 123) {
+    events.notes.push_back(
+        {header(sizeof(clap_event_note_t), time, CLAP_EVENT_NOTE_OFF), -1, 0, int16_t(bytes[0] & 0x0F), -1, 0.0});
+    events.order.push_back(&events.notes.back().header);
+  } else if (kind == 0x90 || kind == 0x80) {
     const uint16_t type = kind == 0x90 ? CLAP_EVENT_NOTE_ON : CLAP_EVENT_NOTE_OFF;
     events.notes.push_back({header(sizeof(clap_event_note_t), time, type), -1, 0, int16_t(bytes[0] & 0x0F),
                             int16_t(bytes[1]), bytes[2] / 127.0});

@@ -49,8 +49,8 @@ class CLAPInstance {
 
   // Renders `frames` in blocks of `block`, with the events at their frames
   // (counted from the first frame this instance rendered): note on and off
-  // as CLAP notes, the other messages as raw MIDI, the sliders as
-  // parameter values. The left channel, the right checked to be the same.
+  // as CLAP notes, all-notes-off as a note off for every key, the other
+  // messages as raw MIDI, the sliders as parameter values. The left channel, the right checked to be the same.
   std::vector<int16_t> run(uint64_t frames, uint32_t block, const std::vector<HostMIDI>& midi,
                            const std::vector<TimedSlider>& sliders);
   uint32_t latency() const;

@@ -96,6 +96,25 @@ TEST_F(CLAPPlugin, OffersAStereoOutputANoteInputAndTheElevenSliders) {
 
 TEST_F(CLAPPlugin, PlaysThePhraseToTheHeadlessRunsBytesInAnyBlockSize) { expectThePhraseInAnyBlockSize(maker()); }
 
+// Two held notes ended by a note off for every key, as all-notes-off ends them.
+TEST_F(CLAPPlugin, ANoteOffForEveryKeyEndsEveryNote) {
+  const std::vector<HostMIDI> midi = {
+      {frameOf(10), {0x90, 57, 100}}, {frameOf(20), {0x90, 64, 100}}, {frameOf(100), {0xB0, 123, 0}}};
+  Drag script;
+  script.at(10, "midi on 57 100");
+  script.at(20, "midi on 64 100");
+  script.at(100, "midi cc 123 0");
+  const uint64_t frames = frameOf(200);
+  const std::vector<int16_t> want = headless(script.script, frames + kHeadlessDelay);
+  ASSERT_EQ(want.size(), frames + kHeadlessDelay);
+  CLAPInstance plugin(library, kRate);
+  ASSERT_TRUE(plugin.made());
+  const std::vector<int16_t> got = plugin.run(frames, 512, midi, {});
+  const uint64_t compared = frames - kBuffer;
+  EXPECT_EQ(firstDifference(got, kBuffer, want, kHeadlessDelay, compared), compared);
+  EXPECT_EQ(want.back(), 0) << "the notes still sound";
+}
+
 TEST_F(CLAPPlugin, KeepsEachNotesPitchAtAnotherRate) { expectEachNotesPitchAtAnotherRate(maker()); }
 
 // Each value at its frame of the block, as the port's at the block's start is not.

@@ -81,9 +81,14 @@ void takePendingState(Plugin& p) {
 
 uint8_t midiVelocity(double velocity) { return uint8_t(std::clamp(std::lround(velocity * 127.0), 1L, 127L)); }
 
+// A note off or choke for every key (key -1) is the all-notes-off controller.
 void playNote(PluginCore& core, const clap_event_note_t& note, bool on) {
-  if (note.key < 0 || note.key > 127) return;
   const auto channel = uint8_t(note.channel < 0 ? 0 : note.channel & 0x0F);
+  if (note.key < 0 && !on) {
+    const uint8_t allNotesOff[3] = {uint8_t(0xB0 | channel), 123, 0};
+    return core.midi(note.header.time, allNotesOff, 3);
+  }
+  if (note.key < 0 || note.key > 127) return;
   const uint8_t bytes[3] = {uint8_t((on ? 0x90 : 0x80) | channel), uint8_t(note.key),
                             on ? midiVelocity(note.velocity) : uint8_t(0)};
   core.midi(note.header.time, bytes, 3);
@@ -100,7 +105,8 @@ void applyParam(Plugin& p, const clap_event_param_value_t& param, bool now) {
   p.thumbs[param.param_id].store(p.core->slider(param.param_id), std::memory_order_relaxed);
 }
 
-// Hands each event to the core at its frame; `params` alone outside process.
+// Hands each event to the core at its frame; notes only from process, and
+// the sliders `now` (at once) outside it while inactive.
 void handleEvents(Plugin& p, const clap_input_events_t* in, bool notes, bool now) {
   const uint32_t count = in ? in->size(in) : 0;
   for (uint32_t i = 0; i < count; ++i) {
