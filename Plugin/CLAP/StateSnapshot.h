@@ -3,8 +3,9 @@
 // The plugin's state as the audio thread last left it, for the host's main
 // thread to save while the audio thread plays on: a sequence lock over
 // atomic words, so the writer never waits and a reader copies again when a
-// write overtook it. Every word is an atomic, read and written relaxed; the
-// fences order them against the sequence.
+// write overtook it. Every word is an atomic, written with release and read
+// with acquire, which orders each against the sequence with no fence
+// (ThreadSanitizer follows none).
 #pragma once
 
 #include <array>
@@ -26,8 +27,7 @@ class StateSnapshot {
     std::memcpy(bytes + voice.size(), overlay.data(), overlay.size());
     const uint32_t sequence = sequence_.load(std::memory_order_relaxed);
     sequence_.store(sequence + 1, std::memory_order_relaxed);  // odd: a write under way
-    std::atomic_thread_fence(std::memory_order_release);
-    for (size_t i = 0; i < kWords; ++i) words_[i].store(wordAt(bytes, i), std::memory_order_relaxed);
+    for (size_t i = 0; i < kWords; ++i) words_[i].store(wordAt(bytes, i), std::memory_order_release);
     sequence_.store(sequence + 2, std::memory_order_release);
   }
 
@@ -37,8 +37,7 @@ class StateSnapshot {
     for (;;) {
       const uint32_t before = sequence_.load(std::memory_order_acquire);
       if (before % 2 != 0) continue;
-      for (size_t i = 0; i < kWords; ++i) putWord(bytes, i, words_[i].load(std::memory_order_relaxed));
-      std::atomic_thread_fence(std::memory_order_acquire);
+      for (size_t i = 0; i < kWords; ++i) putWord(bytes, i, words_[i].load(std::memory_order_acquire));
       if (sequence_.load(std::memory_order_relaxed) == before) break;
     }
     std::memcpy(voice.data(), bytes, voice.size());
