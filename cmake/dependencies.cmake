@@ -28,6 +28,17 @@ if(NOT EMSCRIPTEN)
       pkg_check_modules(LILV REQUIRED IMPORTED_TARGET lilv-0)
     endif()
   endif()
+  # The CLAP plugin: CLAP's C headers, as Debian's dpf-source ships them
+  # (a trimmed set: a few extensions, no umbrella clap.h).
+  if(ZINDLE_CLAP)
+    find_path(CLAP_INCLUDE_DIR clap/entry.h PATHS /usr/share/dpf/distrho/src)
+    if(NOT CLAP_INCLUDE_DIR)
+      message(FATAL_ERROR "zindle: the CLAP plugin needs CLAP's headers (clap/entry.h), from Debian's dpf-source; "
+                          "-DZINDLE_CLAP=OFF builds without it")
+    endif()
+    add_library(CLAP::headers INTERFACE IMPORTED)
+    target_include_directories(CLAP::headers SYSTEM INTERFACE ${CLAP_INCLUDE_DIR})
+  endif()
 endif()
 
 if(BUILD_TESTING)

@@ -27,12 +27,13 @@ flags() { dpkg-buildflags --get "$1"; }
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF -DZINDLE_INSTALL_LICENSE=OFF \
   -DCMAKE_C_FLAGS="$(flags CPPFLAGS) $(flags CFLAGS)" -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" \
   -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" -DCMAKE_MODULE_LINKER_FLAGS="$(flags LDFLAGS)" >/dev/null
-cmake --build "$build" --target zindle zindle_lv2 zindle_engine_module -j "${ZINDLE_JOBS:-$(nproc)}" >/dev/null
+cmake --build "$build" --target zindle zindle_lv2 zindle_clap zindle_engine_module -j "${ZINDLE_JOBS:-$(nproc)}" >/dev/null
 rm -rf "$stage"
 DESTDIR=$stage cmake --install "$build" >/dev/null
 
 # What dh_strip, dh_installchangelogs and dh_compress would do.
-binaries=("$stage/usr/bin/zindle" "$stage"/usr/lib/lv2/zindle.lv2/*.so)
+binaries=("$stage/usr/bin/zindle" "$stage"/usr/lib/lv2/zindle.lv2/*.so "$stage/usr/lib/clap/zindle.clap"
+  "$stage/usr/lib/clap/zindle/zindle_engine.so")
 strip --remove-section=.comment --remove-section=.note --strip-unneeded "${binaries[@]}"
 version=$(sed -n 's/^zindle \(.*\)/\1/p' <(LC_ALL=C "$stage/usr/bin/zindle" --version))
 doc=$stage/usr/share/doc/zindle
@@ -53,7 +54,7 @@ COPYRIGHT
 mkdir -p "$work/shlibs/debian" "$stage/DEBIAN"
 # What building it needs beyond build-essential, as the source package says.
 build_depends="cmake, pkg-config, libsdl2-dev, libgles-dev, libegl-dev, libpng-dev, librtmidi-dev, libasound2-dev,
- libjack-jackd2-dev, libsamplerate0-dev, lv2-dev"
+ libjack-jackd2-dev, libsamplerate0-dev, lv2-dev, dpf-source"
 printf 'Source: zindle\nBuild-Depends: %s\n\nPackage: zindle\nArchitecture: any\n' "$build_depends" \
   >"$work/shlibs/debian/control"
 depends=$(cd "$work/shlibs" && dpkg-shlibdeps -O "${binaries[@]}" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')

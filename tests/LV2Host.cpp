@@ -60,10 +60,6 @@ const char* LV2World::unmapURI(LV2_URID_Unmap_Handle handle, LV2_URID urid) {
   return static_cast<LV2World*>(handle)->unmap(urid);
 }
 
-int16_t toSample(float value) {
-  return int16_t(std::clamp(std::lrint(double(value) * 32768.0), long(INT16_MIN), long(INT16_MAX)));
-}
-
 LV2Instance::LV2Instance(LV2World& world, double rate) : world_(world) {
   midiEvent_ = world.map(LV2_MIDI__MidiEvent);
   sequenceType_ = world.map(LV2_ATOM__Sequence);

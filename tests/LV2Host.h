@@ -19,22 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "PluginPhrase.h"
+
 // The plugin's URI and its ports' indices, as zindle.ttl gives them.
 constexpr const char* kZindleURI = "https://github.com/zindle/zindle/plugins/zindle";
 constexpr uint32_t kMIDIPort = 0, kLeftPort = 1, kRightPort = 2, kLatencyPort = 3, kFirstSliderPort = 4;
-constexpr size_t kSliderPorts = 11;
-
-// A MIDI message at a frame of the host's whole run.
-struct HostMIDI {
-  uint64_t frame;
-  std::array<uint8_t, 3> bytes;
-};
-// A slider's port written at a frame of the run (at the start of the block that holds it).
-struct TimedSlider {
-  uint64_t frame;
-  size_t slider;
-  float x;
-};
+constexpr size_t kSliderPorts = kSliders;
 
 class LV2World {
  public:
@@ -102,6 +92,3 @@ class LV2Instance {
   alignas(16) std::array<uint8_t, 65536> sequence_{};
   LV2_URID midiEvent_, sequenceType_, chunkType_, floatType_;
 };
-
-// The float output as the 16-bit values a recording writes.
-int16_t toSample(float value);

@@ -37,6 +37,18 @@
 #include <string>
 #endif
 
+#ifdef ZINDLE_BUILT_CLAP
+#include <clap/entry.h>
+#include <clap/ext/params.h>
+#include <clap/ext/state.h>
+#include <clap/plugin-factory.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#endif
+
 #include "AudioJack.h"
 #include "MIDIInput.h"
 #include "MIDIOutput.h"
@@ -553,6 +565,25 @@ TEST_F(RealTimeSafetyTest, SelfCheckSeesADeliberateAllocationOrLock) {
   }
 }
 
+#if defined(ZINDLE_BUILT_BUNDLE) || defined(ZINDLE_BUILT_CLAP)
+// Plays `block(frames, index)` on a thread of the test's own, counted
+// throughout, in blocks of 1 to 1000 frames, 200 of each size.
+void expectBlocksNeverAllocateNorLock(const std::function<void(uint32_t, int)>& block) {
+  allocatorCalls = 0;
+  lockCalls = 0;
+  std::thread audio([&] {
+    counting = true;
+    int index = 0;
+    for (uint32_t frames : {1u, 128u, 1000u, 37u, 512u})
+      for (int k = 0; k < 200; ++k) block(frames, index++);
+    counting = false;
+  });
+  audio.join();
+  EXPECT_EQ(allocatorCalls.load(), 0);
+  EXPECT_EQ(lockCalls.load(), 0);
+}
+#endif
+
 #ifdef ZINDLE_BUILT_BUNDLE
 // The LV2 plugin's run, on a thread of the test's own, counted throughout:
 // MIDI events and slider ports in every block, in blocks of 1 to 1000
@@ -589,30 +620,18 @@ TEST_F(RealTimeSafetyTest, PluginRunNeverAllocatesNorLocks) {
     plugin->connect_port(instance, 3, &latency);
     for (uint32_t i = 0; i < 11; ++i) plugin->connect_port(instance, 4 + i, &sliders[i]);
     plugin->activate(instance);
-    allocatorCalls = 0;
-    lockCalls = 0;
-    std::thread audio([&] {
-      counting = true;
-      int block = 0;
-      for (uint32_t frames : {1u, 128u, 1000u, 37u, 512u}) {
-        for (int k = 0; k < 200; ++k, ++block) {
-          midi->atom.type = sequenceType;
-          midi->atom.size = sizeof(LV2_Atom_Sequence_Body);
-          midi->body = {};
-          struct {
-            LV2_Atom_Event event;
-            uint8_t bytes[3];
-          } note{{{0}, {3, midiEvent}}, {uint8_t(block % 3 ? 0x90 : 0x80), uint8_t(48 + block % 24), 100}};
-          lv2_atom_sequence_append_event(midi, sizeof sequence - sizeof(LV2_Atom), &note.event);
-          for (float& x : sliders) x = float(60 + (block * 7) % 200);
-          plugin->run(instance, frames);
-        }
-      }
-      counting = false;
+    expectBlocksNeverAllocateNorLock([&](uint32_t frames, int block) {
+      midi->atom.type = sequenceType;
+      midi->atom.size = sizeof(LV2_Atom_Sequence_Body);
+      midi->body = {};
+      struct {
+        LV2_Atom_Event event;
+        uint8_t bytes[3];
+      } note{{{0}, {3, midiEvent}}, {uint8_t(block % 3 ? 0x90 : 0x80), uint8_t(48 + block % 24), 100}};
+      lv2_atom_sequence_append_event(midi, sizeof sequence - sizeof(LV2_Atom), &note.event);
+      for (float& x : sliders) x = float(60 + (block * 7) % 200);
+      plugin->run(instance, frames);
     });
-    audio.join();
-    EXPECT_EQ(allocatorCalls.load(), 0);
-    EXPECT_EQ(lockCalls.load(), 0);
     plugin->deactivate(instance);
     plugin->cleanup(instance);
   }
@@ -625,6 +644,113 @@ TEST_F(RealTimeSafetyTest, PluginRunNeverAllocatesNorLocks) {
     counting = false;
   }).join();
   EXPECT_GT(allocatorCalls.load(), 0) << "the counting does not see the test's thread";
+}
+#endif
+
+#ifdef ZINDLE_BUILT_CLAP
+// The CLAP plugin's process and flush, on a thread of the test's own,
+// counted throughout: CLAP notes, raw MIDI and parameter values in every
+// block, a state loaded while active (which process takes up), in blocks of
+// 1 to 1000 frames, at the engine's rate and through the converter. The
+// factory, init and activate, on the main thread, may allocate.
+namespace clapEvents {
+
+const clap_event_header_t* const* list;
+uint32_t listSize;
+uint32_t size(const clap_input_events_t*) { return listSize; }
+const clap_event_header_t* get(const clap_input_events_t*, uint32_t i) { return list[i]; }
+bool push(const clap_output_events_t*, const clap_event_header_t*) { return true; }
+clap_event_header_t header(uint32_t size, uint16_t type) { return {size, 0, CLAP_CORE_EVENT_SPACE_ID, type, 0}; }
+const unsigned char* stateBytes;
+uint64_t stateSize;
+int64_t read(const clap_istream_t*, void* into, uint64_t size) {
+  const uint64_t n = size < stateSize ? size : stateSize;
+  std::memcpy(into, stateBytes, n);
+  stateBytes += n;
+  stateSize -= n;
+  return int64_t(n);
+}
+
+}  // namespace clapEvents
+
+TEST_F(RealTimeSafetyTest, CLAPPluginProcessNeverAllocatesNorLocks) {
+  void* binary = dlopen(ZINDLE_BUILT_CLAP, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_TRUE(binary) << dlerror();
+  const auto* entry = static_cast<const clap_plugin_entry_t*>(dlsym(binary, "clap_entry"));
+  ASSERT_TRUE(entry && entry->init(ZINDLE_BUILT_CLAP));
+  const auto* factory = static_cast<const clap_plugin_factory_t*>(entry->get_factory(CLAP_PLUGIN_FACTORY_ID));
+  ASSERT_TRUE(factory);
+  const clap_host_t host{CLAP_VERSION_INIT,
+                         nullptr,
+                         "",
+                         "",
+                         "",
+                         "",
+                         [](const clap_host_t*, const char*) -> const void* { return nullptr; },
+                         [](const clap_host_t*) {},
+                         [](const clap_host_t*) {},
+                         [](const clap_host_t*) {}};
+  // A voice to load, read before counting.
+  std::ifstream voiceFile(std::string(ZINDLE_BUILT_CLAP).substr(0, std::string(ZINDLE_BUILT_CLAP).rfind('/')) +
+                              "/zindle/Zindle.app/voices/pluck",
+                          std::ios::binary);
+  const std::vector<unsigned char> pluck{std::istreambuf_iterator<char>(voiceFile), {}};
+  ASSERT_EQ(pluck.size(), 116u);
+  for (double rate : {44100.0, 48000.0}) {
+    SCOPED_TRACE(rate);
+    const clap_plugin_t* plugin =
+        factory->create_plugin(factory, &host, factory->get_plugin_descriptor(factory, 0)->id);
+    ASSERT_TRUE(plugin && plugin->init(plugin));
+    const auto* params = static_cast<const clap_plugin_params_t*>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
+    const auto* state = static_cast<const clap_plugin_state_t*>(plugin->get_extension(plugin, CLAP_EXT_STATE));
+    ASSERT_TRUE(params && state);
+    constexpr uint32_t kMaxBlock = 1000;
+    ASSERT_TRUE(plugin->activate(plugin, rate, 1, kMaxBlock) && plugin->start_processing(plugin));
+    clapEvents::stateBytes = pluck.data();
+    clapEvents::stateSize = pluck.size();
+    const clap_istream_t stream{nullptr, clapEvents::read};
+    ASSERT_TRUE(state->load(plugin, &stream));
+    std::vector<float> left(kMaxBlock), right(kMaxBlock);
+    float* channels[2] = {left.data(), right.data()};
+    clap_audio_buffer_t output{channels, nullptr, 2, 0, 0};
+    const clap_input_events_t in{nullptr, clapEvents::size, clapEvents::get};
+    const clap_output_events_t out{nullptr, clapEvents::push};
+    expectBlocksNeverAllocateNorLock([&](uint32_t frames, int block) {
+      const auto x = double(60 + (block * 7) % 200);
+      const clap_event_note_t note{
+          .header = clapEvents::header(sizeof(clap_event_note_t), block % 3 ? CLAP_EVENT_NOTE_ON : CLAP_EVENT_NOTE_OFF),
+          .note_id = -1,
+          .port_index = 0,
+          .channel = 0,
+          .key = int16_t(48 + block % 24),
+          .velocity = 0.8};
+      const clap_event_midi_t bend{.header = clapEvents::header(sizeof(clap_event_midi_t), CLAP_EVENT_MIDI),
+                                   .port_index = 0,
+                                   .data = {0xE0, 0, uint8_t(block % 128)}};
+      const clap_event_param_value_t param{
+          .header = clapEvents::header(sizeof(clap_event_param_value_t), CLAP_EVENT_PARAM_VALUE),
+          .param_id = uint32_t(block % 11),
+          .cookie = nullptr,
+          .note_id = -1,
+          .port_index = -1,
+          .channel = -1,
+          .key = -1,
+          .value = x};
+      const clap_event_header_t* events[] = {&note.header, &bend.header, &param.header};
+      clapEvents::list = events;
+      clapEvents::listSize = 3;
+      const clap_process_t process{block, frames, nullptr, nullptr, &output, 0, 1, &in, &out};
+      plugin->process(plugin, &process);
+      clapEvents::listSize = 1;
+      clapEvents::list = events + 2;
+      params->flush(plugin, &in, &out);
+    });
+    plugin->stop_processing(plugin);
+    plugin->deactivate(plugin);
+    plugin->destroy(plugin);
+  }
+  entry->deinit();
+  dlclose(binary);
 }
 #endif
 

@@ -3,7 +3,7 @@
 # SPDX-License-Identifier: MIT
 # The parts use only the ones below them: Foundation < UIKit, JACK <
 # Display, Audio, MIDI < App < the instrument (Classes), which never sees
-# JACK < the plugin's core < its LV2 glue. Three checks:
+# JACK < the plugin's core < its LV2 and CLAP glue. Three checks:
 # - every include names a header alone, so that a folder reaches just the
 #   services its build target links (a path would get round that);
 # - no file includes a header of a part above its own;
@@ -31,12 +31,12 @@ below() {
     # The plugin plays the instrument's engine with no view: never the
     # display, the application or a device of its own.
     Plugin/Core) echo Platform/Foundation Platform/UIKit Platform/Audio Platform/MIDI Classes ;;
-    Plugin/LV2) echo Plugin/Core ;;
+    Plugin/LV2 | Plugin/CLAP) echo Plugin/Core ;;
     *) echo "FAIL: $1 is no part of the layout" >&2; return 1 ;;
   esac
 }
 parts="Platform/Foundation Platform/UIKit Platform/JACK Platform/Display Platform/Audio Platform/MIDI Platform/App Classes
-  Plugin/Core Plugin/LV2"
+  Plugin/Core Plugin/LV2 Plugin/CLAP"
 
 allowed() {  # part, other part
   [ "$1" = "$2" ] && return 0

@@ -12,6 +12,7 @@ run_packages=(
   libsdl2-dev libgles-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libpng-dev zlib1g-dev
   librtmidi-dev libasound2-dev libjack-jackd2-dev libsamplerate0-dev
   lv2-dev  # the LV2 plugin's headers
+  dpf-source  # CLAP's headers, for the CLAP plugin
 )
 test_packages=(
   git libgtest-dev libgmock-dev libbenchmark-dev
@@ -20,9 +21,8 @@ test_packages=(
   openbox  # a window manager for the window stage's maximised and fullscreen states
   appstream desktop-file-utils flatpak-builder lintian dpkg-dev man-db groff-base
   # The LV2 plugin's checks: lv2_validate (lv2-dev), sord_validate, a real
-  # host's library and its lv2ls and lv2info, a real JACK host; DPF's source
-  # is there for a plugin framework, which the plugin does without.
-  sordi liblilv-dev lilv-utils jalv dpf-source
+  # host's library and its lv2ls and lv2info, a real JACK host.
+  sordi liblilv-dev lilv-utils jalv
   strace  # which system calls a run makes (no fsync into its throwaway folder)
   python3-mido  # the MIDI stages read --record-midi's files back with it
   # Keeps the machine busy for tools/take-stress.sh (run by hand).

@@ -45,18 +45,17 @@ long feedImpulse(void* impulse, float** data) {
 
 }  // namespace
 
-std::unique_ptr<PluginCore> PluginCore::make(const std::string& bundle, double rate, std::string& reason) {
+std::unique_ptr<PluginCore> PluginCore::make(const std::string& bundle, std::string& reason) {
   auto module = EngineModule::load(bundle + "/zindle_engine.so", reason);
   if (!module) return nullptr;
   if (!module->entry().start(bundle.c_str())) {
     reason = "the waves or the default voice in " + bundle + "/Zindle.app did not load";
     return nullptr;
   }
-  return std::unique_ptr<PluginCore>(new PluginCore(std::move(module), rate));
+  return std::unique_ptr<PluginCore>(new PluginCore(std::move(module)));
 }
 
-PluginCore::PluginCore(std::unique_ptr<EngineModule> module, double rate)
-    : module_(std::move(module)), engine_(module_->entry()), rate_(rate) {
+PluginCore::PluginCore(std::unique_ptr<EngineModule> module) : module_(std::move(module)), engine_(module_->entry()) {
   thumbsFromVoice();
   written_ = applied_;
 }
@@ -86,8 +85,9 @@ uint32_t PluginCore::converterDelay() const {
   return peakAt;
 }
 
-bool PluginCore::activate() {
+bool PluginCore::activate(double rate) {
   deactivate();
+  rate_ = rate;
   hostFrames_ = 0;
   streamBuffers_ = 0;
   streamAt_ = kEngineFrames;
@@ -123,12 +123,18 @@ void PluginCore::midi(uint32_t frame, const uint8_t* bytes, uint32_t size) {
   push(frame, event);
 }
 
-void PluginCore::setSlider(size_t index, float x, uint32_t frame) {
-  if (index >= kPluginSliders || x == written_[index]) return;
+// Whether a slider's new value is to move the engine: one the host has
+// not written before, and not where the thumb already stands.
+bool PluginCore::acceptSlider(size_t index, float x) {
+  if (index >= kPluginSliders || x == written_[index]) return false;
   written_[index] = x;
-  if (x == applied_[index]) return;
+  if (x == applied_[index]) return false;
   applied_[index] = x;
-  push(frame, Event{0, int32_t(index), x, {}, 0});
+  return true;
+}
+
+void PluginCore::setSlider(size_t index, float x, uint32_t frame) {
+  if (acceptSlider(index, x)) push(frame, Event{0, int32_t(index), x, {}, 0});
 }
 
 void PluginCore::applyEventsBefore(uint64_t engineFrame) {
@@ -191,6 +197,10 @@ void PluginCore::render(float* left, float* right, uint32_t frames) {
 }
 
 // ---- The host's main thread, between renders. ----
+
+void PluginCore::setSliderNow(size_t index, float x) {
+  if (acceptSlider(index, x)) engine_.moveSlider(uint32_t(index), x);
+}
 
 void PluginCore::readVoice(VoiceState& bytes, float& sineResonance) const {
   engine_.voice(reinterpret_cast<unsigned char(*)[kEngineVoiceBytes]>(bytes.data()), &sineResonance);

@@ -40,15 +40,15 @@ using OverlayState = std::array<unsigned char, kOverlayBytes>;
 class PluginCore {
  public:
   // The engine found in `bundle` (its object zindle_engine.so and its
-  // Zindle.app), started at the factory voice `default`, for a host at
-  // `rate` frames a second; null with `reason` when it cannot be.
-  static std::unique_ptr<PluginCore> make(const std::string& bundle, double rate, std::string& reason);
+  // Zindle.app), started at the factory voice `default`; null with
+  // `reason` when it cannot be.
+  static std::unique_ptr<PluginCore> make(const std::string& bundle, std::string& reason);
   ~PluginCore();
 
-  // Before the first render and after each deactivate: starts the host's
-  // frames from 0 with nothing queued; may allocate. false when the
-  // converter cannot be made.
-  bool activate();
+  // Before the first render and after each deactivate, for a host at
+  // `rate` frames a second: starts the host's frames from 0 with nothing
+  // queued; may allocate. false when the converter cannot be made.
+  bool activate(double rate);
   void deactivate();
   // Frames of the host's rate between an event and its sound.
   uint32_t latency() const { return latency_; }
@@ -59,6 +59,9 @@ class PluginCore {
   // `frame` of the next block. A value it already stands at, or the one the
   // host wrote last (a port left as it was), does nothing.
   void setSlider(size_t index, float x, uint32_t frame);
+  // The same at once, between renders or before activate (which drops
+  // whatever is still queued): the host's main thread.
+  void setSliderNow(size_t index, float x);
   // Where the slider's thumb stands: the last value applied.
   float slider(size_t index) const { return applied_[index]; }
   void render(float* left, float* right, uint32_t frames);
@@ -71,7 +74,7 @@ class PluginCore {
   void restore(const VoiceState& voice, const OverlayState* overlay);
 
  private:
-  PluginCore(std::unique_ptr<EngineModule> module, double rate);
+  explicit PluginCore(std::unique_ptr<EngineModule> module);
 
   struct Event {
     uint64_t at;       // the engine's frame
@@ -83,6 +86,7 @@ class PluginCore {
   static constexpr int32_t kMIDIEvent = -1, kDroppedEvent = -2;
   static constexpr size_t kMaxEvents = 1024;  // a block's worth, far beyond what a host sends
 
+  bool acceptSlider(size_t index, float x);
   void push(uint32_t frame, const Event& event);
   void applyEventsBefore(uint64_t engineFrame);
   void nextStreamBuffer();
@@ -94,7 +98,7 @@ class PluginCore {
 
   std::unique_ptr<EngineModule> module_;
   const EngineEntry& engine_;
-  double rate_;
+  double rate_ = kEngineRate;
   uint32_t latency_ = kEngineFrames;
   SRC_STATE* converter_ = nullptr;
 

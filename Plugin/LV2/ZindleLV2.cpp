@@ -34,6 +34,7 @@ enum Port : uint32_t { kMIDIIn, kOutLeft, kOutRight, kLatency, kFirstSlider, kPo
 
 struct Plugin {
   std::unique_ptr<PluginCore> core;
+  double rate = 0;
   const LV2_Atom_Sequence* midiIn = nullptr;
   float* left = nullptr;
   float* right = nullptr;
@@ -67,7 +68,8 @@ LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char* bundle, c
   auto plugin = std::make_unique<Plugin>();
   std::string folder(bundle);
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  plugin->core = PluginCore::make(folder, rate, reason);
+  plugin->core = PluginCore::make(folder, reason);
+  plugin->rate = rate;
   if (!plugin->core) {
     say(log, error, "cannot start the instrument: " + reason);
     return nullptr;
@@ -91,7 +93,10 @@ void connectPort(LV2_Handle instance, uint32_t port, void* data) {
   }
 }
 
-void activate(LV2_Handle instance) { static_cast<Plugin*>(instance)->core->activate(); }
+void activate(LV2_Handle instance) {
+  auto* plugin = static_cast<Plugin*>(instance);
+  plugin->core->activate(plugin->rate);
+}
 
 // The audio thread: the core's calls alone, which allocate nothing and take no lock.
 void run(LV2_Handle instance, uint32_t frames) {

@@ -63,4 +63,11 @@ for file in manifest.ttl zindle.ttl presets.ttl zindle.so zindle_engine.so Zindl
   grep -qx "$bundle/$file" "$run/files.log" || fail "the package does not ship $bundle/$file"
 done
 echo "the package ships zindle.lv2: $(grep -c "^$bundle/" "$run/files.log") entries"
+# The CLAP plugin, with its engine's object, the waves and the factory voices beside it.
+clap=./usr/lib/clap
+for file in zindle.clap zindle/zindle_engine.so zindle/Zindle.app/saw.wav zindle/Zindle.app/square.wav \
+  zindle/Zindle.app/sine.wav zindle/Zindle.app/noise.wav zindle/Zindle.app/voices/default; do
+  grep -qx "$clap/$file" "$run/files.log" || fail "the package does not ship $clap/$file"
+done
+echo "the package ships zindle.clap: $(grep -c "^$clap/" "$run/files.log") entries"
 grep -E '^[EWIPX]: ' "$run/deb.log" || true

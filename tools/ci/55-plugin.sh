@@ -9,11 +9,15 @@
 # any block size, the pitch at 48 000 Hz, the state, the presets, a port
 # ramp; two instances on two threads under ThreadSanitizer. A real host:
 # jalv under a JACK dummy server plays the plugin from a JACK MIDI phrase,
-# and the note sounds at its pitch.
+# and the note sounds at its pitch. The CLAP plugin installed into lib/clap
+# with its engine and waves beside it, exporting clap_entry alone; the
+# tests' own CLAP host on it (the same cases, and its descriptor, ports,
+# parameters, flush and state), two instances under ThreadSanitizer.
 source "$(dirname "$0")/harness.sh"
-require lv2_validate sord_validate lv2ls lv2info jalv jack_rec jack_connect sox
-build_preset plain zindle zindle_lv2 zindle_engine_module lv2_tests zindle_wavpitch zindle_midiphrase
-show_logs validate.log lv2info.log tests.log tsan.log jackd.log jalv.log rec.log
+require lv2_validate sord_validate lv2ls lv2info jalv jack_rec jack_connect sox nm
+build_preset plain zindle zindle_lv2 zindle_clap zindle_engine_module lv2_tests clap_tests zindle_wavpitch \
+  zindle_midiphrase
+show_logs validate.log lv2info.log tests.log tsan.log clap.log clap-tsan.log jackd.log jalv.log rec.log
 
 prefix=$run/prefix
 cmake --install build --prefix "$prefix" >"$run/install.log" || fail "cmake --install: $(cat "$run/install.log")"
@@ -49,10 +53,24 @@ echo "lv2ls and lv2info: $uri, its ports $symbols, its presets $presets"
 ZINDLE_LV2_BUNDLE=$bundle build/lv2_tests >"$run/tests.log" 2>&1 || fail "the lilv host's tests failed"
 echo "the lilv host's tests on the installed bundle: $(grep -c '^\[       OK \]' "$run/tests.log") passed"
 
-build_preset tsan lv2_tests zindle zindle_lv2 zindle_engine_module
+build_preset tsan lv2_tests clap_tests zindle zindle_lv2 zindle_clap zindle_engine_module
 TSAN_OPTIONS="halt_on_error=1 exitcode=66" build-tsan/lv2_tests --gtest_filter='*TwoInstances*' >"$run/tsan.log" 2>&1 ||
   fail "two instances under ThreadSanitizer"
 echo "two instances on two threads under ThreadSanitizer: no report"
+
+# ---- The CLAP plugin, installed, and the tests' own CLAP host on it.
+clap=$prefix/lib/clap/zindle.clap
+for file in "$clap" "$prefix"/lib/clap/zindle/zindle_engine.so "$prefix"/lib/clap/zindle/Zindle.app/{saw,square,sine,noise}.wav \
+  "$prefix"/lib/clap/zindle/Zindle.app/voices/default; do
+  [ -f "$file" ] || fail "cmake --install put no ${file#"$prefix"/}"
+done
+exported=$(nm -D --defined-only "$clap" | awk '{print $NF}' | tr '\n' ' ')
+[ "$exported" = "clap_entry " ] || fail "zindle.clap exports: $exported"
+ZINDLE_CLAP_PLUGIN=$clap build/clap_tests >"$run/clap.log" 2>&1 || fail "the CLAP host's tests failed"
+echo "zindle.clap exports clap_entry alone; the CLAP host's tests on it: $(grep -c '^\[       OK \]' "$run/clap.log") passed"
+TSAN_OPTIONS="halt_on_error=1 exitcode=66" build-tsan/clap_tests --gtest_filter='*TwoInstances*:*WhileAnother*' >"$run/clap-tsan.log" 2>&1 ||
+  fail "two CLAP instances, or a save while playing, under ThreadSanitizer"
+echo "two CLAP instances on two threads, and a save while one plays, under ThreadSanitizer: no report"
 
 # ---- jalv, a real host, under a JACK dummy server at 48 000 Hz: an A4
 # from zindle_midiphrase into its MIDI input, recorded from its outputs.
