@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 // Record and share on the page. The record button has the module write a
 // take (the script of --record-script, starting with its voice at 0); once
-// it stops, save downloads it as zindle-take.txt and its sound as
+// it stops and the module has closed it, save downloads it as zindle-take.txt and its sound as
 // zindle-take.wav, rendered from the take by the headless runner in a hidden
 // frame (render.html) as `zindle --headless TAKE --record OUT.wav` writes it,
 // and share makes a link with the take in its fragment (which never reaches
@@ -141,13 +141,19 @@ function recordAndShare(Module, say, veil) {
   recording(false);
   record.addEventListener('click', function() {
     if (!Module._zindleRecord) return;
-    var begin = record.getAttribute('aria-pressed') != 'true';
-    if (!Module._zindleRecord(begin)) return;
-    if (!begin) take = zindleReadTake(Module);
+    if (record.getAttribute('aria-pressed') == 'true') return Module._zindleRecord(false);
+    if (!Module._zindleRecord(true)) return;
     window.zindleTake = take;
-    recording(begin);
-    say(begin ? 'Recording' : 'Take recorded');
+    recording(true);
+    say('Recording');
   });
+  // A stopped take closes once the sound has named the frames of its last
+  // events (at once when there is no sound).
+  Module.takeClosed = function(closed) {
+    if (closed) window.zindleTake = take = zindleReadTake(Module);
+    recording(false);
+    if (closed) say('Take recorded');
+  };
   save.addEventListener('click', function() {
     zindleDownload('zindle-take.txt', 'text/plain', take);
     zindleRenderTake(take).then(function(wav) {
