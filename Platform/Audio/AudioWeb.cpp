@@ -201,6 +201,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void zindleSoundBegin() {
   if (playing) playing->begin();
 }
 
+// The worklet applied `batch`, to sound from `frame` (whole numbers, exact in a double).
 extern "C" EMSCRIPTEN_KEEPALIVE void zindleSoundApplied(double batch, double frame) {
   if (playing) playing->applied(uint64_t(batch), uint64_t(frame));
 }

@@ -17,13 +17,13 @@
 // made once the first picture is up (making one is slow). Browsers let sound
 // begin only after a completed gesture: Module.unlockSound() must be called
 // from one (the page's start tap).
-// For the page's tests and figures: Module.soundTap(frames), if set, sees
-// every quantum the worklet hands to Web Audio (Int16Array, interleaved);
+// For the page's tests and figures: Module.soundTap(frames, at), if set,
+// sees every quantum the worklet hands to Web Audio (Int16Array,
+// interleaved) and the frame it begins at, counted as the applied frames;
 // Module.soundLatencies collects, for each touch-down made in silence, the
 // milliseconds from the touch event to the worklet's first sounding
-// quantum, and the frame it begins at (counted as the applied frames are);
-// Module.sound.applied holds the latest batch of writes and the frame of
-// the worklet's render from which it sounds; Module.sound.stats
+// quantum; Module.sound.applied holds the latest batch of writes and the
+// frame of the worklet's render from which it sounds; Module.sound.stats
 // the quanta the worklet played and those it could not fill.
 // Leaves out: other rates (a browser that refuses 44 100 Hz gives no sound),
 // choosing an output, capture.
