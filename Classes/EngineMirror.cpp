@@ -165,6 +165,8 @@ uint64_t nextRenderFrame() {
   return renders * aqc.frameCount;
 }
 
+uint64_t firstHeardFrame() { return uint64_t(chosenQueueBuffers() - kMirrorBuffers) * aqc.frameCount; }
+
 AudioQueueMirror engineMirror() {
   AudioQueueMirror mirror;
   mirror.start = [] {

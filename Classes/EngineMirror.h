@@ -38,6 +38,8 @@ void openMirrorQueue();
 // The frame, counted from the first render, from which the next render
 // plays: what writes applied now sound from.
 uint64_t nextRenderFrame();
+// The frame, on the same count, that the first pull after the opening plays.
+uint64_t firstHeardFrame();
 
 // The queue's mirror for this copy: the words above, the waves, and the
 // trace that the other copy renders.

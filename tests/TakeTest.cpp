@@ -4,13 +4,17 @@
 // bytes, and the take of that replay is the same script again.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "AppFixture.h"
+#include "RhythmEngine.h"
 #include "Script.h"
+#include "Take.h"
 
 namespace {
 
@@ -184,6 +188,45 @@ TEST(Take, ATakeWithoutItsStartingSettingsIsRefused) {
       << r.errors;
   EXPECT_EQ(r.errors.find('\n'), r.errors.size() - 1) << "one line: " << r.errors;
   EXPECT_FALSE(std::filesystem::exists(dir.file("take.txt")));
+}
+
+// A take whose events sound from frames named only later: each event is
+// written at the frame of the batch it went out in, the first batch named
+// starting the clock, and the end stamps the last batch at its own frame.
+TEST(Take, HeldEventsAreWrittenAtTheFramesTheirBatchesSoundFrom) {
+  TempDir dir;
+  const std::string path = dir.file("take.txt");
+  openOutputQueue(1);
+  AudioQueueStart(aqc.queue, nullptr);
+  {
+    TakeRecorder take;
+    take.open(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644), -1, path);
+    take.startHere();
+    take.holdUntilStamped();
+    const auto event = [&](const char* words) { take.apply(words, [] { return true; }); };
+    constexpr uint64_t kStart = 5120;
+    take.stampUpTo(1, kStart);
+    event("down 160 120");
+    take.seal(2);
+    event("move 160 130");
+    event("move 160 140");
+    take.seal(3);
+    event("up 160 140");
+    take.seal(4);
+    take.stampUpTo(2, kStart + 512);
+    take.stampUpTo(3, kStart + 2048);
+    ASSERT_TRUE(take.finishAt(kStart + 4096));
+  }
+  AudioQueueDispose(aqc.queue, true);
+  aqc = {};
+  const std::vector<unsigned char> bytes = readFile(path);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
+            "# A take: replay it with zindle --headless TAKE --record OUT.wav\n"
+            "at 11.609978 down 160 120\n"
+            "at 46.439910 move 160 130\n"
+            "at 46.439910 move 160 140\n"
+            "at 92.879819 up 160 140\n"
+            "end 92.879819\n");
 }
 
 }  // namespace

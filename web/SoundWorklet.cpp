@@ -23,6 +23,7 @@ constexpr int kQuantumFrames = 128;
 
 std::vector<uint32_t> words;
 int16_t quantum[2 * kQuantumFrames];
+uint64_t quantumFrame = 0;  // where the quantum pulled last begins, as nextRenderFrame counts
 
 }  // namespace
 
@@ -47,7 +48,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE int16_t* zindleWorkletWave(int voice, int frames
 }
 
 // The queue made (see openMirrorQueue) and started.
-extern "C" EMSCRIPTEN_KEEPALIVE void zindleWorkletOpen() { openMirrorQueue(); }
+extern "C" EMSCRIPTEN_KEEPALIVE void zindleWorkletOpen() {
+  openMirrorQueue();
+  quantumFrame = firstHeardFrame() - kQuantumFrames;
+}
 
 // Room for `count` words of writes, which zindleWorkletApply then stores.
 extern "C" EMSCRIPTEN_KEEPALIVE uint32_t* zindleWorkletWords(int count) {
@@ -63,8 +67,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE double zindleWorkletApply() {
 
 extern "C" EMSCRIPTEN_KEEPALIVE const int16_t* zindleWorkletPull() {
   AudioQueuePull(aqc.queue, quantum, sizeof quantum);
+  quantumFrame += kQuantumFrames;
   return quantum;
 }
+
+extern "C" EMSCRIPTEN_KEEPALIVE double zindleWorkletQuantumFrame() { return double(quantumFrame); }
 
 extern "C" EMSCRIPTEN_KEEPALIVE const int32_t* zindleWorkletScope() {
   static_assert(sizeof(Shared<int32_t>) == sizeof(int32_t));

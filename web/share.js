@@ -1,22 +1,22 @@
 // SPDX-FileCopyrightText: 2026 The Zindle developers
 // SPDX-License-Identifier: MIT
-// Record and share on the page. The record button has the module write a
-// take (the script of --record-script, starting with its voice at 0); once
-// it stops, save downloads it as zindle-take.txt and its sound as
-// zindle-take.wav, rendered from the take by the headless runner in a hidden
-// frame (render.html) as `zindle --headless TAKE --record OUT.wav` writes it,
-// and share makes a link with the take in its fragment (which never reaches
-// a server): #take=1. and the script compressed by the browser's
-// CompressionStream (raw deflate) in unpadded base64url, as TakeLink.h reads
-// it (`zindle --take-link LINK` renders the same bytes). It goes through
-// the system's share sheet where there is one, else to the clipboard; a take
-// too long for a link is saved as a file instead. A page opened with such a
-// link shows the take ready and plays it after the start tap (browsers let
-// sound begin only then); a damaged, too long or newer link is told in one
-// line and the page plays on as ever. With no take recorded, share shares
-// the voice: #voice=1. and its 116 bytes in unpadded base64url, loaded by
-// the page that opens the link at the start tap (keep keeps it). Uses
-// controls.js's helpers.
+// Record and share on the page. The record button has the module write a take
+// (the script of --record-script, starting with its voice at 0); once it
+// stops and the module has closed it, save downloads it as zindle-take.txt
+// and its sound as zindle-take.wav, rendered from the take by the headless
+// runner in a hidden frame (render.html) as `zindle --headless TAKE --record
+// OUT.wav` writes it, and share makes a link with the take in its fragment
+// (which never reaches a server): #take=1. and the script compressed by the
+// browser's CompressionStream (raw deflate) in unpadded base64url, as
+// TakeLink.h reads it (`zindle --take-link LINK` renders the same bytes). It
+// goes through the system's share sheet where there is one, else to the
+// clipboard; a take too long for a link is saved as a file instead. A page
+// opened with such a link shows the take ready and plays it after the start
+// tap (browsers let sound begin only then); a damaged, too long or newer link
+// is told in one line and the page plays on as ever. With no take recorded,
+// share shares the voice: #voice=1. and its 116 bytes in unpadded base64url,
+// loaded by the page that opens the link at the start tap (keep keeps it).
+// Uses controls.js's helpers.
 'use strict';
 
 var zindleTakeLinkVersion = 1;
@@ -141,13 +141,19 @@ function recordAndShare(Module, say, veil) {
   recording(false);
   record.addEventListener('click', function() {
     if (!Module._zindleRecord) return;
-    var begin = record.getAttribute('aria-pressed') != 'true';
-    if (!Module._zindleRecord(begin)) return;
-    if (!begin) take = zindleReadTake(Module);
+    if (record.getAttribute('aria-pressed') == 'true') return Module._zindleRecord(false);
+    if (!Module._zindleRecord(true)) return;
     window.zindleTake = take;
-    recording(begin);
-    say(begin ? 'Recording' : 'Take recorded');
+    recording(true);
+    say('Recording');
   });
+  // A stopped take closes once the sound has named the frames of its last
+  // events (at once when there is no sound).
+  Module.takeClosed = function(closed) {
+    if (closed) window.zindleTake = take = zindleReadTake(Module);
+    recording(false);
+    if (closed) say('Take recorded');
+  };
   save.addEventListener('click', function() {
     zindleDownload('zindle-take.txt', 'text/plain', take);
     zindleRenderTake(take).then(function(wav) {

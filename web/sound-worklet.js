@@ -8,7 +8,7 @@
 // from. Back go the trace (when it changed, at most once in kTraceFrames),
 // the first sounding quantum after a touch made in silence (the latency
 // figure), the counts of quanta played and unfilled, and, while the page
-// taps the sound, every quantum.
+// taps the sound, every quantum with the frame it begins at.
 'use strict';
 
 const kQuantumFrames = 128;
@@ -86,7 +86,7 @@ class ZindleSound extends AudioWorkletProcessor {
       this.waitingSince = undefined;
     }
     this.silent = !sounding;
-    if (this.tapping) this.port.postMessage({frames: frames.slice()});
+    if (this.tapping) this.port.postMessage({frames: frames.slice(), at: this.engine.zindleWorkletQuantumFrame()});
     this.quanta += 1;
     this.sendTrace();
     this.sendStats();

@@ -147,6 +147,44 @@ void showWhatMayHaveChanged(bool eventRan) {
 constexpr const char* kTakeFolder = "/zindle-take";
 constexpr const char* kTakePath = "/zindle-take/take.txt";
 std::unique_ptr<TakeRecorder> take;
+// With the sound in its worklet, the take's times are the frames the
+// worklet names for the batches of writes: the take starts from a batch
+// sent at once, each pass's events go out in the batch sent at its end, and
+// a stopped take closes at the frame of one more batch, so that every event
+// before it is written first.
+WebAudioDevice* sound = nullptr;
+uint64_t takeStartBatch = 0;
+uint64_t takeClosingBatch = 0;  // 0 while the take records
+
+// clang-format off
+EM_JS(void, tellTakeClosed, (bool closed), {
+  if (Module.takeClosed) Module.takeClosed(closed);
+});
+// clang-format on
+
+bool closeTake(const std::function<bool()>& finish) {
+  const bool finished = finish();
+  if (!finished) say(take->error());
+  take.reset();
+  takeClosingBatch = 0;
+  tellTakeClosed(finished);
+  return finished;
+}
+
+void stampTake(uint64_t batch, uint64_t frame) {
+  if (!take || !take->holding() || batch < takeStartBatch) return;
+  take->stampUpTo(batch, frame);
+  if (batch == takeClosingBatch) closeTake([frame] { return take->finishAt(frame); });
+}
+
+// At the end of a pass: its writes go to the worklet, in a batch of their
+// own when a take holds the pass's events.
+void sendPassWrites() {
+  if (!sound) return;
+  const bool holding = take && take->holding();
+  const uint64_t batch = sound->sendWrites(holding);
+  if (holding && batch) take->seal(batch);
+}
 
 // Applies what one event does to the instrument, written into the take
 // when there is one.
@@ -209,8 +247,10 @@ class BrowserRun : public ApplicationRun {
     listenForTouches(application.window(), deliverTouch);
     listenToPage();
     listenToKeys();
-    setRunLoopPassEnd([this](bool eventRan) {
-      audio_.sendWrites();  // what the pass wrote sounds as soon as the worklet can take it
+    sound = &audio_;
+    audio_.onApplied(stampTake);
+    setRunLoopPassEnd([](bool eventRan) {
+      sendPassWrites();  // what the pass wrote sounds as soon as the worklet can take it
       showWhatMayHaveChanged(eventRan);
     });
     const UIFrameSource* frames = application.frames();
@@ -252,18 +292,21 @@ extern "C" EMSCRIPTEN_KEEPALIVE void zindlePageEvent(int event) {
 }
 
 // The record button: true begins a take where the instrument stands (its
-// voice and aids at 0), false closes it into kTakePath. Whether that went
-// well; the page reads the take from there.
+// voice and aids at 0), false stops it, to be closed into kTakePath (at
+// once without sound) and told to the page (Module.takeClosed), which reads
+// it from there. Whether that went well so far.
 extern "C" EMSCRIPTEN_KEEPALIVE bool zindleRecord(bool begin) {
   if (!running) return false;
   if (!begin) {
     if (!take) return false;
-    const bool finished = take->finish(true, -1);
-    if (!finished) say(take->error());
-    take.reset();
-    return finished;
+    if (takeClosingBatch) return true;
+    takeClosingBatch = take->holding() ? sound->sendWrites(true) : 0;
+    if (!takeClosingBatch) return closeTake([] { return take->finish(true, -1); });
+    take->seal(takeClosingBatch);
+    return true;
   }
   take.reset();
+  takeClosingBatch = 0;
   ::mkdir(kTakeFolder, 0755);
   const int fd = ::open(kTakePath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
@@ -273,6 +316,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE bool zindleRecord(bool begin) {
   take = std::make_unique<TakeRecorder>();
   take->open(fd, -1, kTakePath);
   take->startHere();
+  if (sound && sound->namesFrames()) {
+    take->holdUntilStamped();
+    takeStartBatch = sound->sendWrites(true);
+  }
   take->keepStartingVoice(running->voice());
   take->keepStartingAids(running->playingAids());
   return true;

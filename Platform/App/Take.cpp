@@ -132,9 +132,8 @@ void TakeRecorder::apply(const std::function<std::string()>& words, const std::f
   if (paused_) {
     pausedNs_ += now - pausedSince_;
     pausedSince_ = now;
-  } else {
-    const int64_t after = runNsJustAfter((gap.callbacks - callbacksBefore_) * AudioQueueBufferFrames(queue));
-    if (after > runNs_) runNs_ = after;
+  } else if (!holding_) {
+    runUntil((gap.callbacks - callbacksBefore_) * AudioQueueBufferFrames(queue));
   }
   if (!gap.exact) {
     ++approximate_;
@@ -144,19 +143,58 @@ void TakeRecorder::apply(const std::function<std::string()>& words, const std::f
   if (nowPaused && !paused_) pausedSince_ = now;
   const bool lifecycle = nowPaused != paused_;
   paused_ = nowPaused;
-  write("at " + milliseconds(runNs_ + pausedNs_) + " " + event, lifecycle);
+  if (holding_)
+    held_.push_back({0, pausedNs_, event, lifecycle});
+  else
+    writeEvent(event, pausedNs_, lifecycle);
+}
+
+void TakeRecorder::seal(uint64_t mark) {
+  for (auto held = held_.rbegin(); held != held_.rend() && held->mark == 0; ++held) held->mark = mark;
+}
+
+void TakeRecorder::stampUpTo(uint64_t mark, uint64_t frame) {
+  if (!started_) startFrame_ = frame;
+  started_ = true;
+  runUntil(frame > startFrame_ ? frame - startFrame_ : 0);
+  while (!held_.empty() && held_.front().mark != 0 && held_.front().mark <= mark) {
+    writeEvent(held_.front().event, held_.front().pausedNs, held_.front().lifecycle);
+    held_.pop_front();
+  }
+}
+
+// The frames the queue has played: the runner's clock is past them.
+void TakeRecorder::runUntil(uint64_t frames) {
+  const int64_t after = runNsJustAfter(frames);
+  if (after > runNs_) runNs_ = after;
+}
+
+void TakeRecorder::writeEvent(const std::string& event, int64_t pausedNs, bool lifecycle) {
+  write("at " + milliseconds(runNs_ + pausedNs) + " " + event, lifecycle);
 }
 
 bool TakeRecorder::finish(bool coverPlaying, int64_t recordedFrames) {
   if (fd_ < 0) return true;
   AudioQueueRef queue = AudioOutputQueue();
   const uint64_t callbacks = AudioQueueCallbackMarks(queue) / 2 - callbacksBefore_ + (coverPlaying ? 1 : 0);
-  if (paused_) {
+  if (paused_)
     pausedNs_ += nowNs() - pausedSince_;
-  } else {
-    const int64_t after = runNsJustAfter(callbacks * AudioQueueBufferFrames(queue));
-    if (after > runNs_) runNs_ = after;
-  }
+  else
+    runUntil(callbacks * AudioQueueBufferFrames(queue));
+  return writeEnd(recordedFrames);
+}
+
+bool TakeRecorder::finishAt(uint64_t frame) {
+  if (fd_ < 0) return true;
+  stampUpTo(UINT64_MAX, frame);
+  if (paused_) pausedNs_ += nowNs() - pausedSince_;
+  // Events applied since the last batch went out: nothing sounded of them.
+  for (const HeldEvent& held : held_) writeEvent(held.event, held.pausedNs, held.lifecycle);
+  held_.clear();
+  return writeEnd(-1);
+}
+
+bool TakeRecorder::writeEnd(int64_t recordedFrames) {
   const std::string frames = recordedFrames >= 0 ? " " + std::to_string(recordedFrames) : "";
   write("end " + milliseconds(runNs_ + pausedNs_) + frames, true);
   if (::close(fd_) != 0 && writeError_ == 0) writeError_ = errno;

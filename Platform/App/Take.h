@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -43,6 +44,18 @@ class TakeRecorder {
   // For a take begun while the instrument plays (the page's record button):
   // its clock starts at 0 here, the queue's callbacks so far left out.
   void startHere();
+  // For a take whose events sound from frames named only later (the page's
+  // sound worklet renders apart from the thread that applies them): each
+  // event is held, with the mark of the batch of writes it goes out in,
+  // until stampUpTo() names the frame that batch sounds from. The first
+  // batch stamped is the one the take's clock starts from.
+  void holdUntilStamped() { holding_ = true; }
+  bool holding() const { return holding_; }
+  // The held events not yet in a batch go out in the one marked `mark`.
+  void seal(uint64_t mark);
+  // The batches up to `mark` sound from `frame` (counted as the batches'
+  // frames are): their events are written at that time on the take's clock.
+  void stampUpTo(uint64_t mark, uint64_t frame);
   bool isOpen() const { return fd_ >= 0; }
 
   // Right after the launch: the settings file the launch read (or made), as
@@ -70,6 +83,8 @@ class TakeRecorder {
   // playing (a live device has played part of it), else just after the last
   // completed one. false on a write error.
   bool finish(bool coverPlaying, int64_t recordedFrames);
+  // A held take closed at `frame` (see holdUntilStamped), every batch stamped.
+  bool finishAt(uint64_t frame);
 
   // Writes the lines taken a second or more ago, for a loop that may wait
   // that long between events.
@@ -82,6 +97,9 @@ class TakeRecorder {
 
  private:
   int64_t nowNs();
+  void runUntil(uint64_t frames);
+  void writeEvent(const std::string& event, int64_t pausedNs, bool lifecycle);
+  bool writeEnd(int64_t recordedFrames);
   void write(const std::string& line, bool flush);
   void flush();
 
@@ -100,4 +118,15 @@ class TakeRecorder {
   int64_t pausedSince_ = 0;
   uint64_t callbacksBefore_ = 0;  // the queue's callbacks before the take began
   uint64_t approximate_ = 0;
+  // A held take's events, oldest first; a mark of 0: not yet in a batch.
+  struct HeldEvent {
+    uint64_t mark;
+    int64_t pausedNs;
+    std::string event;
+    bool lifecycle;
+  };
+  bool holding_ = false;
+  bool started_ = false;  // a held take's first batch stamped
+  uint64_t startFrame_ = 0;
+  std::deque<HeldEvent> held_;
 };

@@ -41,10 +41,13 @@ EM_JS(bool, openContext, (int rate, bool low), {
       HEAP32.set(said.trace, at);
       _zindleSoundTraced(said.trace.length);
     }
-    if (said.applied) sound.applied = said.applied;
+    if (said.applied) {
+      sound.applied = said.applied;
+      _zindleSoundApplied(said.applied.batch, said.applied.frame);
+    }
     if (said.sounded !== undefined) Module.soundLatencies.push(said.sounded);
     if (said.stats) sound.stats = said.stats;
-    if (said.frames && Module.soundTap) Module.soundTap(said.frames);
+    if (said.frames && Module.soundTap) Module.soundTap(said.frames, said.at);
   };
 
   var made = false;
@@ -123,12 +126,13 @@ EM_JS(void, beginNode, (const uint32_t* words, int count), {
 });
 
 // A touch-down since the last batch goes with it, as its time on the clock
-// the worklet reads (Date's, in milliseconds), for the latency figure.
-EM_JS(void, postWrites, (const uint32_t* words, int count), {
+// the worklet reads (Date's, in milliseconds), for the latency figure. The
+// batch's number, 0 for none.
+EM_JS(double, postWrites, (const uint32_t* words, int count, bool always), {
   var sound = Module.sound;
-  if (!sound.node) return;
+  if (!sound.node) return 0;
   var message = {};
-  if (count) {
+  if (count || always) {
     message.words = HEAPU32.slice(words >> 2, (words >> 2) + count);
     message.batch = ++sound.batches;
   }
@@ -139,6 +143,7 @@ EM_JS(void, postWrites, (const uint32_t* words, int count), {
   }
   if (!!Module.soundTap !== sound.tapping) message.tap = sound.tapping = !!Module.soundTap;
   if (Object.keys(message).length) sound.node.port.postMessage(message);
+  return message.batch || 0;
 });
 // clang-format on
 
@@ -173,11 +178,15 @@ void WebAudioDevice::begin() {
   beginNode(words.data(), int(words.size()));
 }
 
-void WebAudioDevice::sendWrites() {
+uint64_t WebAudioDevice::sendWrites(bool always) {
   const AudioQueueMirror* mirror = begun_ ? AudioQueueGetMirror(queue_) : nullptr;
-  if (!mirror) return;
+  if (!mirror) return 0;
   const std::vector<uint32_t> words = mirror->writes();
-  postWrites(words.data(), int(words.size()));
+  return uint64_t(postWrites(words.data(), int(words.size()), always));
+}
+
+void WebAudioDevice::applied(uint64_t batch, uint64_t frame) {
+  if (heard_) heard_(batch, frame);
 }
 
 // The trace may change what a frame shows, so a frame timer left sleeping
@@ -190,6 +199,11 @@ void WebAudioDevice::showRendered(const int32_t* words, size_t count) {
 
 extern "C" EMSCRIPTEN_KEEPALIVE void zindleSoundBegin() {
   if (playing) playing->begin();
+}
+
+// The worklet applied `batch`, to sound from `frame` (whole numbers, exact in a double).
+extern "C" EMSCRIPTEN_KEEPALIVE void zindleSoundApplied(double batch, double frame) {
+  if (playing) playing->applied(uint64_t(batch), uint64_t(frame));
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE int32_t* zindleSoundTraceRoom(int count) {

@@ -17,8 +17,9 @@
 // made once the first picture is up (making one is slow). Browsers let sound
 // begin only after a completed gesture: Module.unlockSound() must be called
 // from one (the page's start tap).
-// For the page's tests and figures: Module.soundTap(frames), if set, sees
-// every quantum the worklet hands to Web Audio (Int16Array, interleaved);
+// For the page's tests and figures: Module.soundTap(frames, at), if set,
+// sees every quantum the worklet hands to Web Audio (Int16Array,
+// interleaved) and the frame it begins at, counted as the applied frames;
 // Module.soundLatencies collects, for each touch-down made in silence, the
 // milliseconds from the touch event to the worklet's first sounding
 // quantum; Module.sound.applied holds the latest batch of writes and the
@@ -28,6 +29,8 @@
 // choosing an output, capture.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "AudioQueue.h"
@@ -45,8 +48,15 @@ class WebAudioDevice : public AudioDevice {
 
   // The worklet's node is made: it gets the engine's words and waves.
   void begin();
-  // At the end of each pass: the words written in it go to the worklet.
-  void sendWrites();
+  // At the end of each pass: the words written in it go to the worklet, as
+  // a batch of their own (even none when `always`). The batch's number, 0
+  // when none went.
+  uint64_t sendWrites(bool always = false);
+  // Batches go to a worklet, which names the frame each sounds from.
+  bool namesFrames() const { return begun_; }
+  // Called, batch by batch in their order, with the frame the worklet named.
+  void onApplied(std::function<void(uint64_t batch, uint64_t frame)> heard) { heard_ = std::move(heard); }
+  void applied(uint64_t batch, uint64_t frame);
   // The worklet's trace, `count` words at `words`.
   void showRendered(const int32_t* words, size_t count);
 
@@ -54,4 +64,5 @@ class WebAudioDevice : public AudioDevice {
   AudioQueueRef queue_ = nullptr;
   bool begun_ = false;
   std::string reason_;
+  std::function<void(uint64_t batch, uint64_t frame)> heard_;
 };

@@ -4,7 +4,8 @@
 // Record and share: a take played with DevTools touch events on the page
 // (the record button, a press, a glide, a lift, the button again) is the
 // script of --record-script starting with its voice; its sound rendered by
-// ZINDLE --headless is the reference. Saved, it downloads as that .txt and
+// ZINDLE --headless is the reference, and is what the worklet played while
+// the take was made, sample for sample from the first sounding one. Saved, it downloads as that .txt and
 // that .wav; shared, its link, rendered by ZINDLE --take-link and opened in
 // a fresh browser profile (the take shown ready, played after the tap),
 // gives the same bytes. With no take, share makes a link of the voice,
@@ -76,6 +77,25 @@ async function perform(page) {
   await sleep(400);
 }
 
+// The worklet's quanta, each with the frame it begins at, while a take is made.
+const kTapQuanta = 'window.tapped = []; Module.soundTap = (frames, at) => tapped.push({at, frames: Array.from(frames)}); 1';
+
+// Whether the quanta, one after another, hold the sound of `wav` from its
+// first sounding frame to its end, from their own first sounding frame; and
+// what was compared.
+function playedAsRendered(tapped, wav) {
+  const unbroken = tapped.length > 0 && tapped.every((q, i) => i === 0 || q.at === tapped[i - 1].at + q.frames.length / 2);
+  const played = Int16Array.from(tapped.flatMap((q) => q.frames));
+  const data = wav.indexOf('data') + 8;
+  const rendered = new Int16Array(Uint8Array.from(wav.subarray(data)).buffer);
+  const firstFrame = (values) => values.findIndex((v) => v !== 0) >> 1;
+  const p = firstFrame(played), r = firstFrame(rendered);
+  const span = rendered.length - 2 * r;
+  const same = unbroken && p >= 0 && r >= 0 && played.length - 2 * p >= span &&
+               played.subarray(2 * p, 2 * p + span).every((v, i) => v === rendered[2 * r + i]);
+  return {same, what: `${span / 2} frames from the worklet's frame ${tapped.length ? tapped[0].at + p : '-'} and the render's ${r}${unbroken ? '' : ', the quanta broken'}`};
+}
+
 function render(zindle, folder, name, args) {
   const docs = fs.mkdtempSync(path.join(folder, 'docs-'));
   const out = path.join(folder, name);
@@ -113,11 +133,14 @@ async function main() {
     await tap(page, 'share');
     const voiceLink = await page.waitFor('window.zindleSharedLink', 5000);
     await page.evaluate('window.zindleSharedLink = undefined; 1');
+    await page.evaluate(kTapQuanta);
     await tap(page, 'record');
     await sleep(200);
     await perform(page);
     await tap(page, 'record');
-    const take = await page.evaluate('window.zindleTake');
+    const take = await page.waitFor('window.zindleTake', 5000);
+    await sleep(500);
+    const tapped = await page.evaluate('Module.soundTap = undefined; tapped');
     const lines = take.split('\n');
     check(/^# A take/.test(lines[0]) && /^at 0 voice [0-9a-f]{232}$/.test(lines[1]) && /^at [0-9.]+ down 160 120$/m.test(take) &&
           (take.match(/ move /g) || []).length === 10 && / up /.test(take) && /^end [0-9.]+\n$/m.test(lines.slice(-2).join('\n')),
@@ -126,6 +149,8 @@ async function main() {
     if (process.env.ZINDLE_WEB_VERBOSE) console.log(take);
     const native = render(zindle, folder, 'native.wav', ['--headless', 'take.txt']);
     check(native.status === 0 && native.wav.length > 100000, `ZINDLE --headless renders the take (status ${native.status} ${native.said})`);
+    const heard = native.wav ? playedAsRendered(tapped, native.wav) : {same: false, what: 'no render'};
+    check(heard.same, `the take's native render is what the worklet played (${heard.what})`);
 
     await tap(page, 'save');
     await page.waitFor('downloads.length == 2', 20000);
