@@ -693,12 +693,10 @@ void loadMemory() {
         path, reason.c_str());
     return;
   }
-  // One byte more than a save writes tells a longer file from a whole one.
-  unsigned char bytes[kSettingsBytes + 1];
-  size_t got = readUpTo(fd, bytes, sizeof bytes, reason);
-  close(fd);
-  lastOnDisk.path = got == kSettingsBytes ? path : "";
-  if (got == kSettingsBytes) std::memcpy(lastOnDisk.bytes, bytes, kSettingsBytes);
-  got = std::min(got, kSettingsBytes);
-  storeSettings(bytes, got);
+  unsigned char bytes[kSettingsBytes];
+  const FileStart read = readFileStart(fd, bytes, sizeof bytes);
+  const bool whole = read.got == kSettingsBytes && !read.longer;
+  lastOnDisk.path = whole ? path : "";
+  if (whole) std::memcpy(lastOnDisk.bytes, bytes, kSettingsBytes);
+  storeSettings(bytes, read.got);
 }

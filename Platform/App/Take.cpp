@@ -69,10 +69,14 @@ void TakeRecorder::open(int fd, int dataFd, const std::string& path) {
 
 bool TakeRecorder::keepStartingSettings(const std::string& settingsFile, std::string& reason) {
   // Through the regular-file opener: a FIFO there must not block the launch.
-  std::string text, why;
+  std::string text(kMaxSettingsCopy, '\0'), why;
   const int fd = openRegularFile(settingsFile, why);
-  const bool read = fd >= 0 && readAll(fd, kMaxSettingsCopy, text, why);
-  if (fd >= 0) close(fd);
+  if (fd >= 0) {
+    const FileStart start = readFileStart(fd, text.data(), text.size());
+    why = start.longer ? "it is longer than " + sizeInWords(kMaxSettingsCopy) : start.reason;
+    text.resize(start.got);
+  }
+  const bool read = fd >= 0 && why.empty();
   const bool written = dataFd_ >= 0 && writeWhole(dataFd_, read ? text : "");
   dataFd_ = -1;
   if (!read || !written) {

@@ -241,19 +241,17 @@ class ScratchSettings {
  private:
   // The first kSettingsBytes of the file (a longer one's rest is never read).
   static bool readSettings(const std::string& path, std::string& bytes, std::string& reason) {
-    int fd = openRegularFile(path, reason);
-    if (fd < 0) return false;
     bytes.resize(kSettingsBytes);
-    bytes.resize(readUpTo(fd, bytes.data(), bytes.size(), reason));
-    close(fd);
+    FileStart read = readFileStart(path, bytes.data(), bytes.size());
+    bytes.resize(read.got);
+    reason = read.reason;
     return reason.empty();
   }
 
   bool writeSettings(const std::string& bytes, std::string& reason) const {
     const std::string path = folder_.path() + "/" + kSettingsFileName;
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    const ssize_t n = fd < 0 ? -1 : write(fd, bytes.data(), bytes.size());
-    int error = n < 0 ? errno : size_t(n) < bytes.size() ? ENOSPC : 0;
+    int error = fd < 0 ? errno : writeAll(fd, bytes.data(), bytes.size());
     if (fd >= 0 && close(fd) != 0 && error == 0) error = errno;
     if (error != 0) reason = std::strerror(error);
     return error == 0;
