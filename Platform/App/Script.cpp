@@ -457,6 +457,13 @@ ScriptResult parseScript(std::string_view text) {
   return std::move(p.result);
 }
 
+std::string touchScriptWords(ScriptAction touch, float x, float y) {
+  const char* verb = touch == ScriptAction::Down ? "down" : touch == ScriptAction::Move ? "move" : "up";
+  char text[64];
+  std::snprintf(text, sizeof text, "%s %.9g %.9g", verb, double(x), double(y));
+  return text;
+}
+
 std::string midiScriptWords(const MIDIMessage& m) {
   const std::string number = std::to_string(m.number), value = std::to_string(m.value);
   switch (m.kind) {
