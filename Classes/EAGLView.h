@@ -123,8 +123,8 @@ class EAGLView : public UIView {
   std::unique_ptr<ImageTexture> titleScreen;
   DrawnFrame drawnFrame;
   PlayingAids playingAids;
-  int keyNote = -1;  // what the finger plays now
-  int noteKey = -1;  // what the note last started played
+  int keyNote = -1;            // what the finger plays now
+  int noteKey = -1;            // what the note last started played
   bool showsMessages = false;  // the hint and the lines are shown at all
   bool drawsWords = false;     // in the picture (else the run shows them)
   bool hint = false;
