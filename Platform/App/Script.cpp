@@ -486,7 +486,11 @@ std::string axisScriptWords(const PlayingAids& aids) { return "axis " + pitchAxi
 std::string tuningScriptWords(const PlayingAids& aids) {
   const Tuning& t = aids.tuning;
   if (t.isEqualTemperament()) return "tuning off";
-  return "tuning " + toHex(t.sclText()) + (t.kbmText().empty() ? "" : " " + toHex(t.kbmText()));
+  std::string words = "tuning " + toHex(t.sclText());
+  // Appended: GCC 12 at -O3 takes a literal joined to a string inside a
+  // choice for an overlapping copy (a false -Wrestrict).
+  if (!t.kbmText().empty()) words.append(" ").append(toHex(t.kbmText()));
+  return words;
 }
 
 std::string voiceScriptWords(const std::vector<unsigned char>& bytes) {

@@ -161,8 +161,11 @@ bool TakeRecorder::finish(bool coverPlaying, int64_t recordedFrames) {
     const int64_t after = runNsJustAfter(callbacks * AudioQueueBufferFrames(queue));
     if (after > runNs_) runNs_ = after;
   }
-  const std::string frames = recordedFrames >= 0 ? " " + std::to_string(recordedFrames) : "";
-  write("end " + milliseconds(runNs_ + pausedNs_) + frames, true);
+  std::string end = "end " + milliseconds(runNs_ + pausedNs_);
+  // Appended: GCC 12 at -O3 takes a literal joined to a string inside a
+  // choice for an overlapping copy (a false -Wrestrict).
+  if (recordedFrames >= 0) end.append(" ").append(std::to_string(recordedFrames));
+  write(end, true);
   if (::close(fd_) != 0 && writeError_ == 0) writeError_ = errno;
   fd_ = -1;
   if (writeError_ != 0) {
