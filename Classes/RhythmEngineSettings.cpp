@@ -25,7 +25,9 @@ namespace {
 constexpr size_t kStoredWordBytes = 4;
 
 // Where a stored parameter's word starts in the file, counted from the list.
-constexpr size_t storedOffsetOf(const void* parameter) {
+// At run time: the parameters are defined in another file, and a sanitizer's
+// build cannot compare their addresses while it compiles.
+size_t storedOffsetOf(const void* parameter) {
   size_t at = 0, found = 0;
   eachStored([&](const auto& word, auto) {
     if (static_cast<const void*>(&word) == parameter) found = at;
@@ -154,11 +156,10 @@ int openSettings(SettingsPath& path, std::string& reason) {
 void storeSettings(const unsigned char* stored, size_t got) {
   unsigned char bytes[kSettingsBytes];
   std::memcpy(bytes, stored, std::min(got, sizeof bytes));
-  constexpr size_t kDelayRateAt = storedOffsetOf(&delayRate);
-  static_assert(kDelayRateAt == 80, "the echo rate follows the four voices' five stored parameters");
-  if (got >= kDelayRateAt + kStoredWordBytes) {
-    int32_t rate = std::clamp<int32_t>(int32_t(le32(bytes + kDelayRateAt)), 0, kMaxDelayRate);
-    for (size_t i = 0; i < kStoredWordBytes; ++i) bytes[kDelayRateAt + i] = uint8_t(uint32_t(rate) >> (8 * i));
+  const size_t delayRateAt = storedOffsetOf(&delayRate);
+  if (got >= delayRateAt + kStoredWordBytes) {
+    int32_t rate = std::clamp<int32_t>(int32_t(le32(bytes + delayRateAt)), 0, kMaxDelayRate);
+    for (size_t i = 0; i < kStoredWordBytes; ++i) bytes[delayRateAt + i] = uint8_t(uint32_t(rate) >> (8 * i));
   }
   size_t at = 0;
   eachStored([&](auto& word, auto fallback) {
