@@ -2,7 +2,9 @@
 // SPDX-License-Identifier: MIT
 // The synthesis engine: four looping voices, their parameters, the render
 // callback that turns them into 16-bit stereo, the wave loader, the output
-// queue's start-up and the settings file.
+// queue's start-up and the settings file (RhythmEngine.cpp, with the wave
+// loader in RhythmEngineWave.cpp and the settings file in
+// RhythmEngineSettings.cpp).
 //
 // All state is static and global, shared by the main thread (touches, the
 // overlay, the settings file, the lifecycle) and the audio thread (the render

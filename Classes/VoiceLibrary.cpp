@@ -32,21 +32,11 @@ void tellDamaged(const std::string& path, const std::string& why) {
 
 // A whole voice file, or nothing (having said why once).
 bool readVoice(const std::string& path, VoiceBytes& bytes) {
-  std::string reason;
-  int fd = openRegularFile(path, reason);
-  if (fd < 0) {
-    tellDamaged(path, reason);
+  const FileStart read = readFileStart(path, bytes.data(), bytes.size());
+  if (!read.holdsExactly(bytes.size())) {
+    tellDamaged(path, !read.reason.empty() ? read.reason : "it is not 116 bytes long, as a voice is");
     return false;
   }
-  // One byte more than a voice, to tell a longer file from a whole one.
-  unsigned char buffer[kSettingsBytes + 1];
-  const size_t got = readUpTo(fd, buffer, sizeof buffer, reason);
-  close(fd);
-  if (!reason.empty() || got != kSettingsBytes) {
-    tellDamaged(path, !reason.empty() ? reason : "it is not 116 bytes long, as a voice is");
-    return false;
-  }
-  std::copy(buffer, buffer + kSettingsBytes, bytes.begin());
   return true;
 }
 

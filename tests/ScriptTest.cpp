@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "EngineFixture.h"
+#include "ExactMath.h"
 #include "Folders.h"
 #include "RegularFile.h"
 #include "Script.h"
@@ -162,6 +163,26 @@ TEST(ScriptTest, AMIDIMessageIsWrittenAsWordsThatReadBackToIt) {
     EXPECT_EQ(back.value, m.value) << words;
   }
   EXPECT_EQ(midiScriptWords({K::NoteOn, 60, 100}), "midi on 60 100");
+}
+
+// A touch written down reads back as the same action at the very same
+// floats: a replayed take's finger is where the live one was, to the bit.
+TEST(ScriptTest, TouchWordsReadBackToTheSameFloats) {
+  const float places[] = {0.0f, 0.1f, 1e-7f, 159.99998f, 319.999969f, 480.0f, -3.5f};
+  for (ScriptAction action : {ScriptAction::Down, ScriptAction::Move, ScriptAction::Up}) {
+    for (float x : places) {
+      const float y = 480.0f - x;
+      const std::string words = touchScriptWords(action, x, y);
+      const bool down = action == ScriptAction::Down;
+      ScriptResult r = parseScript(std::string(down ? "" : "at 0 down 0 0\n") + "at 1 " + words + "\nend 2");
+      ASSERT_TRUE(r.ok()) << words << ": " << r.error;
+      const ScriptCommand& back = r.script.commands.back();
+      EXPECT_EQ(back.action, action) << words;
+      EXPECT_EQ(bitCast<uint32_t>(back.x), bitCast<uint32_t>(x)) << words;
+      EXPECT_EQ(bitCast<uint32_t>(back.y), bitCast<uint32_t>(y)) << words;
+    }
+  }
+  EXPECT_EQ(touchScriptWords(ScriptAction::Cancel, 1, 2), "up 1 2") << "any other action is written as a lift";
 }
 
 // The playing aids: guides on and off, snapping to a scale and off, and the

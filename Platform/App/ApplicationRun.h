@@ -11,6 +11,7 @@
 #include <string>
 
 #include "CommandLine.h"
+#include "Script.h"
 #include "UITouch.h"
 
 class AudioDevice;
@@ -61,9 +62,14 @@ std::unique_ptr<ApplicationRun> makeHeadlessRun(const CommandLine& line, const K
 // then active; a take keeps the settings the launch read and the aids.
 void launchApplication(UIApplication& application, TakeRecorder* take, const PlayingAids& aids);
 
-// A touch as a script writes it: "down X Y", "move X Y" or "up X Y", each
-// coordinate printed so that it reads back as the same float.
-std::string scriptTouch(UITouchPhase phase, CGPoint point);
+// A touch as a script writes it (see touchScriptWords): a touch cancelled
+// is written as lifted.
+inline std::string scriptTouch(UITouchPhase phase, CGPoint point) {
+  const ScriptAction action = phase == UITouchPhase::Began   ? ScriptAction::Down
+                              : phase == UITouchPhase::Moved ? ScriptAction::Move
+                                                             : ScriptAction::Up;
+  return touchScriptWords(action, point.x, point.y);
+}
 
 // One line on stderr, "zindle: " first.
 void say(const std::string& line);

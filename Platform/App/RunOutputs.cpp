@@ -162,3 +162,28 @@ int RunOutputs::begin(AudioRecorder& recorder, TakeRecorder& take, MIDIFileRecor
   }
   return 0;
 }
+
+namespace {
+
+// Cut at the recording's end, when there is one, which a replayed take's
+// recording shares.
+bool closeMIDIFile(MIDIFileRecorder& midi, const AudioRecorder& recorder) {
+  if (!midi.isOpen()) return true;
+  if (midi.close(recorder.isOpen() ? int64_t(recorder.framesTaken()) : -1)) return true;
+  say(midi.error());
+  return false;
+}
+
+bool closeRecording(AudioRecorder& recorder) {
+  if (!recorder.isOpen()) return true;
+  if (recorder.close()) return true;
+  say(recorder.error());
+  return false;
+}
+
+}  // namespace
+
+bool closeRecorders(MIDIFileRecorder& midi, AudioRecorder& recorder) {
+  const bool midiClosed = closeMIDIFile(midi, recorder);
+  return closeRecording(recorder) && midiClosed;
+}

@@ -61,3 +61,7 @@ class RunOutputs {
   std::string record_, take_, midi_;  // the paths
   OutputFile recording_, takeFile_, takeData_, midiFile_;
 };
+
+// The run's end: the MIDI file cut at the recording's end, when there is
+// one, then the recording closed, each failure said. Whether both closed whole.
+bool closeRecorders(MIDIFileRecorder& midi, AudioRecorder& recorder);

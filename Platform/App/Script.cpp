@@ -457,6 +457,13 @@ ScriptResult parseScript(std::string_view text) {
   return std::move(p.result);
 }
 
+std::string touchScriptWords(ScriptAction touch, float x, float y) {
+  const char* verb = touch == ScriptAction::Down ? "down" : touch == ScriptAction::Move ? "move" : "up";
+  char text[64];
+  std::snprintf(text, sizeof text, "%s %.9g %.9g", verb, double(x), double(y));
+  return text;
+}
+
 std::string midiScriptWords(const MIDIMessage& m) {
   const std::string number = std::to_string(m.number), value = std::to_string(m.value);
   switch (m.kind) {
@@ -479,7 +486,11 @@ std::string axisScriptWords(const PlayingAids& aids) { return "axis " + pitchAxi
 std::string tuningScriptWords(const PlayingAids& aids) {
   const Tuning& t = aids.tuning;
   if (t.isEqualTemperament()) return "tuning off";
-  return "tuning " + toHex(t.sclText()) + (t.kbmText().empty() ? "" : " " + toHex(t.kbmText()));
+  std::string words = "tuning " + toHex(t.sclText());
+  // Appended: GCC 12 at -O3 takes a literal joined to a string inside a
+  // choice for an overlapping copy (a false -Wrestrict).
+  if (!t.kbmText().empty()) words.append(" ").append(toHex(t.kbmText()));
+  return words;
 }
 
 std::string voiceScriptWords(const std::vector<unsigned char>& bytes) {

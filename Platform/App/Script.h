@@ -135,6 +135,11 @@ constexpr int64_t kMaxScriptNs = int64_t(1000000000) * 1000000;  // a billion mi
 // the line that wrote it).
 ScriptResult parseScript(std::string_view text);
 
+// A touch of the one finger (Down, Move or Up; any other action is written
+// as its lift) as the words after "at T": "down X Y", "move X Y" or "up X Y",
+// each coordinate printed so that it reads back as the same float.
+std::string touchScriptWords(ScriptAction touch, float x, float y);
+
 // A MIDI message as the words after "at T" that read back to it ("midi on 60
 // 100", "midi off 60", "midi bend 8192", "midi cc 74 127"): for writing a
 // live performance down as a script.

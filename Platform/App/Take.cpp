@@ -69,10 +69,14 @@ void TakeRecorder::open(int fd, int dataFd, const std::string& path) {
 
 bool TakeRecorder::keepStartingSettings(const std::string& settingsFile, std::string& reason) {
   // Through the regular-file opener: a FIFO there must not block the launch.
-  std::string text, why;
+  std::string text(kMaxSettingsCopy, '\0'), why;
   const int fd = openRegularFile(settingsFile, why);
-  const bool read = fd >= 0 && readAll(fd, kMaxSettingsCopy, text, why);
-  if (fd >= 0) close(fd);
+  if (fd >= 0) {
+    const FileStart start = readFileStart(fd, text.data(), text.size());
+    why = start.longer ? "it is longer than " + sizeInWords(kMaxSettingsCopy) : start.reason;
+    text.resize(start.got);
+  }
+  const bool read = fd >= 0 && why.empty();
   const bool written = dataFd_ >= 0 && writeWhole(dataFd_, read ? text : "");
   dataFd_ = -1;
   if (!read || !written) {
@@ -195,8 +199,11 @@ bool TakeRecorder::finishAt(uint64_t frame) {
 }
 
 bool TakeRecorder::writeEnd(int64_t recordedFrames) {
-  const std::string frames = recordedFrames >= 0 ? " " + std::to_string(recordedFrames) : "";
-  write("end " + milliseconds(runNs_ + pausedNs_) + frames, true);
+  std::string end = "end " + milliseconds(runNs_ + pausedNs_);
+  // Appended: GCC 12 at -O3 takes a literal joined to a string inside a
+  // choice for an overlapping copy (a false -Wrestrict).
+  if (recordedFrames >= 0) end.append(" ").append(std::to_string(recordedFrames));
+  write(end, true);
   if (::close(fd_) != 0 && writeError_ == 0) writeError_ = errno;
   fd_ = -1;
   if (writeError_ != 0) {

@@ -180,14 +180,7 @@ int placeIn(int dir, const std::string& name, const void* bytes, size_t size, in
 int overwriteIn(int dir, const std::string& name, const void* bytes, size_t size) {
   int fd = openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return errno;
-  int error = 0;
-  const auto* p = static_cast<const unsigned char*>(bytes);
-  for (size_t done = 0; done < size && error == 0;) {
-    ssize_t n = pwrite(fd, p + done, size - done, off_t(done));
-    if (n < 0 && errno == EINTR) continue;
-    error = n < 0 ? errno : n == 0 ? ENOSPC : 0;
-    if (n > 0) done += size_t(n);
-  }
+  int error = writeAll(fd, bytes, size, 0);
   struct stat st;
   if (error == 0 && fstat(fd, &st) == 0 && uint64_t(st.st_size) > size && ftruncate(fd, off_t(size)) != 0)
     error = errno;

@@ -128,7 +128,10 @@ int keepBackup(const std::string& path, Backup how, std::string& backup) {
   constexpr int kMostBackups = 1000;
   int error = EEXIST;
   for (int n = 1; n <= kMostBackups && error == EEXIST; ++n) {
-    backup = path + ".bak" + (n == 1 ? "" : "." + std::to_string(n));
+    // Appended: GCC 12 at -O3 takes a literal joined to a string inside a
+    // choice for an overlapping copy (a false -Wrestrict).
+    backup = path + ".bak";
+    if (n > 1) backup.append(".").append(std::to_string(n));
     if (how == Backup::Move) {
       error = renameWithoutReplacing(path.c_str(), backup.c_str());
     } else {

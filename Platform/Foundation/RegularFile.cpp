@@ -121,6 +121,10 @@ bool readAll(int fd, size_t maxBytes, std::string& text, std::string& reason, co
   }
 }
 
+namespace {
+
+// Up to `size` bytes from where `fd` stands (fewer at its end): how many.
+// A read error stops it with `reason` set.
 size_t readUpTo(int fd, void* bytes, size_t size, std::string& reason) {
   auto* p = static_cast<unsigned char*>(bytes);
   size_t got = 0;
@@ -132,6 +136,24 @@ size_t readUpTo(int fd, void* bytes, size_t size, std::string& reason) {
     got += size_t(n);
   }
   return got;
+}
+
+}  // namespace
+
+FileStart readFileStart(int fd, void* bytes, size_t size) {
+  FileStart start;
+  start.got = readUpTo(fd, bytes, size, start.reason);
+  // One byte beyond tells a file of exactly `size` bytes from a longer one.
+  unsigned char beyond;
+  if (start.reason.empty() && start.got == size) start.longer = readUpTo(fd, &beyond, 1, start.reason) == 1;
+  close(fd);
+  return start;
+}
+
+FileStart readFileStart(const std::string& path, void* bytes, size_t size) {
+  FileStart start;
+  const int fd = openRegularFile(path, start.reason);
+  return fd < 0 ? start : readFileStart(fd, bytes, size);
 }
 
 namespace {
@@ -174,15 +196,16 @@ int openFolderOf(const std::string& folder, const std::string& name, std::string
 
 }  // namespace
 
-int writeAll(int fd, const void* bytes, size_t size) {
+int writeAll(int fd, const void* bytes, size_t size, long long at) {
   const auto* p = static_cast<const unsigned char*>(bytes);
   while (size > 0) {
-    ssize_t n = write(fd, p, size);
+    ssize_t n = at == kAtFilePosition ? write(fd, p, size) : pwrite(fd, p, size, off_t(at));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return errno;
     if (n == 0) return ENOSPC;
     p += n;
     size -= size_t(n);
+    if (at != kAtFilePosition) at += n;
   }
   return 0;
 }

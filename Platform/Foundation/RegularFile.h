@@ -26,13 +26,30 @@ std::FILE* fopenRegularFile(const char* path, std::string& reason);
 bool readAll(int fd, size_t maxBytes, std::string& text, std::string& reason,
              const volatile std::sig_atomic_t* stop = nullptr);
 
-// Up to `size` bytes from where `fd` stands (fewer at its end): how many.
-// A read error stops it with `reason` set.
-size_t readUpTo(int fd, void* bytes, size_t size, std::string& reason);
+// What reading a small file from its start found: `got` bytes (fewer at its
+// end, or before a read error), whether the file holds more than was asked
+// for, and why it could not be opened or read (empty when it could).
+struct FileStart {
+  size_t got = 0;
+  bool longer = false;
+  std::string reason;
+  // All of the file read, and exactly `size` bytes long.
+  bool holdsExactly(size_t size) const { return reason.empty() && got == size && !longer; }
+};
 
-// All `size` bytes to `fd`, however many writes it takes: 0, or the errno of
-// the write that failed (ENOSPC for one that wrote nothing).
-int writeAll(int fd, const void* bytes, size_t size);
+// Up to `size` bytes from the start of the file open as `fd` (from
+// openRegularFile) into `bytes`; the descriptor is closed.
+FileStart readFileStart(int fd, void* bytes, size_t size);
+// The same for the file at `path`, opened as openRegularFile opens it.
+FileStart readFileStart(const std::string& path, void* bytes, size_t size);
+
+// Where writeAll writes when no offset is given: where `fd` stands.
+constexpr long long kAtFilePosition = -1;
+
+// All `size` bytes to `fd`, however many writes it takes, from where it
+// stands or at the offset `at` (which leaves where it stands as it was): 0,
+// or the errno of the write that failed (ENOSPC for one that wrote nothing).
+int writeAll(int fd, const void* bytes, size_t size, long long at = kAtFilePosition);
 
 // An output a run writes, opened at its start and cut only once it begins,
 // so that a run refused before then leaves the file as it was. Only a

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "RegularFile.h"
+
 namespace {
 
 constexpr uint16_t kTicksPerQuarter = 22050;  // with the tempo below, 44 100 ticks a second
@@ -41,18 +43,9 @@ std::vector<uint8_t> fileStart() {
 }
 
 bool writeAt(int fd, const uint8_t* bytes, size_t size, size_t at, std::string& reason) {
-  while (size > 0) {
-    const ssize_t n = pwrite(fd, bytes, size, off_t(at));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      reason = n < 0 ? std::strerror(errno) : std::strerror(ENOSPC);
-      return false;
-    }
-    bytes += n;
-    size -= size_t(n);
-    at += size_t(n);
-  }
-  return true;
+  const int error = writeAll(fd, bytes, size, (long long)(at));
+  if (error != 0) reason = std::strerror(error);
+  return error == 0;
 }
 
 }  // namespace

@@ -254,5 +254,9 @@ bool Tuning::operator==(const Tuning& other) const {
 
 std::string degreeLabel(const Tuning& tuning, int note) {
   const int d = tuning.degree(note);
-  return std::to_string(d) + (d == 0 ? "." + std::to_string(tuning.period(note)) : "");
+  std::string label = std::to_string(d);
+  // Appended: GCC 12 at -O3 takes a literal joined to a string inside a
+  // choice for an overlapping copy (a false -Wrestrict).
+  if (d == 0) label.append(".").append(std::to_string(tuning.period(note)));
+  return label;
 }

@@ -7,7 +7,6 @@
 // function exported, so that two copies in one process never meet.
 #include "EngineEntry.h"
 
-#include <cstdio>
 #include <string>
 
 #include "FingerVoices.h"
@@ -39,13 +38,7 @@ EngineFinger finger;
 MIDIPlayer keys{finger};
 
 bool readVoice(const std::string& path, unsigned char (&bytes)[kSettingsBytes]) {
-  std::string reason;
-  FILE* f = fopenRegularFile(path.c_str(), reason);
-  if (!f) return false;
-  const size_t got = std::fread(bytes, 1, kSettingsBytes, f);
-  const bool whole = got == kSettingsBytes && std::fgetc(f) == EOF;
-  std::fclose(f);
-  return whole;
+  return readFileStart(path, bytes, sizeof bytes).holdsExactly(sizeof bytes);
 }
 
 bool start(const char* resources) {

@@ -14,13 +14,12 @@ require clang++-14
 # fault of the sanitizer itself (google/sanitizers#1353). A test that failed
 # with that line alone runs once more; a leak report or any other failure
 # stands.
-ctest_under_lsan() {  # build-dir ctest-args...
-  local dir=$1 results=$run/sanitize-results.xml crashed
-  shift
-  ctest --test-dir "$dir" --output-on-failure --output-junit "$results" -j "$jobs" "$@" && return 0
+ctest_under_lsan() {  # test-preset
+  local preset=$1 results=$run/sanitize-results.xml crashed
+  ctest --preset "$preset" --output-junit "$results" -j "$jobs" && return 0
   crashed=$(tracer_crashes_alone "$results") || return 1
   echo "LeakSanitizer's tracer crashed at the end of: $crashed; running that once more"
-  ctest --test-dir "$dir" --output-on-failure -R "^($crashed)\$"
+  ctest --preset "$preset" -R "^($crashed)\$"
 }
 # The failed tests' names, as one pattern, if each failed with the tracer's
 # crash and nothing else failed.
@@ -34,14 +33,12 @@ tracer_crashes_alone() {  # junit-file
 }
 
 build_preset sanitize
-# Mesa's rasteriser draws on the calling thread (LP_NUM_THREADS=0), as the
-# instrument asks of it anyway, and keeps no shader cache, whose writing
-# thread a newly compiled shader starts: LeakSanitizer stops every thread at
-# exit, and its tracer has crashed on the driver's own threads.
-LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  LSAN_OPTIONS=suppressions=$PWD/tools/ci/lsan.supp:print_suppressions=0 \
-  ctest_under_lsan build-asan -LE 'device|stress|bench'
+# The test preset runs Mesa's rasteriser on the calling thread
+# (LP_NUM_THREADS=0), as the instrument asks of it anyway, and keeps no
+# shader cache, whose writing thread a newly compiled shader starts:
+# LeakSanitizer stops every thread at exit, and its tracer has crashed on
+# the driver's own threads.
+ctest_under_lsan sanitize
 
 build_preset float-cast
-UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-ubsan-clang --output-on-failure -j "$jobs" \
-  -LE 'device|stress|bench'
+ctest --preset float-cast -j "$jobs"
