@@ -29,10 +29,13 @@ for _ in $(seq 100); do
 done
 [ -s "$run/display" ] || skip "Xvfb could not start here: $(tail -n 1 "$run/xvfb.log")"
 
-mkdir "$run/docs"
+mkdir "$run/docs" "$run/cache"
 seq 1 30 >"$run/docs/data"  # 81 bytes, not settings
 cp "$run/docs/data" "$run/short"
-DISPLAY=":$(cat "$run/display")" XDG_STATE_HOME="$run/state" SDL_AUDIODRIVER=dummy WAYLAND_DISPLAY= \
+# GL's shader cache in a folder of the test's own: where HOME/.cache cannot
+# be written (the packager's stage has no home), Mesa says so on stderr.
+DISPLAY=":$(cat "$run/display")" XDG_STATE_HOME="$run/state" XDG_CACHE_HOME="$run/cache" SDL_AUDIODRIVER=dummy \
+  WAYLAND_DISPLAY= \
   "$zindle" --scale 1 --no-midi --documents "$run/docs" --record "$run/played.wav" \
   --record-script "$run/take.txt" 2>"$run/errors" &
 app_pid=$!

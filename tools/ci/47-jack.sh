@@ -160,6 +160,9 @@ midi_out_take() {  # label, zindle's options...
   start reader.log "build/zindle_midireader" Zindle:midi_out "$run/read.txt"
   reader_pid=$pid
   wait_for_connection Zindle:midi_out zindle_midireader:in "the reader"
+  # The connection is made before the instrument hears of it, which then
+  # sends the configuration: the phrase waits for it.
+  wait_until 5 "the reader was sent no configuration" tools/ci/midi-check.py configured "$run/read.txt"
   "build/zindle_midiphrase" jack Zindle 0 400 60 || fail "$label: no key into Zindle:Zindle"
   at 160 240; xdotool mousedown 1; sleep 0.6
   glide 160 240 300 40; xdotool mouseup 1; sleep 0.2

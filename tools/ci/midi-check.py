@@ -10,6 +10,8 @@
 #                                       turn; prints "on TICK NOTE HZ" for each
 #                                       note on (HZ: its decoded pitch) and
 #                                       "off TICK NOTE" for each note off
+#   midi-check.py configured READ.txt  exit status 0 once zindle_midireader
+#                                       has read the whole configuration
 #   midi-check.py same READ.txt FILE.mid
 #                                       zindle_midireader's messages: the
 #                                       configuration first, then the file's
@@ -89,14 +91,27 @@ def check_file(path):
             print(f"off {tick} {b[1]}")
 
 
-def check_same(read_path, path):
+def read_messages(read_path):
     read = []
     with open(read_path) as f:
         for line in f:
             words = line.split()
             read.append(tuple(int(w, 16) for w in words[1:]))
+    return read
+
+
+def check_configured(read_path):
+    read = read_messages(read_path)
     if read[: len(CONFIGURATION)] != CONFIGURATION:
-        fail(f"{read_path}: the reader's first messages are not the configuration")
+        sys.exit(1)
+
+
+def check_same(read_path, path):
+    read = read_messages(read_path)
+    if read[: len(CONFIGURATION)] != CONFIGURATION:
+        first = next((i for i, (a, b) in enumerate(zip(read, CONFIGURATION)) if a != b), len(read))
+        fail(f"{read_path}: the reader's first messages are not the configuration: they part at {first} of "
+             f"{len(CONFIGURATION)}: {read[first:first + 3]}")
     got = [b for b in read[len(CONFIGURATION):] if not is_configuration(b)]
     sent = [b for t, b in file_messages(path) if not is_configuration(b)]
     if got != sent:
@@ -108,7 +123,9 @@ def check_same(read_path, path):
 
 if len(sys.argv) == 3 and sys.argv[1] == "file":
     check_file(sys.argv[2])
+elif len(sys.argv) == 3 and sys.argv[1] == "configured":
+    check_configured(sys.argv[2])
 elif len(sys.argv) == 4 and sys.argv[1] == "same":
     check_same(sys.argv[2], sys.argv[3])
 else:
-    fail("usage: midi-check.py file FILE.mid | same READ.txt FILE.mid")
+    fail("usage: midi-check.py file FILE.mid | configured READ.txt | same READ.txt FILE.mid")
