@@ -86,7 +86,7 @@ struct Reading {
 int64_t readFrom(const clap_istream_t* stream, void* into, uint64_t size) {
   auto* reading = static_cast<Reading*>(stream->ctx);
   const uint64_t n = std::min<uint64_t>({size, reading->bytes.size() - reading->at, 50});
-  std::memcpy(into, reading->bytes.data() + reading->at, n);
+  if (n > 0) std::memcpy(into, reading->bytes.data() + reading->at, n);  // an empty vector has no data()
   reading->at += n;
   return int64_t(n);
 }

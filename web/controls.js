@@ -117,6 +117,7 @@ function controls(Module, say) {
     element('guides').setAttribute('aria-pressed', String(!!state.guides));
     element('snap').setAttribute('aria-pressed', String(!!state.snap));
     element('axis').setAttribute('aria-pressed', String(!!state.even));
+    element('tuning').setAttribute('aria-pressed', String(!!state.tuned));
     scale.value = state.scale;
     element('voice').textContent = state.voice || 'next voice';
     element('voice').setAttribute('aria-label', 'next voice' + (state.voice ? ', now ' + state.voice : ''));
@@ -150,6 +151,24 @@ function controls(Module, say) {
       var count = zindleImportVoices(Module, text);
       say(count + (count == 1 ? ' voice' : ' voices') + ' imported');
     }).catch(function(error) { say(error.message); }).then(function() { file.value = ''; });
+  });
+
+  // A Scala tuning: a .scl file, with a .kbm mapping if one is chosen
+  // beside it; pressed again, the tuning goes.
+  var tuningFiles = element('tuning-files');
+  element('tuning').addEventListener('click', function() {
+    if (element('tuning').getAttribute('aria-pressed') != 'true') return tuningFiles.click();
+    Module.ccall('zindleChooseTuning', 'string', ['string', 'string'], ['', '']);
+  });
+  tuningFiles.addEventListener('change', function() {
+    var files = Array.from(tuningFiles.files);
+    var of = function(end) { return files.find(function(f) { return f.name.toLowerCase().endsWith(end); }); };
+    var scl = of('.scl'), kbm = of('.kbm');
+    if (!scl) return say('Choose a .scl file (and a .kbm beside it, if you have one)');
+    Promise.all([scl.text(), kbm ? kbm.text() : '']).then(function(texts) {
+      var error = Module.ccall('zindleChooseTuning', 'string', ['string', 'string'], texts);
+      say(error || 'Tuned to ' + scl.name);
+    }).catch(function(error) { say(error.message); }).then(function() { tuningFiles.value = ''; });
   });
 
   if (navigator.storage && navigator.storage.persist) {

@@ -92,9 +92,9 @@ EM_JS(void, listenToKeys, (), {
 
 EM_JS(void, tellVoicesFolder, (const char* folderText), { Module.voicesFolder = UTF8ToString(folderText); });
 
-EM_JS(void, showTitle, (const char* titleText, const char* voiceText, bool guides, bool snap, const char* scaleText, bool even), {
+EM_JS(void, showTitle, (const char* titleText, const char* voiceText, bool guides, bool snap, const char* scaleText, bool even, bool tuned), {
   document.title = UTF8ToString(titleText);
-  if (Module.showState) Module.showState({voice: UTF8ToString(voiceText), guides: guides, snap: snap, scale: UTF8ToString(scaleText), even: even});
+  if (Module.showState) Module.showState({voice: UTF8ToString(voiceText), guides: guides, snap: snap, scale: UTF8ToString(scaleText), even: even, tuned: tuned});
 });
 
 // The words over the picture are the page's own, in its fonts: the canvas
@@ -131,8 +131,10 @@ void showWhatMayHaveChanged(bool eventRan) {
   const std::string title = windowTitle({voice, aids.snap ? scaleTitle(aids.scale) : "", false});
   const std::string scale = scaleWords(aids.scale);
   const std::string state = title + '\n' + voice + '\n' + (aids.guides ? "guides" : "") + '\n' + scale + '\n' +
-                            (aids.axis.even ? "even" : "");
-  if (state != told) showTitle(title.c_str(), voice.c_str(), aids.guides, aids.snap, scale.c_str(), aids.axis.even);
+                            (aids.axis.even ? "even" : "") + '\n' + tuningScriptWords(aids);
+  if (state != told)
+    showTitle(title.c_str(), voice.c_str(), aids.guides, aids.snap, scale.c_str(), aids.axis.even,
+              !aids.tuning.isEqualTemperament());
   told = state;
   static UIScreenWords shownWords;
   const UIScreenWords words = running->screenWords();
@@ -400,6 +402,26 @@ extern "C" EMSCRIPTEN_KEEPALIVE void zindleChooseScale(const char* words) {
       [&] { return running->didChangePlayingAids(aids), true; });
   writePlayingAids(aids);
   finishRunLoopPass();
+}
+
+// A Scala tuning the page's file chooser read (`kbm` empty: the default
+// mapping), or none (`scl` empty), as --tuning sets one. What was wrong with
+// a file the chooser read, in one line, or empty; a damaged file changes
+// nothing.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* zindleChooseTuning(const char* scl, const char* kbm) {
+  static std::string error;
+  error.clear();
+  if (!running) return error.c_str();
+  PlayingAids aids = running->playingAids();
+  if (*scl == 0) {
+    aids.tuning = Tuning();
+  } else if (!Tuning::parse(scl, kbm, aids.tuning, error)) {
+    error = "the tuning file: " + error;
+    return error.c_str();
+  }
+  act([&] { return tuningScriptWords(aids); }, [&] { return running->didChangePlayingAids(aids), true; });
+  finishRunLoopPass();
+  return error.c_str();
 }
 
 // The page plays through the browser's own output; it has none to choose.

@@ -121,6 +121,35 @@ async function aids(page) {
   const linear = await pitchAt(page, 145);
   check(even < 0.8 * linear && evenShown === 'true' && /axis even/.test(axisKept) && await pressed(page, 'axis') === 'false',
         `the axis button plays on the even axis and back, as Ctrl+E does (${JSON.stringify({even, linear, evenShown, axisKept})})`);
+
+  // A tuning from the file chooser, as --tuning: snapped, height 145 plays
+  // a note of 19 equal steps from C4 (degree 0 of the default mapping); a
+  // damaged file is told in one line and changes nothing; pressed again,
+  // the tuning goes.
+  const chooseTuning = async (file) => {
+    await page.evaluate(`HTMLInputElement.prototype.click = function() {}; 1`);  // no chooser: DevTools sets the files
+    await tap(page, 'tuning');
+    const {root} = await page.send('DOM.getDocument');
+    const {nodeId} = await page.send('DOM.querySelector', {nodeId: root.nodeId, selector: '#tuning-files'});
+    await page.send('DOM.setFileInputFiles', {nodeId, files: [file]});
+    await sleep(300);
+    return page.evaluate(`document.getElementById('status').textContent`);
+  };
+  const damaged = path.join(os.tmpdir(), `zindle-damaged-${process.pid}.scl`);
+  fs.writeFileSync(damaged, '! damaged\nthree steps\n3\n100.0\n');
+  const refused = await chooseTuning(damaged);
+  fs.unlinkSync(damaged);
+  const refusedShown = await pressed(page, 'tuning');
+  await tap(page, 'snap');
+  const tuned = await chooseTuning(path.join(__dirname, '../tunings/equal-19.scl'));
+  const steps = 19 * Math.log2((await pitchAt(page, 145)) / 261.6255653005986);
+  const tunedShown = await pressed(page, 'tuning');
+  await tap(page, 'tuning');
+  const plain = nearestNote(await pitchAt(page, 145));
+  await tap(page, 'snap');
+  check(/^the tuning file: /.test(refused) && refusedShown === 'false' && /equal-19/.test(tuned) && tunedShown === 'true' &&
+          Math.abs(steps - Math.round(steps)) < 19 / 1200 && await pressed(page, 'tuning') === 'false' && plain.note === 69 && plain.cents < 8,
+        `the tuning button tunes to a chosen .scl as --tuning does and, pressed again, back (${JSON.stringify({refused, tuned, steps, plain})})`);
 }
 
 // The voice changed on the overlay (the stable thumb dragged), kept, then
