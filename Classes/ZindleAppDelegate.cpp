@@ -102,14 +102,16 @@ std::vector<unsigned char> ZindleAppDelegate::applicationVoice(UIApplication*) {
   return {bytes.begin(), bytes.end()};
 }
 
-// A script's voice loads as a key's would, the thumbs following.
+// A script's voice loads as a key's would: the engine between two renders,
+// the thumbs following after.
 void ZindleAppDelegate::applicationLoadVoice(UIApplication*, const std::vector<unsigned char>& bytes) {
   unsigned char voice[kSettingsBytes];
   if (bytes.size() != sizeof voice) return;
   std::copy(bytes.begin(), bytes.end(), voice);
   loadVoice(voice);
-  glView->voiceLoaded();
 }
+
+void ZindleAppDelegate::applicationDidLoadVoice(UIApplication*) { glView->voiceLoaded(); }
 
 bool ZindleAppDelegate::applicationLostChanges(UIApplication*) { return lastSaveFailed(); }
 
@@ -123,8 +125,9 @@ bool ZindleAppDelegate::applicationPrepareVoiceStep(UIApplication*, int by) {
   return voiceLibrary && voiceLibrary->prepareStep(by);
 }
 
-void ZindleAppDelegate::applicationTakeVoiceStep(UIApplication*) {
-  voiceLibrary->takeStep();
+void ZindleAppDelegate::applicationTakeVoiceStep(UIApplication*) { voiceLibrary->takeStep(); }
+
+void ZindleAppDelegate::applicationDidTakeVoiceStep(UIApplication*) {
   glView->voiceLoaded();
   glView->showMessage(voiceLibrary->currentName());
 }

@@ -31,10 +31,12 @@ class ZindleAppDelegate : public UIApplicationDelegate {
   void applicationDidChangePlayingAids(UIApplication* application, const PlayingAids& aids) override;
   std::vector<unsigned char> applicationVoice(UIApplication* application) override;
   void applicationLoadVoice(UIApplication* application, const std::vector<unsigned char>& bytes) override;
+  void applicationDidLoadVoice(UIApplication* application) override;
   std::string applicationVoiceName(UIApplication* application) override;
   bool applicationLostChanges(UIApplication* application) override;
   bool applicationPrepareVoiceStep(UIApplication* application, int by) override;
   void applicationTakeVoiceStep(UIApplication* application) override;
+  void applicationDidTakeVoiceStep(UIApplication* application) override;
   void applicationKeepVoice(UIApplication* application) override;
   void applicationDidPressKey(UIApplication* application) override;
   UIScreenWords applicationScreenWords(UIApplication* application) override;

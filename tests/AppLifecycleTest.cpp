@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <utility>
 
 #include "AppFixture.h"
 #include "EAGLView.h"
@@ -32,9 +33,15 @@ namespace {
 constexpr double kActive = 1.0 / 60.0;
 constexpr double kInactive = 1.0 / 60.0 / 10.0;  // a tenth of the active period
 
-// Notes what the rest of the sequence had done by the time the output paused.
+// Notes what the rest of the sequence had done by the time the output paused;
+// and comes up, if asked, at a level of its own, as an output may that keeps
+// its last one.
 class WatchingDevice : public OfflineAudioDevice {
  public:
+  void start(AudioQueueRef queue) override {
+    if (comesUpAt != 0) AudioQueueSetParameter(queue, kAudioQueueParam_Volume, std::exchange(comesUpAt, 0.0f));
+    OfflineAudioDevice::start(queue);
+  }
   void pause(AudioQueueRef queue) override {
     OfflineAudioDevice::pause(queue);
     ++pauses;
@@ -43,6 +50,7 @@ class WatchingDevice : public OfflineAudioDevice {
     for (int v = 0; v < kVoices; ++v) releasedAtPause = releasedAtPause && sampleEnvelope[v] == Release;
     intervalAtPause = view ? view->animationInterval : 0;
   }
+  float comesUpAt = 0;  // the level the next start sets (0: none)
   std::string path;
   const EAGLView* view = nullptr;
   int pauses = 0;
@@ -92,6 +100,7 @@ TEST_F(AppLifecycleTest, LaunchStartsTheSoundThenLoadsTheSettingsOverItsDefaults
   saved.volume[1] = 0.5f;
   writeFile(settingsFile(), saved.bytes());
   EXPECT_EQ(NSRunLoop::mainRunLoop()->timerCount(), 0u) << "no timer before launch";
+  watching.comesUpAt = 0.25f;
 
   app.didFinishLaunching();
   EXPECT_EQ(float(base), 0.25f);
@@ -101,7 +110,7 @@ TEST_F(AppLifecycleTest, LaunchStartsTheSoundThenLoadsTheSettingsOverItsDefaults
   EXPECT_TRUE(AudioQueueIsRunning(aqc.queue));
   EXPECT_TRUE(watching.running());
   EXPECT_EQ(AudioQueueQueuedCount(aqc.queue), 3) << "three primed buffers";
-  EXPECT_EQ(AudioQueueVolumeSetCount(aqc.queue), 2);
+  EXPECT_EQ(AudioQueueVolume(aqc.queue), 1.0f) << "full, whatever level the output came up at";
   EXPECT_EQ(view().animationInterval, kActive);
   expectRedrawEvery(kActive);
 

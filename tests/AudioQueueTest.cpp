@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <thread>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -22,13 +23,14 @@ namespace {
 constexpr size_t kBufferBytes = 2048;
 constexpr size_t kPrimedFrames = 3 * 512;
 
-// Notes what the queue holds at the moment of its first start.
+// Notes what the queue holds at the moment of its first start; and comes up,
+// if asked, at a level of its own, as an output may that keeps its last one.
 class StartWatcher : public OfflineAudioDevice {
  public:
   void start(AudioQueueRef queue) override {
+    if (comesUpAt != 0) AudioQueueSetParameter(queue, kAudioQueueParam_Volume, std::exchange(comesUpAt, 0.0f));
     if (starts++ == 0) {
       queuedAtStart = AudioQueueQueuedCount(queue);
-      volumeSetsAtStart = AudioQueueVolumeSetCount(queue);
       categoryAtStart = AudioSessionCategory();
       activeAtStart = AudioSessionIsActive();
       for (AudioQueueBufferRef b : aqc.buffers) {
@@ -40,9 +42,9 @@ class StartWatcher : public OfflineAudioDevice {
     }
     OfflineAudioDevice::start(queue);
   }
+  float comesUpAt = 0;  // the level the next start sets (0: none)
   int starts = 0;
   int queuedAtStart = -1;
-  int volumeSetsAtStart = -1;
   uint32_t categoryAtStart = 0;
   bool activeAtStart = false;
   std::vector<uint32_t> sizesAtStart;
@@ -60,7 +62,8 @@ class AudioQueueTest : public ::testing::Test {
   std::vector<int16_t> played;
 };
 
-TEST_F(AudioQueueTest, StartsWithThreePrimedSilentBuffersAndFullVolumeSetTwice) {
+TEST_F(AudioQueueTest, StartsWithThreePrimedSilentBuffersAtFullVolume) {
+  device.comesUpAt = 0.25f;
   startEngine(&device);
 
   EXPECT_EQ(aqc.frameCount, 512u);
@@ -75,12 +78,10 @@ TEST_F(AudioQueueTest, StartsWithThreePrimedSilentBuffersAndFullVolumeSetTwice) 
   EXPECT_EQ(device.queuedAtStart, 3);
   EXPECT_EQ(device.sizesAtStart, std::vector<uint32_t>(3, kBufferBytes));
   EXPECT_EQ(device.silentAtStart, std::vector<bool>(3, true));
-  EXPECT_EQ(device.volumeSetsAtStart, 1) << "once before the start";
   EXPECT_EQ(device.categoryAtStart, kAudioSessionCategory_MediaPlayback);
   EXPECT_TRUE(device.activeAtStart);
 
-  EXPECT_EQ(AudioQueueVolumeSetCount(aqc.queue), 2) << "and once after";
-  EXPECT_EQ(AudioQueueVolume(aqc.queue), 1.0f);
+  EXPECT_EQ(AudioQueueVolume(aqc.queue), 1.0f) << "set again after the start, whatever level it came up at";
   EXPECT_TRUE(AudioQueueIsRunning(aqc.queue));
 }
 
@@ -99,7 +100,9 @@ TEST_F(AudioQueueTest, RefilledBuffersPlayAfterThoseAlreadyQueued) {
 }
 
 // What the device plays is the callback's frames, call after call, untouched
-// at full volume and scaled (truncated toward zero) at any other.
+// at full volume (which the engine's start sets once the output has started,
+// whatever level that came up at) and scaled (truncated toward zero) at any
+// other.
 TEST_F(AudioQueueTest, PlaysExactlyWhatTheCallbackRendered) {
   constexpr int kCalls = 6;
   std::vector<int16_t> rendered(2 * kPrimedFrames, 0);  // the primed silence
@@ -117,8 +120,9 @@ TEST_F(AudioQueueTest, PlaysExactlyWhatTheCallbackRendered) {
   for (float volume : {1.0f, 0.5f}) {
     SCOPED_TRACE(volume);
     played.clear();
+    device.comesUpAt = 0.25f;
     startEngine(&device);
-    AudioQueueSetParameter(aqc.queue, kAudioQueueParam_Volume, volume);
+    if (volume != 1.0f) AudioQueueSetParameter(aqc.queue, kAudioQueueParam_Volume, volume);
     holdNote(7.2f);
     device.advance(rendered.size() / 2);
     std::vector<int16_t> expected = rendered;
@@ -129,7 +133,8 @@ TEST_F(AudioQueueTest, PlaysExactlyWhatTheCallbackRendered) {
 }
 
 // Something happens to the output in the middle of a buffer; the queue must
-// afterwards play exactly what it would have played without it.
+// afterwards play exactly what it would have played without it, at the
+// level set before (a start sets none: only the engine's first start does).
 struct Disturbance {
   const char* name;
   std::function<void()> act;
@@ -139,8 +144,9 @@ struct Disturbance {
 
 TEST_F(AudioQueueTest, PauseAndInterruptionNeitherLoseNorReRenderABuffer) {
   constexpr size_t kNoteAt = 100, kEventAt = 700, kTotal = 6000;
-  const std::vector<int16_t> reference = renderOffline(kNoteAt, 7.2f, kTotal);
+  std::vector<int16_t> reference = renderOffline(kNoteAt, 7.2f, kTotal);
   ASSERT_TRUE(std::any_of(reference.begin(), reference.end(), [](int16_t s) { return s != 0; }));
+  for (int16_t& s : reference) s = int16_t(int(s) / 2);  // at half volume, truncated toward zero
 
   const std::vector<Disturbance> cases = {
       {"pause, then start", [] { AudioPause(); }, true, [] { AudioStart(); }},
@@ -164,6 +170,7 @@ TEST_F(AudioQueueTest, PauseAndInterruptionNeitherLoseNorReRenderABuffer) {
     SCOPED_TRACE(c.name);
     played.clear();
     startEngine(&device);
+    AudioQueueSetParameter(aqc.queue, kAudioQueueParam_Volume, 0.5f);
     device.advance(kNoteAt);
     holdNote(7.2f);
     device.advance(kEventAt - kNoteAt);
@@ -183,7 +190,6 @@ TEST_F(AudioQueueTest, PauseAndInterruptionNeitherLoseNorReRenderABuffer) {
     EXPECT_TRUE(AudioQueueIsRunning(aqc.queue));
     device.advance(kTotal - played.size() / 2);
     EXPECT_EQ(played, reference);
-    EXPECT_EQ(AudioQueueVolumeSetCount(aqc.queue), 2) << "starting again sets no volume";
     stopEngine();
   }
 }

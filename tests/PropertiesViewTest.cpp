@@ -57,32 +57,50 @@ const Slider kSliders[] = {
     {"surface", &PropertiesView::surfaceImageView, 440, kFloatStore},
 };
 
-TEST_F(Overlay, ThirteenImageViewsInOrderTakingTouches) {
-  const std::vector<std::pair<Member, CGRect>> expected{
-      {&PropertiesView::backgroundImageView, CGRectMake(0, 0, 320, 480)},
-      {&PropertiesView::alienBackgroundImageView, CGRectMake(0, 0, 320, 480)},
-      {&PropertiesView::quietImageView, CGRectMake(160, 32, 32, 32)},
-      {&PropertiesView::genderImageView, CGRectMake(160, 96, 32, 32)},
-      {&PropertiesView::weightImageView, CGRectMake(160, 128, 32, 32)},
-      {&PropertiesView::ageImageView, CGRectMake(160, 170, 32, 32)},
-      {&PropertiesView::stableImageView, CGRectMake(160, 132, 32, 32)},
-      {&PropertiesView::brokenImageView, CGRectMake(160, 360, 32, 32)},
-      {&PropertiesView::whisperImageView, CGRectMake(160, 246, 32, 32)},
-      {&PropertiesView::speedImageView, CGRectMake(160, 284, 32, 32)},
-      {&PropertiesView::singImageView, CGRectMake(160, 322, 32, 32)},
-      {&PropertiesView::planetImageView, CGRectMake(160, 436, 32, 32)},
-      {&PropertiesView::surfaceImageView, CGRectMake(160, 474, 32, 32)},
-  };
-  ASSERT_EQ(overlay->subviews().size(), expected.size());
-  for (size_t k = 0; k < expected.size(); ++k) {
-    const auto& view = overlay->*expected[k].first;
-    EXPECT_EQ(overlay->subviews()[k], view) << k;
-    EXPECT_EQ(view->frame(), expected[k].second) << k;
-    EXPECT_TRUE(view->isUserInteractionEnabled()) << k;
-    ASSERT_TRUE(view->image()) << k;
+// Wherever a drag leaves it, each thumb is drawn as its 32 x 32 art centred
+// there and takes every touch that begins inside that square, over the label
+// art, which covers the rest of the screen and takes the touches there. The
+// thumbs are left a column apart from those on the rows beside theirs.
+TEST_F(Overlay, EachThumbIsDrawnAndHitInThe32PointSquareAroundItsCentre) {
+  open();
+  const float placed[] = {60, 110, 160, 210, 260, 60, 110, 160, 210, 60, 110};
+  for (size_t k = 0; k < std::size(kSliders); ++k) {
+    const CGPoint at = (overlay->*kSliders[k].thumb)->center();
+    instrument.down(at.x, at.y);
+    instrument.move(placed[k], kSliders[k].row);
+    instrument.up(placed[k], kSliders[k].row);
   }
-  EXPECT_EQ(overlay->backgroundImageView->image()->width(), 320);
-  EXPECT_EQ(overlay->quietImageView->image()->width(), 32);
+  const Screen screen = instrument.frame();
+  const UIView* labels = overlay->backgroundImageView.get();
+  auto hit = [&](float x, float y) { return instrument.window->hitTest(CGPointMake(x, y), nullptr); };
+  for (size_t k = 0; k < std::size(kSliders); ++k) {
+    const Slider& s = kSliders[k];
+    SCOPED_TRACE(s.name);
+    const UIView* thumb = (overlay->*s.thumb).get();
+    ASSERT_EQ(thumb->center(), CGPointMake(placed[k], s.row));
+    const int left = int(placed[k]) - 16, top = int(s.row) - 16;
+    for (int y = top; y < top + 32; ++y)
+      for (int x = left; x < left + 32; ++x) ASSERT_EQ(screen.at(x, y), kThumbColour) << x << ", " << y;
+    for (int i = 0; i < 32; ++i) {
+      EXPECT_EQ(screen.at(left - 1, top + i), kEnglishColour) << "left of row " << top + i;
+      EXPECT_EQ(screen.at(left + 32, top + i), kEnglishColour) << "right of row " << top + i;
+      EXPECT_EQ(screen.at(left + i, top - 1), kEnglishColour) << "above column " << left + i;
+      EXPECT_EQ(screen.at(left + i, top + 32), kEnglishColour) << "below column " << left + i;
+    }
+    const float near = 0.5f, far = 31.5f;  // inside the square, by its edges
+    EXPECT_EQ(hit(left + near, top + near), thumb);
+    EXPECT_EQ(hit(left + far, top + near), thumb);
+    EXPECT_EQ(hit(left + near, top + far), thumb);
+    EXPECT_EQ(hit(left + far, top + far), thumb);
+    EXPECT_EQ(hit(left - near, s.row), labels);
+    EXPECT_EQ(hit(left + 32 + near, s.row), labels);
+    EXPECT_EQ(hit(placed[k], top - near), labels);
+    EXPECT_EQ(hit(placed[k], top + 32 + near), labels);
+  }
+  for (CGPoint corner : {CGPointMake(0.5f, 0.5f), CGPointMake(319.5f, 479.5f)}) {
+    EXPECT_EQ(hit(corner.x, corner.y), labels) << corner.x;
+    EXPECT_EQ(screen.at(int(corner.x), int(corner.y)), kEnglishColour) << corner.x;
+  }
 }
 
 // With the engine defaults: quiet and stable in the middle, sing at the right

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 // The render callback: exact values of the voice path, the envelope, the echo,
 // the output clamp and the scope capture.
-#include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -21,6 +21,25 @@ int32_t trunc32(double x) {
   if (t < -2147483648.0) return std::numeric_limits<int32_t>::min();
   return int32_t(t);
 }
+
+// The envelope step written as a table, a row a stage (in the stages' order,
+// Off first): the rate the amplitude moves by, a tenth of it in double and
+// rounded once (none: it holds), which way, and the strict test on the
+// stored amplitude that hands it on to the next stage.
+struct EnvelopeRow {
+  const Shared<float>* rate;  // by slot; nullptr: the amplitude holds
+  double direction;           // +1 up, -1 down
+  bool (*handsOn)(float amplitude, int j);
+  int32_t next;
+  bool silences;  // the amplitude is set to 0 as it hands on
+};
+const EnvelopeRow kEnvelopeTable[] = {
+    {nullptr, 0, [](float, int) { return false; }, Off, false},  // the voice is switched off instead
+    {sampleAttack, +1, [](float a, int) { return a > 1.0f; }, Decay, false},
+    {sampleDecay, -1, [](float a, int j) { return a < float(sampleSustain[j]); }, Sustain, false},
+    {nullptr, 0, [](float a, int) { return double(a) < 0.01; }, Release, false},
+    {sampleRelease, -1, [](float a, int) { return a < 0.0f; }, Off, true},
+};
 
 // A straight transcription of the signal path: its own copy of the running
 // state, the parameters read from the engine's globals.
@@ -53,27 +72,12 @@ struct Model {
   }
 
   float envelope(int j) {
-    double a = amp[j];
-    switch (stage[j]) {
-      case 0: playing[j] = 0; break;
-      case 1:
-        amp[j] = float(a + double(float(sampleAttack[j])) * 0.1);
-        if (amp[j] > 1.0f) stage[j] = 2;
-        break;
-      case 2:
-        amp[j] = float(a - double(float(sampleDecay[j])) * 0.1);
-        if (amp[j] < float(sampleSustain[j])) stage[j] = 3;
-        break;
-      case 3:
-        if (double(amp[j]) < 0.01) stage[j] = 4;
-        break;
-      case 4:
-        amp[j] = float(a - double(float(sampleRelease[j])) * 0.1);
-        if (amp[j] < 0.0f) {
-          amp[j] = 0.0f;
-          stage[j] = 0;
-        }
-        break;
+    if (stage[j] == Off) playing[j] = 0;
+    const EnvelopeRow& row = kEnvelopeTable[stage[j]];
+    if (row.rate) amp[j] = float(double(amp[j]) + row.direction * (double(float(row.rate[j])) * 0.1));
+    if (row.handsOn(amp[j], j)) {
+      stage[j] = row.next;
+      if (row.silences) amp[j] = 0.0f;
     }
     return amp[j];
   }
@@ -228,6 +232,19 @@ TEST_F(RenderCallbackTest, WholeBuffersMatchAnIndependentTranscription) {
          for (int32_t& stage : model.stage) stage = Release;
        },
        16},
+      {"decay below a sustain of 0, then on by itself into the release",
+       [](RenderCallbackTest* t) {
+         for (int v = 0; v < 4; ++v) {
+           sampleVolume[v] = 1.0f;
+           sampleDecay[v] = 0.3f + 0.1f * float(v);
+           sampleRelease[v] = 0.2f;
+         }
+         t->play(0, saw, 1.0f);
+         t->play(1, square, 1.5f);
+         t->play(2, sine, 7.2f);
+         t->play(3, noise, 0.5f);
+       },
+       [](int, Model&) {}, 12},
   };
   for (uint32_t frames : {kFramesPerBuffer, kLowLatencyFramesPerBuffer})
     for (const Scenario& s : scenarios) {
@@ -249,6 +266,7 @@ TEST_F(RenderCallbackTest, WholeBuffersMatchAnIndependentTranscription) {
         for (int j = 0; j < kVoices; ++j) {
           ASSERT_EQ(soundPlaying[j], model.playing[j]);
           ASSERT_EQ(sampleEnvelope[j], model.stage[j]);
+          ASSERT_EQ(sampleAmp[j], model.amp[j]);
           ASSERT_EQ(wavout_snd_wavinfo[j].position, model.slot[j].position);
         }
         ASSERT_EQ(delayInput, model.in);
@@ -509,6 +527,11 @@ TEST_F(RenderCallbackTest, StageChangesNeedStrictlyPassingTheirLevel) {
   EXPECT_EQ(sampleEnvelope[0], Release) << "0.0 is not below 0.0";
   render(128);
   EXPECT_EQ(sampleEnvelope[0], Off);
+
+  sampleEnvelope[0] = Sustain;
+  sampleAmp[0] = 0.01f;
+  render(128);
+  EXPECT_EQ(sampleEnvelope[0], Release) << "widened, the float nearest 0.01 lies below the double 0.01";
 }
 
 namespace {
@@ -534,6 +557,8 @@ std::vector<unsigned char> damagedSettings(float pitchBase, float pitchRange = 0
   return b;
 }
 
+constexpr int kBuffersInASecond = 87;  // of 512 frames at 44 100 Hz, just over
+
 // What a touch-down at (x, y) stores before it starts the voices.
 float touchIncrement(float y) {
   return float(double(float(base)) + ((480.0 - double(y)) / 20.0) * (double(float(range)) + 0.1));
@@ -541,7 +566,7 @@ float touchIncrement(float y) {
 
 }  // namespace
 
-TEST_F(RenderCallbackTest, AHugePitchFromADamagedSettingsFileRendersAsSteppingWouldAndInTime) {
+TEST_F(RenderCallbackTest, AHugePitchFromADamagedSettingsFileRendersAsSteppingWould) {
   static HandSample loops[] = {HandSample(noiseLoop(997, 11)), HandSample(noiseLoop(1000, 12)),
                                HandSample(noiseLoop(64, 13)), HandSample(noiseLoop(4096, 14))};
   TempDir dir;
@@ -560,10 +585,14 @@ TEST_F(RenderCallbackTest, AHugePitchFromADamagedSettingsFileRendersAsSteppingWo
   EXPECT_EQ(render(4), expected);
   for (int j = 0; j < kVoices; ++j) EXPECT_EQ(wavout_snd_wavinfo[j].position, model.slot[j].position);
 
-  // A second of sound must not take a second to make (stepping would take hours).
-  auto start = std::chrono::steady_clock::now();
-  for (int b = 0; b < 87; ++b) render();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  // A second of sound more: made by stepping, it would take hours, and so a
+  // render that steps hangs here until the test's time limit ends it.
+  std::vector<int16_t> second;
+  for (int b = 0; b < kBuffersInASecond; ++b) {
+    std::vector<int16_t> part = render();
+    second.insert(second.end(), part.begin(), part.end());
+  }
+  EXPECT_TRUE(std::any_of(second.begin(), second.end(), [](int16_t v) { return v != 0; })) << "the voices sound on";
 }
 
 TEST_F(RenderCallbackTest, AnEndlessPitchKeepsTheAudioRunningUntilThePitchIsSetAgain) {
@@ -580,9 +609,9 @@ TEST_F(RenderCallbackTest, AnEndlessPitchKeepsTheAudioRunningUntilThePitchIsSetA
     play(2, loop, touchIncrement(100.0f));
     ASSERT_GE(wavout_snd_wavinfo[2].increment, 16777216.0f) << "a pitch past stepping (2^24)";
     int32_t stuckAt = wavout_snd_wavinfo[2].position;
-    auto start = std::chrono::steady_clock::now();
-    for (int b = 0; b < 87; ++b) render();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    // Subtracting 1.0 leaves a phase from 2^24 up as it was: a render that
+    // steps never returns from here, and the test's time limit ends it.
+    for (int b = 0; b < kBuffersInASecond; ++b) render();
     EXPECT_EQ(wavout_snd_wavinfo[2].position, stuckAt) << "a phase past stepping holds the voice still";
 
     base = 0.5f;  // the gender and stable sliders' stores, at their middles

@@ -73,6 +73,7 @@ TEST_F(ScreenWordsTest, AStepOrAKeepNamesTheVoiceForTwoSeconds) {
   at(10);
   ASSERT_TRUE(app.prepareVoiceStep(1));
   app.takeVoiceStep();
+  app.didTakeVoiceStep();
   EXPECT_EQ(view().messageShown(), "two");
   EXPECT_TRUE(frames().frameWouldChange());
   view().drawView();
@@ -92,6 +93,7 @@ TEST_F(ScreenWordsTest, ARunNobodyWatchesShowsNeitherTheHintNorAName) {
   EXPECT_FALSE(view().hint);
   ASSERT_TRUE(app.prepareVoiceStep(1));
   app.takeVoiceStep();
+  app.didTakeVoiceStep();
   EXPECT_EQ(view().messageShown(), "");
   EXPECT_FALSE(view().drawnFrame.hint);
 }

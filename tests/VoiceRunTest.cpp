@@ -11,6 +11,7 @@
 #include "AppFixture.h"
 #include "EAGLView.h"
 #include "Folders.h"
+#include "HeadlessRunner.h"
 #include "PropertiesView.h"
 #include "Script.h"
 #include "KeyTable.h"
@@ -226,7 +227,8 @@ TEST(VoiceRun, EveryFactoryVoiceSoundsItsOwnAndAsItsFileDoes) {
 }
 
 // The keys in the application itself, through the key table: while the
-// overlay is shown its thumbs move to each voice a key steps to, and a take
+// overlay is shown its thumbs move to each voice a key steps to, once the
+// step's load (what a run applies between two renders) is done; and a take
 // writes each step as the voice it came to.
 class VoiceKeysTest : public AppTest {
  protected:
@@ -246,8 +248,12 @@ class VoiceKeysTest : public AppTest {
 
 TEST_F(VoiceKeysTest, TheShownOverlaysThumbsFollowTheVoiceAKeyStepsTo) {
   std::vector<std::string> written;
+  const PropertiesView* shown = nullptr;
+  std::vector<float> thumbAsLoaded;  // the gender thumb's x as each step's load returns
   KeyboardPlayer keys([&](const std::function<std::string()>& event, const std::function<bool()>& apply) {
-    if (apply()) written.push_back(event());
+    const bool taken = apply();
+    if (shown) thumbAsLoaded.push_back(shown->genderImageView->center().x);
+    if (taken) written.push_back(event());
   });
   auto press = [&](uint32_t usage, uint32_t character, bool control) {
     bool taken = false;
@@ -258,6 +264,7 @@ TEST_F(VoiceKeysTest, TheShownOverlaysThumbsFollowTheVoiceAKeyStepsTo) {
   app.didFinishLaunching();
   view().changeSettings();
   const PropertiesView& overlay = *view().propertiesView;
+  shown = &overlay;
   EXPECT_EQ(overlay.genderImageView->center().x, 60) << "the default voice: base 0";
   press(kBracket, ']', false);
   EXPECT_EQ(overlay.genderImageView->center().x, 260) << "buzz: base 1";
@@ -265,11 +272,37 @@ TEST_F(VoiceKeysTest, TheShownOverlaysThumbsFollowTheVoiceAKeyStepsTo) {
   press(kPageUp, 0, false);
   EXPECT_EQ(overlay.genderImageView->center().x, 60);
   EXPECT_EQ(app.voiceName(), "default");
+  EXPECT_EQ(thumbAsLoaded, (std::vector<float>{60, 260})) << "no thumb moves between two renders";
   press(kS, 's', true);
   EXPECT_FALSE(std::filesystem::exists(documents.file("voices"))) << "default is kept already";
   ASSERT_EQ(written.size(), 2u) << "Ctrl+S changed no sound: nothing for a take";
   EXPECT_EQ(written[0], voiceScriptWords(factoryVoices().at(1).bytes)) << "the step to buzz, as buzz's bytes";
   EXPECT_EQ(written[1], voiceScriptWords(factoryVoices().at(0).bytes));
+}
+
+// A script's voice line (or the page's voice link) loads in two halves: the
+// engine's stores, which a run applies between two renders, leave the views
+// alone; the thumbs follow the voice after, as the runner delivers it.
+using VoiceLineTest = AppTest;
+
+TEST_F(VoiceLineTest, TheEngineTakesTheVoiceBetweenTwoRendersAndTheThumbsFollowAfter) {
+  const std::vector<unsigned char> buzz = factoryVoices().at(1).bytes, plain = factoryVoices().at(0).bytes;
+  ScriptResult parsed = parseScript("at 10 " + voiceScriptWords(buzz) + "\nend 20\n");
+  ASSERT_TRUE(parsed.ok()) << parsed.error;
+  HeadlessRunner runner(app, device, nullptr);
+  runner.launch();
+  view().changeSettings();
+  const PropertiesView& overlay = *view().propertiesView;
+  ASSERT_EQ(overlay.genderImageView->center().x, 60) << "base 0";
+  runner.deliver(parsed.script, parsed.script.commands.at(0));
+  EXPECT_EQ(overlay.genderImageView->center().x, 260) << "buzz: base 1";
+
+  app.loadVoice(plain);
+  EXPECT_EQ(float(base), 0.0f) << "the engine plays the voice";
+  EXPECT_EQ(overlay.genderImageView->center().x, 260) << "the views are not the load's";
+  app.didLoadVoice();
+  EXPECT_EQ(overlay.genderImageView->center().x, 60);
+  runner.finish(parsed.script.commands.back().timeNs);
 }
 
 }  // namespace

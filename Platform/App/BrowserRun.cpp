@@ -388,6 +388,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void zindleLoadVoice(const unsigned char* bytes,
   if (!running || size != int(kSettingsBytes)) return;
   const std::vector<unsigned char> voice(bytes, bytes + size);
   act([&] { return voiceScriptWords(voice); }, [&] { return running->loadVoice(voice), true; });
+  running->didLoadVoice();
   finishRunLoopPass();
 }
 

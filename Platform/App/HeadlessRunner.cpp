@@ -115,6 +115,7 @@ void HeadlessRunner::deliver(const Script& script, const ScriptCommand& c) {
     case ScriptAction::Tuning: changeAids(script, c); break;
     case ScriptAction::Voice:
       act(voiceScriptWords(script.voice(c)), [&] { return application_.loadVoice(script.voice(c)), true; });
+      application_.didLoadVoice();
       break;
   }
 }

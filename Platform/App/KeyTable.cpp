@@ -153,8 +153,9 @@ void KeyboardPlayer::act(const std::string& event, const std::function<bool()>& 
   act_([&] { return event; }, apply);
 }
 
-// The voices' files are read (and the current voice kept) first, so that
-// only the loading goes in between two buffers. A take writes the step as
+// The voices' files are read (and the current voice kept) first and the
+// views follow after, so that only the loading goes in between two buffers,
+// as a touch's layout follows its delivery. A take writes the step as
 // the voice it came to, so that it replays without the voices it stepped
 // through; one that changed nothing it leaves out.
 void KeyboardPlayer::stepVoice(UIApplication& application, int by) {
@@ -170,4 +171,5 @@ void KeyboardPlayer::stepVoice(UIApplication& application, int by) {
         application.takeVoiceStep();
         return true;
       });
+  application.didTakeVoiceStep();
 }

@@ -60,7 +60,6 @@ struct AudioQueue {
   AudioQueueMirror mirror;
   std::atomic<bool> running{false};
   std::atomic<float> volume{1.0f};
-  std::atomic<int> volumeSets{0};
 };
 
 void AudioSetDevice(AudioDevice* device) { chosenDevice = device; }
@@ -110,7 +109,6 @@ OSStatus AudioQueueEnqueueBuffer(AudioQueueRef q, AudioQueueBufferRef buffer, ui
 OSStatus AudioQueueSetParameter(AudioQueueRef q, uint32_t parameter, float value) {
   if (!q || parameter != kAudioQueueParam_Volume) return kAudioQueueErr_InvalidParameter;
   q->volume.store(value, std::memory_order_relaxed);
-  q->volumeSets.fetch_add(1, std::memory_order_relaxed);
   return noErr;
 }
 
@@ -194,7 +192,6 @@ const AudioQueueMirror* AudioQueueGetMirror(AudioQueueRef q) { return q && q->mi
 
 bool AudioQueueIsRunning(AudioQueueRef q) { return q && q->running.load(std::memory_order_relaxed); }
 float AudioQueueVolume(AudioQueueRef q) { return q ? q->volume.load(std::memory_order_relaxed) : 0.0f; }
-int AudioQueueVolumeSetCount(AudioQueueRef q) { return q ? q->volumeSets.load(std::memory_order_relaxed) : 0; }
 
 AudioQueueRef AudioOutputQueue() { return outputQueue; }
 

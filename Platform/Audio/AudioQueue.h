@@ -157,4 +157,3 @@ CallbackGap AudioQueueApplyBetweenCallbacks(AudioQueueRef queue, const std::func
 uint32_t AudioQueueBufferFrames(AudioQueueRef queue);
 float AudioQueueVolume(AudioQueueRef queue);
 int AudioQueueQueuedCount(AudioQueueRef queue);
-int AudioQueueVolumeSetCount(AudioQueueRef queue);
