@@ -123,7 +123,8 @@ async function aids(page) {
         `the axis button plays on the even axis and back, as Ctrl+E does (${JSON.stringify({even, linear, evenShown, axisKept})})`);
 
   // A tuning from the file chooser, as --tuning: snapped, height 145 plays
-  // a note of 19 equal steps from C4 (degree 0 of the default mapping); a
+  // a note of 19 equal steps from C4 (degree 0 of the default mapping:
+  // within 8 cents, what the measure allows, where D major's A4 is 16 off); a
   // damaged file is told in one line and changes nothing; pressed again,
   // the tuning goes.
   const chooseTuning = async (file) => {
@@ -145,11 +146,11 @@ async function aids(page) {
   const steps = 19 * Math.log2((await pitchAt(page, 145)) / 261.6255653005986);
   const tunedShown = await pressed(page, 'tuning');
   await tap(page, 'tuning');
-  const plain = nearestNote(await pitchAt(page, 145));
+  const untuned = nearestNote(await pitchAt(page, 145));
   await tap(page, 'snap');
   check(/^the tuning file: /.test(refused) && refusedShown === 'false' && /equal-19/.test(tuned) && tunedShown === 'true' &&
-          Math.abs(steps - Math.round(steps)) < 19 / 1200 && await pressed(page, 'tuning') === 'false' && plain.note === 69 && plain.cents < 8,
-        `the tuning button tunes to a chosen .scl as --tuning does and, pressed again, back (${JSON.stringify({refused, tuned, steps, plain})})`);
+          Math.abs(steps - Math.round(steps)) < 8 * 19 / 1200 && await pressed(page, 'tuning') === 'false' && untuned.note === 69 && untuned.cents < 8,
+        `the tuning button tunes to a chosen .scl as --tuning does and, pressed again, back (${JSON.stringify({refused, tuned, steps, untuned})})`);
 }
 
 // The voice changed on the overlay (the stable thumb dragged), kept, then
