@@ -181,6 +181,9 @@ async function main() {
             `at ${width} x ${height} the label (${at.labelTop.toFixed(0)} to ${at.labelBottom.toFixed(0)}) lies below the title (down to ${at.titleBottom.toFixed(0)}) on the screen`);
     }
     await page.send('Emulation.setDeviceMetricsOverride', {width: 360, height: 640, deviceScaleFactor: 2, mobile: true});
+    // The first run's hint lies where the veil's label is: it waits for the veil to go.
+    const hintUnderVeil = await page.evaluate('getComputedStyle(document.getElementById("hint")).display');
+    check(hintUnderVeil === 'none', `the veil's label shows alone, the hint waiting for the tap (${hintUnderVeil})`);
 
     // The start tap: on the veil, not the instrument.
     await player.tap(160, 240);
