@@ -18,6 +18,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 doc=ARCHITECTURE.md
 
+# The tree's names come from git; a user other than the checkout's owner may
+# read it too, with no home of its own.
+git() { command git -c safe.directory='*' -c core.attributesFile=/dev/null "$@"; }
+if ! git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  echo "SKIP: no git work tree here to read the sources' names from"
+  exit 77
+fi
+
 # Names the map gives that are no part of our code, each with its reason.
 notCode=(
   /proc/self/fd/N   # the loader's name for a descriptor, N standing for its number
