@@ -24,12 +24,6 @@ while [ $# -gt 0 ]; do
     *) echo "usage: $0 [--repeats N] [--seconds S] [--settle S] [--states LIST]" >&2; exit 2 ;;
   esac
 done
-for tool in em++ chromium node; do
-  command -v "$tool" >/dev/null || { echo "$tool is not installed (tools/setup.sh installs it)" >&2; exit 1; }
-done
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/web-toolchain.cmake" >&2
-fi
-cmake --build "$build" -j"${ZINDLE_JOBS:-8}" >&2
+source "$root/tools/web/site.sh"
 echo "headless Chromium on SwiftShader, 360 x 640 at device scale 2; $repeats x $seconds s after $settle s; % of one core"
 exec node "$root/tools/web/cost.js" "$build/site" "$repeats" "$seconds" "$settle" "$states"

@@ -25,12 +25,6 @@ case "$latency" in
   low | normal) ;;
   *) echo "$0: --latency is low or normal, not $latency" >&2; exit 2 ;;
 esac
-for tool in em++ chromium node; do
-  command -v "$tool" >/dev/null || { echo "$tool is not installed (tools/setup.sh installs it)" >&2; exit 1; }
-done
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/web-toolchain.cmake" >&2
-fi
-cmake --build "$build" -j"${ZINDLE_JOBS:-8}" >&2
+source "$root/tools/web/site.sh"
 echo "headless Chromium on SwiftShader, 360 x 640 at device scale 2"
 exec node "$root/tools/web/sound.js" "$build/site" "$latency" "$taps" "$seconds"

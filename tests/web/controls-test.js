@@ -15,33 +15,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const {Browser, serve} = require('../../tools/web/browser.js');
-
-let failures = 0;
-function check(ok, what) {
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
-  if (!ok) failures += 1;
-}
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-async function load(page, url) {
-  await page.goto(url);
-  await page.waitFor('document.getElementById("start") && /^Tap to play/.test(document.getElementById("start").textContent)', 15000);
-}
-
-async function tapAt(page, x, y) {
-  await page.send('Input.dispatchTouchEvent', {type: 'touchStart', touchPoints: [{x, y}]});
-  await page.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []});
-  await sleep(150);
-}
-
-const rect = (page, id) => page.evaluate(`(() => { const r = document.getElementById('${id}').getBoundingClientRect();
-  return {left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height}; })()`);
-
-async function tap(page, id) {
-  const r = await rect(page, id);
-  await tapAt(page, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
-}
+const {checks, check, sleep, load, tapAt, rect, tap} = require('./driver.js');
 
 const picture = (page) => page.evaluate(`Array.from(document.getElementById('screen').getContext('2d').getImageData(0, 0, 320, 480).data)`);
 const pressed = (page, id) => page.evaluate(`document.getElementById('${id}').getAttribute('aria-pressed')`);
@@ -251,12 +225,12 @@ async function main() {
     await latency(page, url);
     await interrupted(page);
   } finally {
-    if (failures || process.env.ZINDLE_WEB_VERBOSE) console.log(page.console.join('\n'));
+    if (checks.failures || process.env.ZINDLE_WEB_VERBOSE) console.log(page.console.join('\n'));
     await browser.close();
     server.close();
     fs.rmSync(folder, {recursive: true, force: true});
   }
-  return failures ? 1 : 0;
+  return checks.failures ? 1 : 0;
 }
 
 main().then((status) => process.exit(status), (error) => {

@@ -19,30 +19,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const {Browser, serve} = require('../../tools/web/browser.js');
-
-let failures = 0;
-function check(ok, what) {
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
-  if (!ok) failures += 1;
-}
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-async function load(page, url) {
-  await page.goto(url);
-  await page.waitFor('document.getElementById("start") && /tap to play/i.test(document.getElementById("start").textContent)', 15000);
-}
-
-async function tapAt(page, x, y) {
-  await page.send('Input.dispatchTouchEvent', {type: 'touchStart', touchPoints: [{x, y}]});
-  await page.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []});
-  await sleep(150);
-}
-
-async function tap(page, id) {
-  const r = await page.evaluate(`(() => { const r = document.getElementById('${id}').getBoundingClientRect(); return {x: r.left + r.width / 2, y: r.top + r.height / 2}; })()`);
-  await tapAt(page, r.x, r.y);
-}
+const {checks, check, sleep, load, tap} = require('./driver.js');
 
 async function newPage(browser) {
   const page = await browser.newPage();
@@ -204,12 +181,12 @@ async function main() {
       check(said.test(label) && !label.includes('\n') && /^Tap to play/.test(start), `a ${what} link is told in one line (${label}), the page ready to play`);
     }
   } finally {
-    if (failures || process.env.ZINDLE_WEB_VERBOSE) console.log(page.console.join('\n'));
+    if (checks.failures || process.env.ZINDLE_WEB_VERBOSE) console.log(page.console.join('\n'));
     await browser.close();
     server.close();
     fs.rmSync(folder, {recursive: true, force: true});
   }
-  return failures ? 1 : 0;
+  return checks.failures ? 1 : 0;
 }
 
 main().then((status) => process.exit(status), (error) => {

@@ -15,23 +15,11 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const {Browser, serve} = require('../../tools/web/browser.js');
-
-let failures = 0;
-function check(ok, what) {
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
-  if (!ok) failures += 1;
-}
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const {checks, check, sleep, load} = require('./driver.js');
 
 // The width and height a PNG's header gives.
 function pngSize(bytes) {
   return bytes.subarray(1, 4).toString() === 'PNG' ? `${bytes.readUInt32BE(16)}x${bytes.readUInt32BE(20)}` : null;
-}
-
-async function load(page, url) {
-  await page.goto(url);
-  await page.waitFor('document.getElementById("start") && /^Tap to play/.test(document.getElementById("start").textContent)', 15000);
 }
 
 // Until the worker controls the page (it claims the page at its activation).
@@ -123,12 +111,12 @@ async function main() {
     await offline(page, url, server);
     await update(page, url, site);
   } finally {
-    if (failures || process.env.ZINDLE_WEB_VERBOSE) console.log(page.console.join('\n'));
+    if (checks.failures || process.env.ZINDLE_WEB_VERBOSE) console.log(page.console.join('\n'));
     await browser.close();
     server.close();
     fs.rmSync(site, {recursive: true, force: true});
   }
-  return failures ? 1 : 0;
+  return checks.failures ? 1 : 0;
 }
 
 main().then((status) => process.exit(status), (error) => {
