@@ -20,7 +20,7 @@ if(NOT EMSCRIPTEN)
   find_package(PNG REQUIRED)
   find_package(ZLIB REQUIRED)  # take links' raw deflate
   find_package(X11 QUIET)
-  # The LV2 plugin: the specification's headers, and lilv, a real host's
+  # The LV2 plugin: LV2's own headers, and lilv, a real host's
   # library, for its tests.
   if(ZINDLE_LV2)
     pkg_check_modules(LV2 REQUIRED IMPORTED_TARGET lv2)

@@ -3,7 +3,7 @@
 # SPDX-License-Identifier: MIT
 # The LV2 plugin: the bundle installed by cmake --install into lib/lv2 of a
 # scratch prefix; lv2_validate and sord_validate find no error in it (with
-# the LV2 specifications it uses); lv2ls and lv2info list it with its
+# the LV2 vocabularies it uses); lv2ls and lv2info list it with its
 # fifteen ports and the ten factory voices as presets. The lilv host's tests
 # on the installed bundle: the MIDI phrase to the headless run's bytes in
 # any block size, the pitch at 48 000 Hz, the state, the presets, a port
