@@ -41,6 +41,7 @@
 #include "Folders.h"
 #include "KeyTable.h"
 #include "MusicalScale.h"
+#include "NSLog.h"
 #include "NSTimer.h"
 #include "Script.h"
 #include "Take.h"

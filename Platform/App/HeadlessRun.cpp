@@ -14,6 +14,7 @@
 #include "Display.h"
 #include "Folders.h"
 #include "HeadlessRunner.h"
+#include "NSLog.h"
 #include "RegularFile.h"
 #include "RunOutputs.h"
 #include "Script.h"

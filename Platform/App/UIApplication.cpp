@@ -6,6 +6,7 @@
 
 #include "ApplicationRun.h"
 #include "Folders.h"
+#include "NSLog.h"
 #include "Script.h"
 #include "Take.h"
 

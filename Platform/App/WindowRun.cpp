@@ -29,6 +29,7 @@
 #include "MIDIFile.h"
 #include "MIDIInput.h"
 #include "MIDIOutput.h"
+#include "NSLog.h"
 #include "NSTimer.h"
 #include "QuotedWord.h"
 #include "SDLInput.h"

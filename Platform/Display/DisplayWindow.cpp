@@ -563,7 +563,7 @@ std::unique_ptr<DisplayBackend> makeWindowDisplay(const WindowRequest& request, 
   int areaWidth = 0, areaHeight = 0;
   freeArea(areaWidth, areaHeight);
   const WindowChoice size = chooseWindowSize(request, areaWidth, areaHeight);
-  if (!size.note.empty()) NSLog("zindle: %s", size.note.c_str());
+  if (!size.note.empty()) say(size.note);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
