@@ -41,6 +41,7 @@
 #include "Folders.h"
 #include "KeyTable.h"
 #include "MusicalScale.h"
+#include "PlayingAids.h"
 #include "NSLog.h"
 #include "NSTimer.h"
 #include "Script.h"
@@ -52,8 +53,6 @@
 #include "WindowTitle.h"
 
 namespace {
-
-constexpr int kExitNoDisplay = 1;
 
 enum PageEvent { kShown = 0, kHidden = 1, kGone = 2 };
 
@@ -225,7 +224,7 @@ class BrowserRun : public ApplicationRun {
     std::string reason;
     if (!openWindowDisplay(WindowRequest{1, 0, 0}, reason)) {
       say("cannot show the instrument: " + reason);
-      return kExitNoDisplay;
+      return kExitFailed;
     }
     if (audio_.open(latency())) {
       sound_ = &audio_;

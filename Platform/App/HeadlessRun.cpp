@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr int kExitNoDisplay = 1;
-
 // A script is a regular file, or standard input when named "-". It is
 // refused beyond kMaxScriptBytes, and reading it stops at a quit signal.
 bool readScriptText(const std::string& path, std::string& text, std::string& reason) {
@@ -110,7 +108,7 @@ class HeadlessRun : public ApplicationRun {
       openPicturelessDisplay();
     } else if (!openHeadlessDisplay(reason)) {
       say("no headless display: " + reason);
-      return kExitNoDisplay;
+      return kExitFailed;
     }
     return 0;
   }

@@ -30,7 +30,7 @@
 
 #include "MIDIMessage.h"
 #include "MIDIOut.h"
-#include "MusicalScale.h"
+#include "PlayingAids.h"
 
 class UIApplication;
 class UIWindow;

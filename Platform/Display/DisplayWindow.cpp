@@ -33,13 +33,14 @@
 #include "NSLog.h"
 #include "RowSpans.h"
 #include "UIImage.h"
+#include "UIScreen.h"
 #include "UIWindow.h"
 #include "XErrorTrap.h"
 
 namespace {
 
-constexpr int kPointsWide = 320;
-constexpr int kPointsHigh = 480;
+constexpr int kPointsWide = UIScreen::kWidth;
+constexpr int kPointsHigh = UIScreen::kHeight;
 // What sending one more rectangle to the X server costs, in points of the
 // picture: each is a request of its own, with its own copy.
 constexpr long kSendRectCost = 512;
