@@ -122,8 +122,8 @@ void HeadlessRunner::deliver(const Script& script, const ScriptCommand& c) {
     case ScriptAction::Axis:
     case ScriptAction::Tuning: changeAids(script, c); break;
     case ScriptAction::Voice:
-      act(voiceScriptWords(script.voice(c)), [&] { return application_.loadVoice(script.voice(c)), true; });
-      application_.didLoadVoice();
+      act(voiceScriptWords(script.voice(c)), [&] { return application_.voices().loadVoice(script.voice(c)), true; });
+      application_.voices().didLoadVoice();
       break;
   }
 }

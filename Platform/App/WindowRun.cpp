@@ -368,7 +368,7 @@ class WindowRun : public ApplicationRun {
   void showTitle(UIApplication& application) {
     const PlayingAids& aids = application.playingAids();
     const std::string title =
-        windowTitle({application.voiceName(), aids.snap ? scaleTitle(aids.scale) : "", !audio_->hasOutput()});
+        windowTitle({application.voices().voiceName(), aids.snap ? scaleTitle(aids.scale) : "", !audio_->hasOutput()});
     if (title == title_) return;
     title_ = title;
     if (DisplayBackend* display = currentDisplay()) display->setTitle(title);
