@@ -371,7 +371,7 @@ void EAGLView::startNote() {
   startPlayedNote(noteKey);
 }
 
-void EAGLView::fingerUp() { releaseVoices(); }
+void EAGLView::fingerUp() { stopSequencer(); }
 
 // A keyboard's Escape closes the settings overlay as a second corner tap
 // would, and does nothing while it is hidden.
@@ -392,7 +392,7 @@ void EAGLView::changeSettings() {
     if (propertiesView) propertiesView->updateScreen();
     addSubview(propertiesView);
     currentView = 1;
-    releaseVoices();
+    stopSequencer();
   } else {
     if (propertiesView) propertiesView->removeFromSuperview();
     currentView = 0;

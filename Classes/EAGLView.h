@@ -17,6 +17,7 @@
 #include "GLES.h"
 #include "ImageTexture.h"
 #include "MusicalScale.h"
+#include "PlayingAids.h"
 #include "NSTimer.h"
 #include "RhythmEngine.h"
 #include "UIView.h"

@@ -20,7 +20,3 @@ void startVoices(CGPoint location) {
   setPitchAndCutoff(location);
   for (int32_t v = 0; v < kVoices; ++v) wavPlay(v);
 }
-
-void releaseVoices() {
-  for (int v = 0; v < kVoices; ++v) sampleEnvelope[v] = Release;
-}

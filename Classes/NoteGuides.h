@@ -25,7 +25,7 @@
 #include <string>
 
 #include "Geometry.h"
-#include "MusicalScale.h"
+#include "PlayingAids.h"
 #include "PitchAxis.h"
 #include "NoteLetters.h"
 

@@ -80,8 +80,8 @@ void tellUnsaved(int error) {
   if (unsavedToldThisRun) return;
   unsavedToldThisRun = true;
   if (documentsDirectory().empty()) return;  // no home folder at all: start-up said so
-  NSLog("zindle: the settings cannot be saved in %s: %s; changes will be lost when the instrument quits",
-        documentsDirectory().c_str(), std::strerror(error));
+  say("the settings cannot be saved in " + documentsDirectory() + ": " + std::strerror(error) +
+      "; changes will be lost when the instrument quits");
 }
 
 // A settings file that is there but could not be read (no permission, a
@@ -105,6 +105,12 @@ bool isMissing(const char* path) {
   return lstat(path, &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
+// The start of the line that tells of such a file.
+std::string heldBytes(const char* path, off_t size) {
+  return std::string(path) + " held " + std::to_string(size) + " bytes, not a settings file's " +
+         std::to_string(kSettingsBytes);
+}
+
 // A file of a size no save leaves (nor empty, as a file made by hand to be
 // filled is) may be something else that was named like the settings file:
 // before a save replaces it, it is kept beside the path as its backup, under
@@ -123,18 +129,13 @@ bool keepForeignFile(const char* path) {
   if (error != 0 && error != EEXIST && lstat(path, &at) == 0 && !S_ISLNK(at.st_mode))
     error = keepBackup(path, Backup::Move, backup);
   if (error == 0) {
-    NSLog(
-        "zindle: %s held %lld bytes, not a settings file's %zu: it is kept as %s, and the settings are saved in "
-        "its place",
-        path, static_cast<long long>(st.st_size), kSettingsBytes, backup.c_str());
+    say(heldBytes(path, st.st_size) + ": it is kept as " + backup + ", and the settings are saved in its place");
     return true;
   }
   leftAlone = path;
   saveFailed = unsavedToldThisRun = true;
-  NSLog(
-      "zindle: %s held %lld bytes, not a settings file's %zu, and cannot be kept as %s: %s; leaving it as it is, "
-      "so the settings will not be saved",
-      path, static_cast<long long>(st.st_size), kSettingsBytes, backup.c_str(), std::strerror(error));
+  say(heldBytes(path, st.st_size) + ", and cannot be kept as " + backup + ": " + std::strerror(error) +
+      "; leaving it as it is, so the settings will not be saved");
   return false;
 }
 
@@ -218,10 +219,8 @@ void loadMemory() {
     // A dotfile manager's link before its first save leads to a file not made yet: it is made there.
     if (isMissing(path) || leadsToNewFile(path)) return saveMemory();
     leftAlone = path;
-    NSLog(
-        "zindle: cannot read the settings file %s: %s; playing with the values it has, and leaving the file as "
-        "it is",
-        path, reason.c_str());
+    say(std::string("cannot read the settings file ") + path + ": " + reason +
+        "; playing with the values it has, and leaving the file as it is");
     return;
   }
   unsigned char bytes[kSettingsBytes];

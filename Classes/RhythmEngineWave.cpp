@@ -93,7 +93,7 @@ bool acceptWave(WavInfo* info, const unsigned char* file, uint64_t length) {
 
 // The voice plays silent without its wave; the one line says which and why.
 static WavInfo* refuseWave(const char* name, const char* why) {
-  NSLog("zindle: cannot load the wave %s: %s; its voice stays silent", name, why);
+  say(std::string("cannot load the wave ") + name + ": " + why + "; its voice stays silent");
   return nullptr;
 }
 

@@ -27,7 +27,7 @@ constexpr int kKeepTries = 1000;
 std::set<std::string> toldDamaged;
 
 void tellDamaged(const std::string& path, const std::string& why) {
-  if (toldDamaged.insert(path).second) NSLog("zindle: skipped the voice %s: %s", path.c_str(), why.c_str());
+  if (toldDamaged.insert(path).second) say("skipped the voice " + path + ": " + why);
 }
 
 // A whole voice file, or nothing (having said why once).
@@ -157,7 +157,7 @@ bool VoiceLibrary::step(int direction) {
 bool VoiceLibrary::prepareStep(int direction) {
   std::vector<Voice> voices = readVoices();
   if (voices.empty()) {
-    NSLog("zindle: no voices to step through (the resources hold none, and %s none)", voicesDirectory().c_str());
+    say("no voices to step through (the resources hold none, and " + voicesDirectory() + " none)");
     return false;
   }
   bool kept = false;
@@ -176,13 +176,13 @@ bool VoiceLibrary::keepCurrent() {
   const VoiceBytes bytes = currentVoiceBytes();
   const std::vector<Voice> voices = readVoices();
   if (const Voice* v = holding(voices, bytes)) {
-    NSLog("zindle: the voice is kept already, as '%s'", v->name.c_str());
+    say("the voice is kept already, as '" + v->name + "'");
     name(v->name, bytes);
     return true;
   }
   const std::string kept = keep(bytes);
   if (kept.empty()) return false;
-  NSLog("zindle: kept the voice as '%s' in %s", kept.c_str(), voicesDirectory().c_str());
+  say("kept the voice as '" + kept + "' in " + voicesDirectory());
   name(kept, bytes);
   return true;
 }
@@ -192,8 +192,8 @@ std::string VoiceLibrary::currentName() const { return currentVoiceBytes() == ch
 std::string VoiceLibrary::keep(const VoiceBytes& bytes) {
   const std::string folder = voicesDirectory();
   auto cannot = [&](const std::string& why) {
-    NSLog("zindle: cannot keep the voice in %s: %s; staying on it, so that it is not lost",
-          folder.empty() ? "the voices folder" : folder.c_str(), why.c_str());
+    say("cannot keep the voice in " + (folder.empty() ? "the voices folder" : folder) + ": " + why +
+        "; staying on it, so that it is not lost");
     return std::string();
   };
   if (folder.empty()) return cannot("there is no home folder");
@@ -215,7 +215,7 @@ bool VoiceLibrary::keepUnlessKept(const std::vector<Voice>& voices, bool& kept) 
   const std::string name = keep(bytes);
   if (name.empty()) return false;
   kept = true;
-  NSLog("zindle: kept the voice you left as '%s' in %s", name.c_str(), voicesDirectory().c_str());
+  say("kept the voice you left as '" + name + "' in " + voicesDirectory());
   return true;
 }
 

@@ -93,46 +93,40 @@ void ZindleAppDelegate::applicationDidReceiveMIDI(UIApplication*, const MIDIMess
 // are written all the same, so that they are safe whatever comes next.
 void ZindleAppDelegate::applicationDidLoseFocus(UIApplication*) { saveMemory(); }
 
-void ZindleAppDelegate::applicationDidChangePlayingAids(UIApplication*, const PlayingAids& aids) {
-  glView->setPlayingAids(aids);
-}
+void ZindleAppDelegate::playingAidsDidChange(const PlayingAids& aids) { glView->setPlayingAids(aids); }
 
-std::vector<unsigned char> ZindleAppDelegate::applicationVoice(UIApplication*) {
+std::vector<unsigned char> ZindleAppDelegate::voice() {
   const VoiceBytes bytes = currentVoiceBytes();
   return {bytes.begin(), bytes.end()};
 }
 
 // A script's voice loads as a key's would: the engine between two renders,
 // the thumbs following after.
-void ZindleAppDelegate::applicationLoadVoice(UIApplication*, const std::vector<unsigned char>& bytes) {
+void ZindleAppDelegate::loadVoice(const std::vector<unsigned char>& bytes) {
   unsigned char voice[kSettingsBytes];
   if (bytes.size() != sizeof voice) return;
   std::copy(bytes.begin(), bytes.end(), voice);
-  loadVoice(voice);
+  ::loadVoice(voice);  // the engine's
 }
 
-void ZindleAppDelegate::applicationDidLoadVoice(UIApplication*) { glView->voiceLoaded(); }
+void ZindleAppDelegate::didLoadVoice() { glView->voiceLoaded(); }
 
 bool ZindleAppDelegate::applicationLostChanges(UIApplication*) { return lastSaveFailed(); }
 
-std::string ZindleAppDelegate::applicationVoiceName(UIApplication*) {
-  return voiceLibrary ? voiceLibrary->currentName() : "";
-}
+std::string ZindleAppDelegate::voiceName() { return voiceLibrary ? voiceLibrary->currentName() : ""; }
 
 // ] and [ (Page Down and Page Up) step through the voices, Ctrl+S keeps the
 // current one; nothing before the launch made the library.
-bool ZindleAppDelegate::applicationPrepareVoiceStep(UIApplication*, int by) {
-  return voiceLibrary && voiceLibrary->prepareStep(by);
-}
+bool ZindleAppDelegate::prepareVoiceStep(int by) { return voiceLibrary && voiceLibrary->prepareStep(by); }
 
-void ZindleAppDelegate::applicationTakeVoiceStep(UIApplication*) { voiceLibrary->takeStep(); }
+void ZindleAppDelegate::takeVoiceStep() { voiceLibrary->takeStep(); }
 
-void ZindleAppDelegate::applicationDidTakeVoiceStep(UIApplication*) {
+void ZindleAppDelegate::didTakeVoiceStep() {
   glView->voiceLoaded();
   glView->showMessage(voiceLibrary->currentName());
 }
 
-void ZindleAppDelegate::applicationKeepVoice(UIApplication*) {
+void ZindleAppDelegate::keepVoice() {
   if (voiceLibrary && voiceLibrary->keepCurrent()) glView->showMessage("kept as " + voiceLibrary->currentName());
 }
 

@@ -16,7 +16,7 @@ class MIDIPlayer;
 class ViewFinger;
 class VoiceLibrary;
 
-class ZindleAppDelegate : public UIApplicationDelegate {
+class ZindleAppDelegate : public UIApplicationDelegate, public UIVoices, public UIPlayingAidsHandler {
  public:
   ZindleAppDelegate();
   ~ZindleAppDelegate() override;
@@ -28,18 +28,22 @@ class ZindleAppDelegate : public UIApplicationDelegate {
   void applicationWillTerminate(UIApplication* application) override;
   void applicationDidReceiveMIDI(UIApplication* application, const MIDIMessage& message) override;
   void applicationDidLoseFocus(UIApplication* application) override;
-  void applicationDidChangePlayingAids(UIApplication* application, const PlayingAids& aids) override;
-  std::vector<unsigned char> applicationVoice(UIApplication* application) override;
-  void applicationLoadVoice(UIApplication* application, const std::vector<unsigned char>& bytes) override;
-  void applicationDidLoadVoice(UIApplication* application) override;
-  std::string applicationVoiceName(UIApplication* application) override;
+  UIVoices& applicationVoices(UIApplication*) override { return *this; }
+  UIPlayingAidsHandler& applicationPlayingAids(UIApplication*) override { return *this; }
   bool applicationLostChanges(UIApplication* application) override;
-  bool applicationPrepareVoiceStep(UIApplication* application, int by) override;
-  void applicationTakeVoiceStep(UIApplication* application) override;
-  void applicationDidTakeVoiceStep(UIApplication* application) override;
-  void applicationKeepVoice(UIApplication* application) override;
   void applicationDidPressKey(UIApplication* application) override;
   UIScreenWords applicationScreenWords(UIApplication* application) override;
+
+  std::vector<unsigned char> voice() override;
+  void loadVoice(const std::vector<unsigned char>& bytes) override;
+  void didLoadVoice() override;
+  std::string voiceName() override;
+  bool prepareVoiceStep(int by) override;
+  void takeVoiceStep() override;
+  void didTakeVoiceStep() override;
+  void keepVoice() override;
+
+  void playingAidsDidChange(const PlayingAids& aids) override;
 
   void setWindow(std::shared_ptr<UIWindow> w) { window = std::move(w); }
   void setGlView(std::shared_ptr<EAGLView> v) { glView = std::move(v); }

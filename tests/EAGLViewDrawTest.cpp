@@ -14,6 +14,7 @@
 #include "EngineFixture.h"
 #include "Display.h"
 #include "Folders.h"
+#include "GLES.h"
 #include "NSTimer.h"
 #include "ScratchFolder.h"
 #include "UIImage.h"
@@ -196,6 +197,19 @@ TEST_F(ViewDraw, AnIncompleteFramebufferIsLoggedAndDrawingGoesOn) {
   instrument.view->setFrame(CGRectMake(0, 0, 320, 480));
   instrument.window->layoutIfNeeded();
   EXPECT_EQ(picture(*instrument.view, 10, 10), kGridColour);
+}
+
+// A GL error is one of the program's own lines, said once for each place.
+TEST_F(ViewDraw, AGLErrorIsSaidOnceAPlaceWithThePrefix) {
+  Instrument instrument;
+  ASSERT_TRUE(instrument.made());
+  auto badCall = [](int line) {
+    glEnable(0xffff);  // no capability: GL_INVALID_ENUM, 0x500
+    glesCheck("here.cpp", line);
+  };
+  EXPECT_EQ(stderrOf([&] { badCall(7); }), "zindle: GL error 0x500 at here.cpp:7\n");
+  EXPECT_EQ(stderrOf([&] { badCall(7); }), "");
+  EXPECT_EQ(stderrOf([&] { badCall(8); }), "zindle: GL error 0x500 at here.cpp:8\n");
 }
 
 TEST_F(ViewDraw, AMissingImageSkipsOnlyItsOwnDrawing) {

@@ -69,11 +69,11 @@ TEST_F(ScreenWordsTest, AStepOrAKeepNamesTheVoiceForTwoSeconds) {
   keepVoices();
   launch(true);
   EXPECT_FALSE(view().hint) << "a settings file: no first run";
-  EXPECT_EQ(app.voiceName(), "one") << "the launch voice is named";
+  EXPECT_EQ(app.voices().voiceName(), "one") << "the launch voice is named";
   at(10);
-  ASSERT_TRUE(app.prepareVoiceStep(1));
-  app.takeVoiceStep();
-  app.didTakeVoiceStep();
+  ASSERT_TRUE(app.voices().prepareVoiceStep(1));
+  app.voices().takeVoiceStep();
+  app.voices().didTakeVoiceStep();
   EXPECT_EQ(view().messageShown(), "two");
   EXPECT_TRUE(frames().frameWouldChange());
   view().drawView();
@@ -82,7 +82,7 @@ TEST_F(ScreenWordsTest, AStepOrAKeepNamesTheVoiceForTwoSeconds) {
   at(10 + EAGLView::kMessageSeconds);
   EXPECT_EQ(view().messageShown(), "");
   EXPECT_TRUE(frames().frameWouldChange()) << "the next frame drops it";
-  app.keepVoice();
+  app.voices().keepVoice();
   EXPECT_EQ(view().messageShown(), "kept as two");
 }
 
@@ -91,9 +91,9 @@ TEST_F(ScreenWordsTest, ARunNobodyWatchesShowsNeitherTheHintNorAName) {
   std::filesystem::remove(settingsFile());
   launch(false);
   EXPECT_FALSE(view().hint);
-  ASSERT_TRUE(app.prepareVoiceStep(1));
-  app.takeVoiceStep();
-  app.didTakeVoiceStep();
+  ASSERT_TRUE(app.voices().prepareVoiceStep(1));
+  app.voices().takeVoiceStep();
+  app.voices().didTakeVoiceStep();
   EXPECT_EQ(view().messageShown(), "");
   EXPECT_FALSE(view().drawnFrame.hint);
 }

@@ -268,10 +268,10 @@ TEST_F(VoiceKeysTest, TheShownOverlaysThumbsFollowTheVoiceAKeyStepsTo) {
   EXPECT_EQ(overlay.genderImageView->center().x, 60) << "the default voice: base 0";
   press(kBracket, ']', false);
   EXPECT_EQ(overlay.genderImageView->center().x, 260) << "buzz: base 1";
-  EXPECT_EQ(app.voiceName(), "buzz");
+  EXPECT_EQ(app.voices().voiceName(), "buzz");
   press(kPageUp, 0, false);
   EXPECT_EQ(overlay.genderImageView->center().x, 60);
-  EXPECT_EQ(app.voiceName(), "default");
+  EXPECT_EQ(app.voices().voiceName(), "default");
   EXPECT_EQ(thumbAsLoaded, (std::vector<float>{60, 260})) << "no thumb moves between two renders";
   press(kS, 's', true);
   EXPECT_FALSE(std::filesystem::exists(documents.file("voices"))) << "default is kept already";
@@ -297,10 +297,10 @@ TEST_F(VoiceLineTest, TheEngineTakesTheVoiceBetweenTwoRendersAndTheThumbsFollowA
   runner.deliver(parsed.script, parsed.script.commands.at(0));
   EXPECT_EQ(overlay.genderImageView->center().x, 260) << "buzz: base 1";
 
-  app.loadVoice(plain);
+  app.voices().loadVoice(plain);
   EXPECT_EQ(float(base), 0.0f) << "the engine plays the voice";
   EXPECT_EQ(overlay.genderImageView->center().x, 260) << "the views are not the load's";
-  app.didLoadVoice();
+  app.voices().didLoadVoice();
   EXPECT_EQ(overlay.genderImageView->center().x, 60);
   runner.finish(parsed.script.commands.back().timeNs);
 }

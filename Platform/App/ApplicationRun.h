@@ -71,8 +71,6 @@ inline std::string scriptTouch(UITouchPhase phase, CGPoint point) {
   return touchScriptWords(action, point.x, point.y);
 }
 
-// One line on stderr, "zindle: " first.
-void say(const std::string& line);
 // A text on stdout (--help, --version, --list-devices): 0, or the exit status.
 int printOrFail(const std::string& text);
 

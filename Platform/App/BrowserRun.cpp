@@ -41,6 +41,8 @@
 #include "Folders.h"
 #include "KeyTable.h"
 #include "MusicalScale.h"
+#include "PlayingAids.h"
+#include "NSLog.h"
 #include "NSTimer.h"
 #include "Script.h"
 #include "Take.h"
@@ -51,8 +53,6 @@
 #include "WindowTitle.h"
 
 namespace {
-
-constexpr int kExitNoDisplay = 1;
 
 enum PageEvent { kShown = 0, kHidden = 1, kGone = 2 };
 
@@ -127,7 +127,7 @@ void showWhatMayHaveChanged(bool eventRan) {
   if (!running) return;
   static std::string told;
   const PlayingAids& aids = running->playingAids();
-  const std::string voice = running->voiceName();
+  const std::string voice = running->voices().voiceName();
   const std::string title = windowTitle({voice, aids.snap ? scaleTitle(aids.scale) : "", false});
   const std::string scale = scaleWords(aids.scale);
   const std::string state = title + '\n' + voice + '\n' + (aids.guides ? "guides" : "") + '\n' + scale + '\n' +
@@ -224,7 +224,7 @@ class BrowserRun : public ApplicationRun {
     std::string reason;
     if (!openWindowDisplay(WindowRequest{1, 0, 0}, reason)) {
       say("cannot show the instrument: " + reason);
-      return kExitNoDisplay;
+      return kExitFailed;
     }
     if (audio_.open(latency())) {
       sound_ = &audio_;
@@ -322,7 +322,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE bool zindleRecord(bool begin) {
     take->holdUntilStamped();
     takeStartBatch = sound->sendWrites(true);
   }
-  take->keepStartingVoice(running->voice());
+  take->keepStartingVoice(running->voices().voice());
   take->keepStartingAids(running->playingAids());
   return true;
 }
@@ -379,7 +379,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void zindleControl(int which) {
 // The voice's 116 bytes, for the page's voice link (held until the next call).
 extern "C" EMSCRIPTEN_KEEPALIVE const unsigned char* zindleVoice() {
   static std::vector<unsigned char> bytes;
-  bytes = running ? running->voice() : std::vector<unsigned char>();
+  bytes = running ? running->voices().voice() : std::vector<unsigned char>();
   return bytes.data();
 }
 
@@ -387,8 +387,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const unsigned char* zindleVoice() {
 extern "C" EMSCRIPTEN_KEEPALIVE void zindleLoadVoice(const unsigned char* bytes, int size) {
   if (!running || size != int(kSettingsBytes)) return;
   const std::vector<unsigned char> voice(bytes, bytes + size);
-  act([&] { return voiceScriptWords(voice); }, [&] { return running->loadVoice(voice), true; });
-  running->didLoadVoice();
+  act([&] { return voiceScriptWords(voice); }, [&] { return running->voices().loadVoice(voice), true; });
+  running->voices().didLoadVoice();
   finishRunLoopPass();
 }
 

@@ -22,6 +22,7 @@
 
 #include "AudioQueue.h"
 #include "MusicalScale.h"
+#include "PlayingAids.h"
 
 struct CommandLine {
   int scale = 0;                 // window pixels a point; 0: the largest whole factor that fits

@@ -14,6 +14,7 @@
 #include "Display.h"
 #include "Folders.h"
 #include "HeadlessRunner.h"
+#include "NSLog.h"
 #include "RegularFile.h"
 #include "RunOutputs.h"
 #include "Script.h"
@@ -21,8 +22,6 @@
 #include "UIApplication.h"
 
 namespace {
-
-constexpr int kExitNoDisplay = 1;
 
 // A script is a regular file, or standard input when named "-". It is
 // refused beyond kMaxScriptBytes, and reading it stops at a quit signal.
@@ -109,7 +108,7 @@ class HeadlessRun : public ApplicationRun {
       openPicturelessDisplay();
     } else if (!openHeadlessDisplay(reason)) {
       say("no headless display: " + reason);
-      return kExitNoDisplay;
+      return kExitFailed;
     }
     return 0;
   }

@@ -15,6 +15,7 @@
 #include "ApplicationRun.h"
 #include "AudioSession.h"
 #include "Compositor.h"
+#include "NSLog.h"
 #include "NSTimer.h"
 #include "UIApplication.h"
 #include "UIWindow.h"
@@ -26,6 +27,13 @@ constexpr intptr_t kScriptFinger = 1;
 using Wide = __int128;
 
 double seconds(int64_t ns) { return double(ns) / double(kNsPerSecond); }
+
+// A time on the script's clock, to the microsecond.
+std::string milliseconds(int64_t ns) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", double(ns) / 1e6);
+  return text;
+}
 
 }  // namespace
 
@@ -114,8 +122,8 @@ void HeadlessRunner::deliver(const Script& script, const ScriptCommand& c) {
     case ScriptAction::Axis:
     case ScriptAction::Tuning: changeAids(script, c); break;
     case ScriptAction::Voice:
-      act(voiceScriptWords(script.voice(c)), [&] { return application_.loadVoice(script.voice(c)), true; });
-      application_.didLoadVoice();
+      act(voiceScriptWords(script.voice(c)), [&] { return application_.voices().loadVoice(script.voice(c)), true; });
+      application_.voices().didLoadVoice();
       break;
   }
 }
@@ -156,8 +164,7 @@ void HeadlessRunner::act(const std::string& event, const std::function<bool()>& 
 
 void HeadlessRunner::finish(int64_t endNs) {
   if (!stopped_) advanceTo(endNs);
-  if (stopped_ && !recordingEnded_)
-    std::fprintf(stderr, "zindle: stopped by a signal at %.3f ms of %s\n", double(nowNs_) / 1e6, scriptName_.c_str());
+  if (stopped_ && !recordingEnded_) say("stopped by a signal at " + milliseconds(nowNs_) + " ms of " + scriptName_);
   if (!stopped_) completeRecording();
   // The end covers the buffers completed so far, as the recording does.
   if (take_ && !take_->finish(false, recorder_ ? int64_t(framesRecorded_) : -1)) failed_ = true;
@@ -293,7 +300,7 @@ bool HeadlessRunner::screenshotAhead() const {
 void HeadlessRunner::screenshot(const std::string& file, int line) {
   std::string reason;
   if (!writeScreenshot(*application_.window(), shotsFolder_, file, reason)) {
-    std::fprintf(stderr, "zindle: %s:%d: %s\n", scriptName_.c_str(), line, reason.c_str());
+    say(scriptName_ + ":" + std::to_string(line) + ": " + reason);
     failed_ = true;
   }
 }

@@ -128,7 +128,9 @@ std::optional<KeyAction> KeyboardPlayer::keyDown(UIApplication& application, uin
       break;
     case KeyAction::NextVoice: stepVoice(application, 1); break;
     case KeyAction::PreviousVoice: stepVoice(application, -1); break;
-    case KeyAction::KeepVoice: application.keepVoice(); break;  // a file written: nothing heard, nothing for a take
+    case KeyAction::KeepVoice:
+      application.voices().keepVoice();
+      break;  // a file written: nothing heard, nothing for a take
     case KeyAction::Fullscreen:
     case KeyAction::Quit: return binding->action;
   }
@@ -159,17 +161,17 @@ void KeyboardPlayer::act(const std::string& event, const std::function<bool()>& 
 // the voice it came to, so that it replays without the voices it stepped
 // through; one that changed nothing it leaves out.
 void KeyboardPlayer::stepVoice(UIApplication& application, int by) {
-  if (!application.prepareVoiceStep(by)) return;
+  if (!application.voices().prepareVoiceStep(by)) return;
   std::vector<unsigned char> before;
   act_(
       [&]() -> std::string {
-        const std::vector<unsigned char> after = application.voice();
+        const std::vector<unsigned char> after = application.voices().voice();
         return after == before ? "" : voiceScriptWords(after);
       },
       [&] {
-        before = application.voice();
-        application.takeVoiceStep();
+        before = application.voices().voice();
+        application.voices().takeVoiceStep();
         return true;
       });
-  application.didTakeVoiceStep();
+  application.voices().didTakeVoiceStep();
 }

@@ -16,6 +16,7 @@
 #include "ApplicationRun.h"
 #include "AtomicFile.h"
 #include "Folders.h"
+#include "NSLog.h"
 #include "RegularFile.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "AudioRecorder.h"
 #include "Folders.h"
 #include "MIDIFile.h"
+#include "NSLog.h"
 #include "Take.h"
 
 namespace {

@@ -50,6 +50,7 @@
 
 #include "MIDIMessage.h"
 #include "MusicalScale.h"
+#include "PlayingAids.h"
 
 enum class ScriptAction : uint8_t {
   Down,

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "AudioQueue.h"
-#include "MusicalScale.h"
+#include "PlayingAids.h"
 
 class TakeRecorder {
  public:

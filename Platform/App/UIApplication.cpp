@@ -6,6 +6,7 @@
 
 #include "ApplicationRun.h"
 #include "Folders.h"
+#include "NSLog.h"
 #include "Script.h"
 #include "Take.h"
 
@@ -47,7 +48,7 @@ void UIApplication::didReceiveMIDI(const MIDIMessage& message) { delegate()->app
 
 void UIApplication::didChangePlayingAids(const PlayingAids& aids) {
   aids_ = aids;
-  delegate()->applicationDidChangePlayingAids(this, aids);
+  delegate()->applicationPlayingAids(this).playingAidsDidChange(aids);
 }
 
 // ---- Start-up -----------------------------------------------------------------
@@ -61,6 +62,6 @@ void launchApplication(UIApplication& application, TakeRecorder* take, const Pla
   // A voice the launch chose (--voice) is not yet in the settings file the
   // take starts from: the take loads it first, as the launch did.
   if (take && !application.launchOptions().voice.empty())
-    take->apply([&] { return voiceScriptWords(application.voice()); }, [] { return true; });
+    take->apply([&] { return voiceScriptWords(application.voices().voice()); }, [] { return true; });
   application.didBecomeActive();
 }

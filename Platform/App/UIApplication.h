@@ -30,7 +30,7 @@
 
 #include "MIDIMessage.h"
 #include "MIDIOut.h"
-#include "MusicalScale.h"
+#include "PlayingAids.h"
 
 class UIApplication;
 class UIWindow;
@@ -43,6 +43,39 @@ struct UIScreenWords {
   std::string message;
   uint64_t serial = 0;
   double seconds = 0;  // how long the line stays
+};
+
+// The voice the application plays with, as a run asks for it and the keys
+// change it.
+class UIVoices {
+ public:
+  virtual ~UIVoices() = default;
+  // The settings' bytes it plays with (what a take writes when a key changed
+  // it), and loading one (a script's voice line) in two halves: the
+  // engine's stores alone, which a run makes between two renders, then the
+  // views following the voice, once that is done.
+  virtual std::vector<unsigned char> voice() = 0;
+  virtual void loadVoice(const std::vector<unsigned char>& bytes) = 0;
+  virtual void didLoadVoice() = 0;
+  // The voice's name for the window's title; empty: none to show.
+  virtual std::string voiceName() = 0;
+  // The voice keys: a step `by` voices through the kept ones (1: the next,
+  // -1: the previous) in three parts, the files read and written first
+  // (false: no step to take), then the voice loaded (between two renders, as
+  // a load is), then the views following it; and the current voice kept by
+  // a name of its own.
+  virtual bool prepareVoiceStep(int by) = 0;
+  virtual void takeVoiceStep() = 0;
+  virtual void didTakeVoiceStep() = 0;
+  virtual void keepVoice() = 0;
+};
+
+// What shows the playing aids.
+class UIPlayingAidsHandler {
+ public:
+  virtual ~UIPlayingAidsHandler() = default;
+  // The player turned a playing aid on or off, or chose another scale.
+  virtual void playingAidsDidChange(const PlayingAids& aids) = 0;
 };
 
 class UIApplicationDelegate {
@@ -59,30 +92,13 @@ class UIApplicationDelegate {
   // and the application stays active (an instrument plays on while another
   // window has the focus). Nothing by default.
   virtual void applicationDidLoseFocus(UIApplication*) {}
-  // The player turned a playing aid on or off, or chose another scale.
-  virtual void applicationDidChangePlayingAids(UIApplication* application, const PlayingAids& aids) = 0;
-  // The voice: the 116 bytes of the settings it plays with (what a take
-  // writes when a key changed it), and loading one (a script's voice line)
-  // in two halves: the engine's stores alone, which a run makes between two
-  // renders, then the views following the voice, once that is done. None by
-  // default.
-  virtual std::vector<unsigned char> applicationVoice(UIApplication*) { return {}; }
-  virtual void applicationLoadVoice(UIApplication*, const std::vector<unsigned char>&) {}
-  virtual void applicationDidLoadVoice(UIApplication*) {}
-  // The voice's name for the window's title; empty: none to show.
-  virtual std::string applicationVoiceName(UIApplication*) { return ""; }
+  // What plays the voices and what shows the playing aids, which the
+  // application hands on to.
+  virtual UIVoices& applicationVoices(UIApplication* application) = 0;
+  virtual UIPlayingAidsHandler& applicationPlayingAids(UIApplication* application) = 0;
   // Whether the latest save of what the application keeps failed, losing the
   // run's changes (the run then ends with status 1). None by default.
   virtual bool applicationLostChanges(UIApplication*) { return false; }
-  // The voice keys: a step `by` voices through the kept ones (1: the next,
-  // -1: the previous) in three parts, the files read and written first
-  // (false: no step to take), then the voice loaded (between two renders, as
-  // a load is), then the views following it; and the current voice kept by
-  // a name of its own. Nothing by default.
-  virtual bool applicationPrepareVoiceStep(UIApplication*, int /*by*/) { return false; }
-  virtual void applicationTakeVoiceStep(UIApplication*) {}
-  virtual void applicationDidTakeVoiceStep(UIApplication*) {}
-  virtual void applicationKeepVoice(UIApplication*) {}
   // A key of the computer's keyboard went down, whatever it does. Nothing by default.
   virtual void applicationDidPressKey(UIApplication*) {}
   // The words a watched run shows over the picture, for a run that shows
@@ -167,15 +183,8 @@ class UIApplication {
   void didChangePlayingAids(const PlayingAids& aids);
   bool isActive() const { return active_; }
   const PlayingAids& playingAids() const { return aids_; }
-  std::vector<unsigned char> voice() { return delegate()->applicationVoice(this); }
-  void loadVoice(const std::vector<unsigned char>& bytes) { delegate()->applicationLoadVoice(this, bytes); }
-  void didLoadVoice() { delegate()->applicationDidLoadVoice(this); }
-  std::string voiceName() { return delegate()->applicationVoiceName(this); }
+  UIVoices& voices() { return delegate()->applicationVoices(this); }
   bool lostChanges() { return delegate() && delegate()->applicationLostChanges(this); }
-  bool prepareVoiceStep(int by) { return delegate()->applicationPrepareVoiceStep(this, by); }
-  void takeVoiceStep() { delegate()->applicationTakeVoiceStep(this); }
-  void didTakeVoiceStep() { delegate()->applicationDidTakeVoiceStep(this); }
-  void keepVoice() { delegate()->applicationKeepVoice(this); }
   UIScreenWords screenWords() { return delegate() ? delegate()->applicationScreenWords(this) : UIScreenWords{}; }
   void didPressKey() {
     if (delegate()) delegate()->applicationDidPressKey(this);

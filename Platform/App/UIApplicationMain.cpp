@@ -16,6 +16,7 @@
 #include "CommandLine.h"
 #include "Folders.h"
 #include "MIDIFile.h"
+#include "NSLog.h"
 #include "QuotedWord.h"
 #include "RunFiles.h"
 #include "RunOutputs.h"
@@ -23,8 +24,6 @@
 #include "UIApplication.h"
 
 volatile std::sig_atomic_t quitSignal = 0;
-
-void say(const std::string& line) { std::fprintf(stderr, "zindle: %s\n", line.c_str()); }
 
 // A failed write (a full disk, a closed pipe) is an error like any other.
 int printOrFail(const std::string& text) {

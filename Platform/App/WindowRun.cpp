@@ -29,6 +29,7 @@
 #include "MIDIFile.h"
 #include "MIDIInput.h"
 #include "MIDIOutput.h"
+#include "NSLog.h"
 #include "NSTimer.h"
 #include "QuotedWord.h"
 #include "SDLInput.h"
@@ -41,7 +42,6 @@
 
 namespace {
 
-constexpr int kExitNoDisplay = 1;
 // The longest the loop sleeps: timers always run, so this only bounds how
 // late a signal is noticed while no timer is scheduled.
 constexpr int kMaxWaitMs = 100;
@@ -100,7 +100,7 @@ class WindowRun : public ApplicationRun {
     if (!openWindowDisplay(request, reason)) {
       say("cannot show the instrument: " + reason + "; to play a script without a display, use --headless SCRIPT");
       SDL_Quit();  // a failed start may still have begun what SDL starts besides
-      return kExitNoDisplay;
+      return kExitFailed;
     }
     // Only a run a user sees moves the settings: a script run leaves them be.
     if (SettingsMove moved = moveOldSettings(); !moved.to.empty())
@@ -368,7 +368,7 @@ class WindowRun : public ApplicationRun {
   void showTitle(UIApplication& application) {
     const PlayingAids& aids = application.playingAids();
     const std::string title =
-        windowTitle({application.voiceName(), aids.snap ? scaleTitle(aids.scale) : "", !audio_->hasOutput()});
+        windowTitle({application.voices().voiceName(), aids.snap ? scaleTitle(aids.scale) : "", !audio_->hasOutput()});
     if (title == title_) return;
     title_ = title;
     if (DisplayBackend* display = currentDisplay()) display->setTitle(title);

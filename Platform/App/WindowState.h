@@ -9,7 +9,7 @@
 // player's, given again with --tuning.
 #pragma once
 
-#include "MusicalScale.h"
+#include "PlayingAids.h"
 
 // false when there is none (or it does not hold a size, or is no regular
 // file: a FIFO there never blocks the start).

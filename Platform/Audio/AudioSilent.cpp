@@ -2,8 +2,9 @@
 // SPDX-License-Identifier: MIT
 #include "AudioSilent.h"
 
-#include <cstdio>
 #include <cstring>
+
+#include "NSLog.h"
 
 namespace {
 
@@ -90,13 +91,13 @@ bool SilentAudioDevice::standIn(AudioQueueRef queue, bool opened, bool reported,
     pause(queue);  // an output again: the queue goes on where the silent device left it
     return false;
   }
-  if (!reported) std::fprintf(stderr, "zindle: no sound output: %s\n", reason.c_str());
+  if (!reported) say("no sound output: " + reason);
   start(queue);
   return true;
 }
 
 void SilentAudioDevice::takeOver(AudioQueueRef queue, bool playing, const std::string& reason) {
-  std::fprintf(stderr, "zindle: no sound output: %s; playing on silently\n", reason.c_str());
+  say("no sound output: " + reason + "; playing on silently");
   bridging_.store(false);  // from now on its clock alone plays the queue
   if (playing) start(queue);
 }

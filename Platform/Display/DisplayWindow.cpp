@@ -33,13 +33,14 @@
 #include "NSLog.h"
 #include "RowSpans.h"
 #include "UIImage.h"
+#include "UIScreen.h"
 #include "UIWindow.h"
 #include "XErrorTrap.h"
 
 namespace {
 
-constexpr int kPointsWide = 320;
-constexpr int kPointsHigh = 480;
+constexpr int kPointsWide = UIScreen::kWidth;
+constexpr int kPointsHigh = UIScreen::kHeight;
 // What sending one more rectangle to the X server costs, in points of the
 // picture: each is a request of its own, with its own copy.
 constexpr long kSendRectCost = 512;
@@ -563,7 +564,7 @@ std::unique_ptr<DisplayBackend> makeWindowDisplay(const WindowRequest& request, 
   int areaWidth = 0, areaHeight = 0;
   freeArea(areaWidth, areaHeight);
   const WindowChoice size = chooseWindowSize(request, areaWidth, areaHeight);
-  if (!size.note.empty()) NSLog("zindle: %s", size.note.c_str());
+  if (!size.note.empty()) say(size.note);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);

@@ -2,7 +2,9 @@
 // SPDX-License-Identifier: MIT
 #include "GLES.h"
 
+#include <cstdio>
 #include <set>
+#include <string>
 #include <utility>
 
 #include "NSLog.h"
@@ -34,11 +36,17 @@ void glesDrain() {
   }
 }
 
+static void sayError(GLenum error, const char* file, int line) {
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%x", error);
+  say(std::string("GL error ") + code + " at " + file + ":" + std::to_string(line));
+}
+
 void glesCheck(const char* file, int line) {
   GLenum error = glGetError();
   if (error == GL_NO_ERROR) return;
   // Once a place: a fault in a drawing path would otherwise repeat every frame.
   static std::set<std::pair<const char*, int>> reported;
-  if (reported.insert({file, line}).second) NSLog("GL error 0x%x at %s:%d", error, file, line);
+  if (reported.insert({file, line}).second) sayError(error, file, line);
   glesDrain();
 }

@@ -14,3 +14,5 @@ void NSLog(const char* format, ...) {
   va_end(args);
   std::fputc('\n', stderr);
 }
+
+void say(const std::string& line) { NSLog("zindle: %s", line.c_str()); }

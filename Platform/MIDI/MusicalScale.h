@@ -1,8 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Zindle developers
 // SPDX-License-Identifier: MIT
 // Scales and note names on MIDI note numbers (60 is C4, 69 is A4), and the
-// playing aids a player may turn on: note guides on the screen and touches
-// pulled to the notes of a scale.
+// screen's pitch axis.
 //
 // Implements: five scales on any root (chromatic, major, natural minor,
 // major pentatonic, blues), written "major:D", "minor:F#", "blues:Bb" (the
@@ -16,8 +15,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-#include "Tuning.h"
 
 enum class ScaleKind : uint8_t { Chromatic, Major, Minor, Pentatonic, Blues };
 
@@ -39,20 +36,6 @@ struct PitchAxisChoice {
   int octaves = kDefaultOctaves;  // with `even`
 
   bool operator==(const PitchAxisChoice&) const = default;
-};
-
-// What the player has turned on. The scale is the one last chosen: the guides
-// show it, and snapping uses it while on. The tuning sets the notes the
-// guides, snapping and the keys use; of the scale, only a tuning of twelve
-// degrees keeps anything.
-struct PlayingAids {
-  bool guides = false;
-  bool snap = false;
-  MusicalScale scale;
-  PitchAxisChoice axis;
-  Tuning tuning;
-
-  bool operator==(const PlayingAids&) const = default;
 };
 
 // "major:D" and the like; false for anything else.

@@ -26,7 +26,7 @@ std::shared_ptr<UIImage> UIImage::imageNamed(const std::string& name) {
     image = imageWithRGBA(pixels.width, pixels.height, std::move(pixels.rgba), pixels.hasAlpha);
   } else {
     // The application runs on without it.
-    NSLog("zindle: cannot load the image %s", reason.c_str());  // the reason names the file
+    say("cannot load the image " + reason);  // the reason names the file
   }
   // A missing file is not remembered: it may turn up later. A file that is
   // there but fails is, so that it is neither decoded nor reported again at

@@ -31,7 +31,7 @@ class EngineFinger : public KeyFinger {
     return true;
   }
   void moved(CGPoint location, uint8_t) override { setPitchAndCutoff(location); }
-  void up() override { releaseVoices(); }
+  void up() override { stopSequencer(); }
 };
 
 EngineFinger finger;
