@@ -49,11 +49,19 @@ masked() { convert "$1" -fill black -draw 'rectangle 632,952 639,959' "$2"; }
 
 # The title screen, each point 2 x 2 pixels.
 convert "$run/title.png" -alpha off -scale 200% "$run/expected.png"
+# Parked again: a move made while weston's window was still coming up may
+# not have reached it.
+xdotool mousemove --window "$weston_window" 639 959
 wait_until 10 "weston's picture never held still" held_still wayland
 masked "$run/wayland.png" "$run/wayland-masked.png"
 masked "$run/expected.png" "$run/expected-masked.png"
 differ=$(compare -metric AE "$run/wayland-masked.png" "$run/expected-masked.png" null: 2>&1 || true)
-[ "$differ" = 0 ] || fail "weston shows another picture than the headless runner: $differ pixels differ"
+if [ "$differ" != 0 ]; then
+  # Where they differ: the box around every differing pixel.
+  box=$(compare "$run/wayland-masked.png" "$run/expected-masked.png" -compose src -highlight-color white \
+    -lowlight-color black "$run/difference.png" 2>/dev/null; convert "$run/difference.png" -trim -format '%wx%h%O' info: 2>/dev/null)
+  fail "weston shows another picture than the headless runner: $differ pixels differ, within $box"
+fi
 grep -q "xdg_toplevel@[0-9]*\.set_app_id(\"$app_id\")" "$run/zindle.log" ||
   fail "the window's app ID is not the desktop entry's $app_id"
 echo "wayland: the window ($app_id) shows the headless picture, pixel for pixel"
