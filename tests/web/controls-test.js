@@ -15,7 +15,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const {Browser, serve} = require('../../tools/web/browser.js');
-const {checks, check, sleep, load, tapAt, rect, tap} = require('./driver.js');
+const {check, sleep, load, tapAt, rect, tap, finish, run} = require('./driver.js');
 
 const picture = (page) => page.evaluate(`Array.from(document.getElementById('screen').getContext('2d').getImageData(0, 0, 320, 480).data)`);
 const pressed = (page, id) => page.evaluate(`document.getElementById('${id}').getAttribute('aria-pressed')`);
@@ -225,15 +225,8 @@ async function main() {
     await latency(page, url);
     await interrupted(page);
   } finally {
-    if (checks.failures || process.env.ZINDLE_WEB_VERBOSE) console.log(page.console.join('\n'));
-    await browser.close();
-    server.close();
-    fs.rmSync(folder, {recursive: true, force: true});
+    await finish(page, browser, server, folder);
   }
-  return checks.failures ? 1 : 0;
 }
 
-main().then((status) => process.exit(status), (error) => {
-  console.log(`FAIL ${error.stack}`);
-  process.exit(1);
-});
+run(main);

@@ -19,7 +19,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const {Browser, serve} = require('../../tools/web/browser.js');
-const {checks, check, sleep, load, tap} = require('./driver.js');
+const {check, sleep, load, tap, finish, run} = require('./driver.js');
 
 async function newPage(browser) {
   const page = await browser.newPage();
@@ -181,15 +181,8 @@ async function main() {
       check(said.test(label) && !label.includes('\n') && /^Tap to play/.test(start), `a ${what} link is told in one line (${label}), the page ready to play`);
     }
   } finally {
-    if (checks.failures || process.env.ZINDLE_WEB_VERBOSE) console.log(page.console.join('\n'));
-    await browser.close();
-    server.close();
-    fs.rmSync(folder, {recursive: true, force: true});
+    await finish(page, browser, server, folder);
   }
-  return checks.failures ? 1 : 0;
 }
 
-main().then((status) => process.exit(status), (error) => {
-  console.log(`FAIL ${error.stack}`);
-  process.exit(1);
-});
+run(main);

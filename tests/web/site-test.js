@@ -15,7 +15,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const {Browser, serve} = require('../../tools/web/browser.js');
-const {checks, check, sleep, load} = require('./driver.js');
+const {check, sleep, load, finish, run} = require('./driver.js');
 
 // The width and height a PNG's header gives.
 function pngSize(bytes) {
@@ -111,15 +111,8 @@ async function main() {
     await offline(page, url, server);
     await update(page, url, site);
   } finally {
-    if (checks.failures || process.env.ZINDLE_WEB_VERBOSE) console.log(page.console.join('\n'));
-    await browser.close();
-    server.close();
-    fs.rmSync(site, {recursive: true, force: true});
+    await finish(page, browser, server, site);
   }
-  return checks.failures ? 1 : 0;
 }
 
-main().then((status) => process.exit(status), (error) => {
-  console.log(`FAIL ${error.stack}`);
-  process.exit(1);
-});
+run(main);
