@@ -8,37 +8,23 @@
 # saturating conversion, and this build stops at any that does not.
 source "$(dirname "$0")/harness.sh"
 require clang++-14
-# LeakSanitizer's tracer, which stops every thread at exit to look for
-# leaks, now and then crashes on a loaded machine ("Tracer caught signal
-# 11") before it has looked, even in a run with one thread left: a known
-# fault of the sanitizer itself (google/sanitizers#1353). A test that failed
-# with that line alone runs once more; a leak report or any other failure
-# stands.
-ctest_under_lsan() {  # test-preset
-  local preset=$1 results=$run/sanitize-results.xml crashed
-  ctest --preset "$preset" --output-junit "$results" -j "$jobs" && return 0
-  crashed=$(tracer_crashes_alone "$results") || return 1
-  echo "LeakSanitizer's tracer crashed at the end of: $crashed; running that once more"
-  ctest --preset "$preset" -R "^($crashed)\$"
-}
-# The failed tests' names, as one pattern, if each failed with the tracer's
-# crash and nothing else failed.
-tracer_crashes_alone() {  # junit-file
-  awk '/<testcase / { name = $0; sub(/.*<testcase name="/, "", name); sub(/".*/, "", name)
-                      gsub(/[.]/, "[.]", name); failed = /status="fail"/; crashed = 0 }
-       /LeakSanitizer has encountered a fatal error/ { crashed = 1 }
-       /<\/testcase>/ { if (failed && crashed) names = names (names ? "|" : "") name
-                        else if (failed) other = 1 }
-       END { if (other || names == "") exit 1; print names }' "$1"
-}
-
 build_preset sanitize
 # The test preset runs Mesa's rasteriser on the calling thread
 # (LP_NUM_THREADS=0), as the instrument asks of it anyway, and keeps no
 # shader cache, whose writing thread a newly compiled shader starts:
 # LeakSanitizer stops every thread at exit, and its tracer has crashed on
 # the driver's own threads.
-ctest_under_lsan sanitize
+#
+# The preset's ASan redzone of 32 bytes keeps LeakSanitizer's scan sane:
+# for a library's dynamic TLS block that malloc placed 16 bytes past a page
+# boundary, the sanitizer takes the 16 bytes before it for glibc 2.19's
+# block header and reads ASan's own chunk header as a start and a size,
+# then scans from near address 0 at exit ("Tracer caught signal 11"). Mesa
+# loads libLLVM, whose TLS block is 24 bytes: with 16-byte redzones it shares
+# a 48-byte size class, one chunk in 256 of which lands there (it did, for one
+# folder's path length in four); with 32-byte redzones it is in the 64-byte
+# class, whose blocks start 32 bytes past a multiple of 64, never there.
+ctest --preset sanitize -j "$jobs"
 
 build_preset float-cast
 ctest --preset float-cast -j "$jobs"
