@@ -73,4 +73,4 @@ std::vector<std::string> voiceNames() {
 
 }  // namespace
 
-const UIMainInterfaceFile kMainWindow{loadMainWindow, voiceNames};
+const UIMainInterfaceFile kMainWindow{loadMainWindow, voiceNames, kSettingsBytes};

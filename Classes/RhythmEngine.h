@@ -121,6 +121,9 @@ void saveMemory();
 bool lastSaveFailed();
 void loadMemory();
 
+// The settings file's size, which is also a voice's: every byte beyond is
+// never read.
+constexpr size_t kSettingsBytes = 116;
 // The settings file's kSettingsBytes, which are also a voice: the eleven
 // stored parameters, in the file's order, little-endian.
 void storedSettings(unsigned char (&bytes)[kSettingsBytes]);

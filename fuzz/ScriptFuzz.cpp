@@ -14,6 +14,7 @@
 
 #include "Folders.h"
 #include "FuzzSupport.h"
+#include "RhythmEngine.h"
 #include "Script.h"
 
 namespace {
@@ -76,7 +77,7 @@ void checkPerformance(const ScriptResult& r) {
         const std::vector<unsigned char>& voice = s.voice(c);
         require(voice.size() == kSettingsBytes, "a voice that is not a settings file's size", c.line,
                 long(voice.size()));
-        const Script again = parseScript("at 0 " + voiceScriptWords(voice) + "\nend 0\n").script;
+        const Script again = parseScript("at 0 " + voiceScriptWords(voice) + "\nend 0\n", kSettingsBytes).script;
         require(again.voice(again.commands.at(0)) == voice, "a voice that does not read back as it was written",
                 c.line);
         break;
@@ -106,7 +107,7 @@ void checkPerformance(const ScriptResult& r) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  ScriptResult r = parseScript(text);
+  ScriptResult r = parseScript(text, kSettingsBytes);
   if (r.ok())
     checkPerformance(r);
   else

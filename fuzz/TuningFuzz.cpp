@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "FuzzSupport.h"
+#include "RhythmEngine.h"
 #include "Script.h"
 
 namespace {
@@ -38,7 +39,7 @@ void checkAgain(const Tuning& t) {
   }
   PlayingAids aids;
   aids.tuning = t;
-  const ScriptResult r = parseScript("at 0 " + tuningScriptWords(aids) + "\nend 1\n");
+  const ScriptResult r = parseScript("at 0 " + tuningScriptWords(aids) + "\nend 1\n", kSettingsBytes);
   require(r.ok() && r.script.tunings.size() == 1 && r.script.tunings[0] == t, "a tuning line that reads back wrong",
           r.errorLine);
 }

@@ -22,6 +22,7 @@
 #include "HeadlessRunner.h"
 #include "ScriptClock.h"
 #include "PNGFile.h"
+#include "RhythmEngine.h"
 #include "Script.h"
 #include "UIFixture.h"
 #include "PitchMeter.h"
@@ -363,7 +364,7 @@ class HeadlessRunnerTest : public AppTest {
  protected:
   // Runs `text` in this process; returns whether it ran without a failure.
   bool run(const std::string& text, bool drawEveryFrame = false) {
-    ScriptResult parsed = parseScript(text);
+    ScriptResult parsed = parseScript(text, kSettingsBytes);
     EXPECT_TRUE(parsed.ok()) << parsed.errorLine << ": " << parsed.error;
     recorder = std::make_unique<AudioRecorder>();
     EXPECT_TRUE(recorder->open(documents.file("take.wav")));
@@ -381,7 +382,7 @@ class HeadlessRunnerTest : public AppTest {
 };
 
 TEST_F(HeadlessRunnerTest, ResigningWritesTheDraggedValuesAtOnce) {
-  ScriptResult parsed = parseScript(performance);
+  ScriptResult parsed = parseScript(performance, kSettingsBytes);
   ASSERT_TRUE(parsed.ok());
   HeadlessRunner steps(app, device, nullptr);
   steps.setShotsFolder(documents.path);
@@ -528,7 +529,7 @@ TEST_F(HeadlessRunnerTest, LeavingOutUnseenFramesChangesNoByte) {
 // A full recording ends the run there and then: rendering on would make
 // nothing but time (a billion-millisecond script would run for 45 minutes).
 TEST_F(HeadlessRunnerTest, AFullRecordingStopsTheRunAtOnce) {
-  ScriptResult parsed = parseScript("at 100 down 160 240\nend 1000000000\n");
+  ScriptResult parsed = parseScript("at 100 down 160 240\nend 1000000000\n", kSettingsBytes);
   ASSERT_TRUE(parsed.ok());
   const uint64_t room = 100 * 512 * 4 + 8;  // a hundred buffers and two frames stand in for 4 GiB
   AudioRecorder small(AudioRecorder::kDefaultRingFrames, room);

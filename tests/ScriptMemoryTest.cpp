@@ -48,7 +48,7 @@ TEST(ScriptMemory, ACommandEveryTwelveBytesCostsAtMostThreeTimesTheText) {
   text += "end 1\n";
   const size_t before = live;
   peak = before;
-  ScriptResult r = parseScript(text);
+  ScriptResult r = parseScript(text, 0);  // no voice line: their size does not matter
   ASSERT_TRUE(r.ok()) << r.error;
   EXPECT_EQ(r.script.commands.size(), 1000000u);
   const size_t cost = peak - before;

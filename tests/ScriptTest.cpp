@@ -21,6 +21,7 @@
 #include "ExactMath.h"
 #include "Folders.h"
 #include "RegularFile.h"
+#include "RhythmEngine.h"
 #include "Script.h"
 
 namespace {
@@ -48,7 +49,7 @@ TEST(ScriptTest, ReadsEveryCommandWithItsTimePointAndLine) {
       "at 37 down 1 1\n"
       "at 38 up 1 1\n"
       "end 40 1764\n";
-  ScriptResult r = parseScript(text);
+  ScriptResult r = parseScript(text, kSettingsBytes);
   ASSERT_TRUE(r.ok()) << r.errorLine << ": " << r.error;
   const auto& c = r.script.commands;
   ASSERT_EQ(c.size(), 15u);
@@ -77,17 +78,17 @@ TEST(ScriptTest, ReadsEveryCommandWithItsTimePointAndLine) {
   EXPECT_EQ(c[13].action, ScriptAction::Down) << "a cancelled finger is down no more";
   EXPECT_EQ(r.script.endNs, 40 * kMs);
   EXPECT_EQ(r.script.endFrames, 1764);
-  EXPECT_EQ(parseScript("end 40").script.endFrames, -1) << "no length: all the run plays";
+  EXPECT_EQ(parseScript("end 40", kSettingsBytes).script.endFrames, -1) << "no length: all the run plays";
 }
 
 TEST(ScriptTest, CoordinatesAreReadAsTheNearestFloat) {
-  ScriptResult r = parseScript("at 0 down 300 31.9\nat 1 move 256.5 448.5\nat 2 up 0.1 0\nend 3");
+  ScriptResult r = parseScript("at 0 down 300 31.9\nat 1 move 256.5 448.5\nat 2 up 0.1 0\nend 3", kSettingsBytes);
   ASSERT_TRUE(r.ok()) << r.error;
   EXPECT_EQ(r.script.commands[0].y, 31.9f);
   EXPECT_EQ(r.script.commands[1].x, 256.5f);
   EXPECT_EQ(r.script.commands[2].x, 0.1f);
   // Below the smallest normal float (strtof says ERANGE), still a float.
-  ScriptResult tiny = parseScript("at 0 down 1e-40 2e-45\nat 1 up 1e-60 -1e-40\nend 3");
+  ScriptResult tiny = parseScript("at 0 down 1e-40 2e-45\nat 1 up 1e-60 -1e-40\nend 3", kSettingsBytes);
   ASSERT_TRUE(tiny.ok()) << tiny.error;
   EXPECT_EQ(tiny.script.commands[0].x, 1e-40f);
   EXPECT_EQ(tiny.script.commands[0].y, 2e-45f);
@@ -105,14 +106,14 @@ TEST(ScriptTest, ReadsTheLatencyItPlaysWith) {
                         {"# a take\nlatency low\nat 1 resign\nend 2\n", true},
                         {"latency normal\nend 2\n", false}};
   for (const Case& c : cases) {
-    ScriptResult r = parseScript(c.text);
+    ScriptResult r = parseScript(c.text, kSettingsBytes);
     ASSERT_TRUE(r.ok()) << c.text << " -> " << r.errorLine << ": " << r.error;
     EXPECT_EQ(r.script.lowLatency, c.low) << c.text;
   }
 }
 
 TEST(ScriptTest, AnEmptyPerformanceIsJustItsEnd) {
-  ScriptResult r = parseScript("end 0");
+  ScriptResult r = parseScript("end 0", kSettingsBytes);
   ASSERT_TRUE(r.ok()) << r.error;
   EXPECT_TRUE(r.script.commands.empty());
   EXPECT_EQ(r.script.endNs, 0);
@@ -128,7 +129,8 @@ TEST(ScriptTest, ReadsAKeyboardsNotesBendAndControllers) {
       "at 5 midi cc 74 127\n"
       "at 5 down 10 10\n"  // a finger and a key: the instrument, not the script, decides
       "at 6 up 10 10\n"
-      "end 7");
+      "end 7",
+      kSettingsBytes);
   ASSERT_TRUE(r.ok()) << r.errorLine << ": " << r.error;
   using K = MIDIMessage::Kind;
   struct Want {
@@ -155,7 +157,7 @@ TEST(ScriptTest, AMIDIMessageIsWrittenAsWordsThatReadBackToIt) {
                                   {K::ControlChange, 123, 0}};
   for (const MIDIMessage& m : messages) {
     const std::string words = midiScriptWords(m);
-    ScriptResult r = parseScript("at 1 " + words + "\nend 2");
+    ScriptResult r = parseScript("at 1 " + words + "\nend 2", kSettingsBytes);
     ASSERT_TRUE(r.ok()) << words << ": " << r.error;
     const MIDIMessage& back = r.script.commands.at(0).midi;
     EXPECT_EQ(back.kind, m.kind) << words;
@@ -174,7 +176,8 @@ TEST(ScriptTest, TouchWordsReadBackToTheSameFloats) {
       const float y = 480.0f - x;
       const std::string words = touchScriptWords(action, x, y);
       const bool down = action == ScriptAction::Down;
-      ScriptResult r = parseScript(std::string(down ? "" : "at 0 down 0 0\n") + "at 1 " + words + "\nend 2");
+      ScriptResult r =
+          parseScript(std::string(down ? "" : "at 0 down 0 0\n") + "at 1 " + words + "\nend 2", kSettingsBytes);
       ASSERT_TRUE(r.ok()) << words << ": " << r.error;
       const ScriptCommand& back = r.script.commands.back();
       EXPECT_EQ(back.action, action) << words;
@@ -188,8 +191,8 @@ TEST(ScriptTest, TouchWordsReadBackToTheSameFloats) {
 // The playing aids: guides on and off, snapping to a scale and off, and the
 // words a take writes for them read back to the same.
 TEST(ScriptTest, ReadsThePlayingAidsAndWritesThemAsWordsThatReadBack) {
-  ScriptResult r =
-      parseScript("at 1 guides on\nat 2 snap major:D\nat 3 snap off\nat 4 guides off\nat 5 snap blues\nend 6");
+  ScriptResult r = parseScript(
+      "at 1 guides on\nat 2 snap major:D\nat 3 snap off\nat 4 guides off\nat 5 snap blues\nend 6", kSettingsBytes);
   ASSERT_TRUE(r.ok()) << r.error;
   const std::vector<ScriptCommand>& c = r.script.commands;
   ASSERT_EQ(c.size(), 5u);
@@ -203,7 +206,7 @@ TEST(ScriptTest, ReadsThePlayingAidsAndWritesThemAsWordsThatReadBack) {
   EXPECT_EQ(c[4].scale, (MusicalScale{ScaleKind::Blues, 0}));
   for (const PlayingAids& aids : {PlayingAids{true, true, MusicalScale{ScaleKind::Minor, 6}, {}, {}}, PlayingAids{}}) {
     for (const std::string& words : {guidesScriptWords(aids), snapScriptWords(aids)}) {
-      ScriptResult back = parseScript("at 1 " + words + "\nend 2");
+      ScriptResult back = parseScript("at 1 " + words + "\nend 2", kSettingsBytes);
       ASSERT_TRUE(back.ok()) << words << ": " << back.error;
       const ScriptCommand& one = back.script.commands.at(0);
       EXPECT_EQ(one.on, one.action == ScriptAction::Guides ? aids.guides : aids.snap) << words;
@@ -213,7 +216,7 @@ TEST(ScriptTest, ReadsThePlayingAidsAndWritesThemAsWordsThatReadBack) {
     }
   }
   EXPECT_EQ(snapScriptWords({false, true, MusicalScale{ScaleKind::Minor, 6}, {}, {}}), "snap minor:F#");
-  ScriptResult commented = parseScript("at 1 snap minor:F# # a sharp, then a comment\nend 2 #\tends\n");
+  ScriptResult commented = parseScript("at 1 snap minor:F# # a sharp, then a comment\nend 2 #\tends\n", kSettingsBytes);
   ASSERT_TRUE(commented.ok()) << commented.error;
   EXPECT_EQ(commented.script.commands.at(0).scale, (MusicalScale{ScaleKind::Minor, 6}));
 }
@@ -229,7 +232,7 @@ TEST(ScriptTest, AVoiceIsWrittenAsHexThatReadsBackToItsBytes) {
   std::string upper = words;
   for (size_t i = 6; i < upper.size(); ++i) upper[i] = char(std::toupper((unsigned char)upper[i]));
   for (const std::string& text : {words, upper}) {
-    ScriptResult r = parseScript("at 3 " + text + "\nend 4");
+    ScriptResult r = parseScript("at 3 " + text + "\nend 4", kSettingsBytes);
     ASSERT_TRUE(r.ok()) << r.error;
     EXPECT_EQ(r.script.commands.at(0).action, ScriptAction::Voice);
     EXPECT_EQ(r.script.voice(r.script.commands.at(0)), bytes);
@@ -241,7 +244,8 @@ TEST(ScriptTest, AVoiceIsWrittenAsHexThatReadsBackToItsBytes) {
 TEST(ScriptTest, AcceptsAByteOrderMarkCrlfAndShotsInSubfolders) {
   ScriptResult r = parseScript(
       "\xEF\xBB\xBF"
-      "at 0 screenshot shots/a.png\r\nat 1 screenshot ./b..c.png\r\nend 2\r\n");
+      "at 0 screenshot shots/a.png\r\nat 1 screenshot ./b..c.png\r\nend 2\r\n",
+      kSettingsBytes);
   ASSERT_TRUE(r.ok()) << r.errorLine << ": " << r.error;
   ASSERT_EQ(r.script.commands.size(), 2u);
   EXPECT_EQ(r.script.file(r.script.commands[0]), "shots/a.png");
@@ -261,15 +265,15 @@ TEST(ScriptTest, MessagesCutLongTokensAndEscapeUnprintableBytes) {
       "bell\nend 2\n",
   };
   for (const std::string& text : cases) {
-    ScriptResult r = parseScript(text);
+    ScriptResult r = parseScript(text, kSettingsBytes);
     ASSERT_FALSE(r.ok());
     EXPECT_LT(r.error.size(), 200u) << r.error.substr(0, 200);
     for (unsigned char c : r.error) ASSERT_TRUE(c >= 0x20 && c < 0x7f) << "byte " << int(c) << " in " << r.error;
   }
-  EXPECT_EQ(parseScript("at 1 \x1b[2J\xff\nend 2").error,
+  EXPECT_EQ(parseScript("at 1 \x1b[2J\xff\nend 2", kSettingsBytes).error,
             "unknown event '\\x1b[2J\\xff' (down, move, up, cancel, resign, active, memory, terminate, interrupt, key, "
             "screenshot, midi, guides, snap, voice, axis, tuning)");
-  EXPECT_NE(parseScript(cases[0]).error.find("'" + std::string(40, 'x') + "'..."), std::string::npos);
+  EXPECT_NE(parseScript(cases[0], kSettingsBytes).error.find("'" + std::string(40, 'x') + "'..."), std::string::npos);
 }
 
 struct Refused {
@@ -293,18 +297,18 @@ TEST(ScriptTest, ACutScriptPlaysToItsLastWholeLineAndOneSecondMore) {
       {"at 999999999.5 resign\n", 1, kMaxScriptNs, 1},
   };
   for (const Cut& c : cases) {
-    ScriptResult r = parseScript(c.text);
+    ScriptResult r = parseScript(c.text, kSettingsBytes);
     ASSERT_TRUE(r.ok()) << c.text << " -> " << r.errorLine << ": " << r.error;
     EXPECT_TRUE(r.script.cut) << c.text;
     EXPECT_EQ(r.script.commands.size(), c.commands) << c.text;
     EXPECT_EQ(r.script.endNs, c.endNs) << c.text;
     EXPECT_EQ(r.script.cutAfterLine, c.afterLine) << c.text;
   }
-  ScriptResult whole = parseScript("at 1 resign\nend 3");
+  ScriptResult whole = parseScript("at 1 resign\nend 3", kSettingsBytes);
   ASSERT_TRUE(whole.ok());
   EXPECT_FALSE(whole.script.cut) << "an end with no line end after it is whole";
   EXPECT_EQ(whole.script.commands.size(), 1u);
-  ScriptResult broken = parseScript("at 1 resign\nat 2 jump\n");
+  ScriptResult broken = parseScript("at 1 resign\nat 2 jump\n", kSettingsBytes);
   EXPECT_EQ(broken.errorLine, 2) << "a whole line is read as ever, cut script or not";
 }
 
@@ -397,7 +401,7 @@ TEST(ScriptTest, RefusesMalformedLinesWithTheirLineAndReason) {
       {std::string("at 1 resign\n\0\nend 2", 19), 2, "NUL"},
   };
   for (const Refused& c : cases) {
-    ScriptResult r = parseScript(c.text);
+    ScriptResult r = parseScript(c.text, kSettingsBytes);
     EXPECT_FALSE(r.ok()) << c.text;
     EXPECT_EQ(r.errorLine, c.line) << c.text;
     EXPECT_NE(r.error.find(c.reasonHas), std::string::npos) << c.text << " -> " << r.error;

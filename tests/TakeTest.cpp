@@ -162,7 +162,8 @@ TEST(Take, AKilledTakeKeepsWholeLinesAndReplaysToItsLastSecond) {
   const std::vector<unsigned char> bytes = readFile(take);
   ASSERT_GT(bytes.size(), 256u << 10);
   EXPECT_EQ(bytes.back(), '\n') << "the take ends at a line's end";
-  const ScriptResult cut = parseScript(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  const ScriptResult cut =
+      parseScript(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), kSettingsBytes);
   ASSERT_TRUE(cut.ok()) << cut.errorLine << ": " << cut.error;
   EXPECT_TRUE(cut.script.cut);
   ASSERT_FALSE(cut.script.commands.empty());

@@ -220,8 +220,8 @@ TEST_F(VoiceLibraryTest, EveryVisibleNameIsAVoiceAndAKeepLeavesNothingElse) {
   const int folder = open(voices().c_str(), O_RDONLY | O_DIRECTORY);
   ASSERT_GE(folder, 0);
   std::string leftover;
-  const int half = createBeside(folder, "voice 1", leftover);
-  ASSERT_GE(half, 0);
+  int half = -1;
+  ASSERT_EQ(createBeside(folder, "voice 1", half, leftover), 0);
   ASSERT_EQ(write(half, "half a voice", 12), 12);
   close(half);
   close(folder);

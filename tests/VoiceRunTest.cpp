@@ -13,6 +13,7 @@
 #include "Folders.h"
 #include "HeadlessRunner.h"
 #include "PropertiesView.h"
+#include "RhythmEngine.h"
 #include "Script.h"
 #include "KeyTable.h"
 #include "UIWindow.h"
@@ -287,7 +288,7 @@ using VoiceLineTest = AppTest;
 
 TEST_F(VoiceLineTest, TheEngineTakesTheVoiceBetweenTwoRendersAndTheThumbsFollowAfter) {
   const std::vector<unsigned char> buzz = factoryVoices().at(1).bytes, plain = factoryVoices().at(0).bytes;
-  ScriptResult parsed = parseScript("at 10 " + voiceScriptWords(buzz) + "\nend 20\n");
+  ScriptResult parsed = parseScript("at 10 " + voiceScriptWords(buzz) + "\nend 20\n", kSettingsBytes);
   ASSERT_TRUE(parsed.ok()) << parsed.error;
   HeadlessRunner runner(app, device, nullptr);
   runner.launch();

@@ -55,8 +55,9 @@ std::unique_ptr<ApplicationRun> makeWindowRun(const CommandLine& line);
 // stdout: SDL's for --device, or with --audio jack the JACK playback ports.
 // The exit status.
 int listSoundOutputs(const CommandLine& line);
-// `kept`: what its screenshots must not replace either.
-std::unique_ptr<ApplicationRun> makeHeadlessRun(const CommandLine& line, const KeptFiles& kept);
+// `kept`: what its screenshots must not replace either; `voiceBytes`: a
+// voice line's bytes.
+std::unique_ptr<ApplicationRun> makeHeadlessRun(const CommandLine& line, const KeptFiles& kept, size_t voiceBytes);
 
 // The launch both runs make: finished launching, the playing aids `aids`,
 // then active; a take keeps the settings the launch read and the aids.

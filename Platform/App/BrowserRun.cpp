@@ -385,7 +385,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const unsigned char* zindleVoice() {
 
 // A voice from a link, loaded as a script's voice line loads one.
 extern "C" EMSCRIPTEN_KEEPALIVE void zindleLoadVoice(const unsigned char* bytes, int size) {
-  if (!running || size != int(kSettingsBytes)) return;
+  if (!running || size_t(size) != running->voiceBytes()) return;
   const std::vector<unsigned char> voice(bytes, bytes + size);
   act([&] { return voiceScriptWords(voice); }, [&] { return running->voices().loadVoice(voice), true; });
   running->voices().didLoadVoice();

@@ -59,7 +59,8 @@ const ScriptCommand* shotIntoResources(const Script& script, const std::string& 
 
 class HeadlessRun : public ApplicationRun {
  public:
-  HeadlessRun(const CommandLine& line, const KeptFiles& kept) : line_(line), kept_(kept) {}
+  HeadlessRun(const CommandLine& line, const KeptFiles& kept, size_t voiceBytes)
+      : line_(line), kept_(kept), voiceBytes_(voiceBytes) {}
 
   int open() override {
     std::string text, reason;
@@ -76,7 +77,7 @@ class HeadlessRun : public ApplicationRun {
       say("cannot read the script " + scriptName() + ": " + reason);
       return kExitBadInput;
     }
-    ScriptResult parsed = parseScript(text);
+    ScriptResult parsed = parseScript(text, voiceBytes_);
     if (!parsed.ok()) {
       say(scriptName() + ":" + std::to_string(parsed.errorLine) + ": " + parsed.error);
       return kExitBadInput;
@@ -164,12 +165,13 @@ class HeadlessRun : public ApplicationRun {
 
   const CommandLine& line_;
   const KeptFiles& kept_;
+  size_t voiceBytes_;
   Script script_;
   OfflineAudioDevice device_;
 };
 
 }  // namespace
 
-std::unique_ptr<ApplicationRun> makeHeadlessRun(const CommandLine& line, const KeptFiles& kept) {
-  return std::make_unique<HeadlessRun>(line, kept);
+std::unique_ptr<ApplicationRun> makeHeadlessRun(const CommandLine& line, const KeptFiles& kept, size_t voiceBytes) {
+  return std::make_unique<HeadlessRun>(line, kept, voiceBytes);
 }

@@ -46,9 +46,9 @@ bool resourcePathsFit() {
   return longest < PATH_MAX && error != std::errc::filename_too_long;
 }
 
-// The first kSettingsBytes of the file (a longer one's rest is never read).
-bool readSettings(const std::string& path, std::string& bytes, std::string& reason) {
-  bytes.resize(kSettingsBytes);
+// The first `size` bytes of the file (a longer one's rest is never read).
+bool readSettings(const std::string& path, size_t size, std::string& bytes, std::string& reason) {
+  bytes.resize(size);
   FileStart read = readFileStart(path, bytes.data(), bytes.size());
   bytes.resize(read.got);
   reason = read.reason;
@@ -102,7 +102,7 @@ int chooseFolders(const CommandLine& line, RunOutputs& outputs) {
   return 0;
 }
 
-int ScratchSettings::make(const CommandLine& line) {
+int ScratchSettings::make(const CommandLine& line, size_t voiceBytes) {
   std::string from = line.settings;
   struct stat st;
   if (!from.empty()) {
@@ -124,7 +124,7 @@ int ScratchSettings::make(const CommandLine& line) {
     from = settingsFilePath();  // read, never written
   }
   std::string bytes, reason;
-  if (!from.empty() && !readSettings(from, bytes, reason)) {
+  if (!from.empty() && !readSettings(from, voiceBytes, bytes, reason)) {
     say("cannot read the settings " + from + ": " + reason);
     return from == line.settings ? kExitBadInput : kExitFailed;
   }

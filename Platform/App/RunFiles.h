@@ -19,11 +19,12 @@ int chooseFolders(const CommandLine& line, RunOutputs& outputs);
 // --settings FILE, or a headless run without --documents: the run keeps its
 // settings in a folder of its own that starts with a copy of FILE, or of the
 // user's own settings file (none: the defaults), and goes at the end, so
-// nothing is written back.
+// nothing is written back. `voiceBytes`: the settings file's size (a longer
+// file's rest is never read).
 class ScratchSettings {
  public:
   // 0, or the exit status (having said why).
-  int make(const CommandLine& line);
+  int make(const CommandLine& line, size_t voiceBytes);
 
  private:
   bool writeSettings(const std::string& bytes, std::string& reason) const;

@@ -158,6 +158,9 @@ std::string toHex(std::string_view bytes) {
 }
 
 struct Parser {
+  explicit Parser(size_t voiceBytes) : voiceBytes(voiceBytes) {}
+
+  size_t voiceBytes;  // a voice line's bytes
   ScriptResult result;
   int64_t lastNs = 0;
   bool ended = false;
@@ -246,15 +249,15 @@ struct Parser {
 
   // at T voice HEX: exactly two hex digits a byte, either case.
   bool voice(int line, ScriptCommand& c, const std::vector<std::string_view>& w) {
-    const bool good = w.size() == 4 && w[3].size() == 2 * kSettingsBytes &&
+    const bool good = w.size() == 4 && w[3].size() == 2 * voiceBytes &&
                       w[3].find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
     if (!good)
-      return fail(line, "'voice' takes the voice's " + std::to_string(kSettingsBytes) + " bytes as " +
-                            std::to_string(2 * kSettingsBytes) + " hex digits: at T voice HEX");
+      return fail(line, "'voice' takes the voice's " + std::to_string(voiceBytes) + " bytes as " +
+                            std::to_string(2 * voiceBytes) + " hex digits: at T voice HEX");
     c.action = ScriptAction::Voice;
     c.item = uint32_t(result.script.voices.size());
-    std::vector<unsigned char>& bytes = result.script.voices.emplace_back(kSettingsBytes);
-    for (size_t i = 0; i < kSettingsBytes; ++i)
+    std::vector<unsigned char>& bytes = result.script.voices.emplace_back(voiceBytes);
+    for (size_t i = 0; i < voiceBytes; ++i)
       bytes[i] = (unsigned char)(nibble(w[3][2 * i]) << 4 | nibble(w[3][2 * i + 1]));
     return true;
   }
@@ -414,8 +417,8 @@ bool isEndLine(std::string_view line) {
 
 }  // namespace
 
-ScriptResult parseScript(std::string_view text) {
-  Parser p;
+ScriptResult parseScript(std::string_view text, size_t voiceBytes) {
+  Parser p(voiceBytes);
   // Editors on some systems start a UTF-8 file with a byte-order mark.
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
   if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());

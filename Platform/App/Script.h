@@ -133,8 +133,8 @@ constexpr int64_t kMaxScriptNs = int64_t(1000000000) * 1000000;  // a billion mi
 // hold (the shortest command, "at 0 up 1 1" and its line end, is 12 bytes),
 // reserved once and never grown by copying: at most 32 / 12 of the text's
 // size, and the screenshots' names and the voices' bytes (each shorter than
-// the line that wrote it).
-ScriptResult parseScript(std::string_view text);
+// the line that wrote it). A voice line carries `voiceBytes` bytes.
+ScriptResult parseScript(std::string_view text, size_t voiceBytes);
 
 // A touch of the one finger (Down, Move or Up; any other action is written
 // as its lift) as the words after "at T": "down X Y", "move X Y" or "up X Y",

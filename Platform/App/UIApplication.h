@@ -154,10 +154,13 @@ struct UIMainInterface {
 // `load` makes the main interface (a display must be open; false, with
 // `reason`, when it cannot be made); `voiceNames` names the voices the
 // application can start from, in the order stepping goes through them
-// (--voice, --list-voices).
+// (--voice, --list-voices); `voiceBytes` is a voice's size, the settings
+// file's, which a script's voice line and the run's copy of the settings
+// carry.
 struct UIMainInterfaceFile {
   bool (*load)(UIMainInterface& interface, std::string& reason);
   std::vector<std::string> (*voiceNames)();
+  size_t voiceBytes;
 };
 
 class UIApplication {
@@ -184,6 +187,7 @@ class UIApplication {
   bool isActive() const { return active_; }
   const PlayingAids& playingAids() const { return aids_; }
   UIVoices& voices() { return delegate()->applicationVoices(this); }
+  size_t voiceBytes() const { return file_.voiceBytes; }
   bool lostChanges() { return delegate() && delegate()->applicationLostChanges(this); }
   UIScreenWords screenWords() { return delegate() ? delegate()->applicationScreenWords(this) : UIScreenWords{}; }
   void didPressKey() {

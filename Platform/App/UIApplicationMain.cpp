@@ -148,8 +148,9 @@ int UIApplicationMain(int argc, char* argv[], const char*, const char*, const UI
   bool listed = false;
   if (int status = lookAtVoices(line, mainInterface, listed); status || listed) return status;
   ScratchSettings scratch;
-  if (int status = scratch.make(line)) return status;
+  if (int status = scratch.make(line, mainInterface.voiceBytes)) return status;
   installQuitSignals();
-  std::unique_ptr<ApplicationRun> run = line.headless.empty() ? makeWindowRun(line) : makeHeadlessRun(line, kept);
+  std::unique_ptr<ApplicationRun> run =
+      line.headless.empty() ? makeWindowRun(line) : makeHeadlessRun(line, kept, mainInterface.voiceBytes);
   return runApplication(line, mainInterface, kept, *run, outputs);
 }

@@ -155,8 +155,8 @@ int renameWithoutReplacing(int dir, const char* from, const char* to) {
 // `mode`: the permission bits of the file replaced, or -1 for a new file.
 int placeIn(int dir, const std::string& name, const void* bytes, size_t size, int mode, bool replace) {
   std::string temporary;
-  int fd = createBeside(dir, name, temporary);
-  if (fd < 0) return -fd;
+  int fd = -1;
+  if (int error = createBeside(dir, name, fd, temporary)) return error;
   const int lock = dup(fd);  // keeps the new file locked past its close, through the rename
 
   int error = lock < 0 ? errno : 0;
@@ -259,15 +259,16 @@ int place(const std::string& file, const void* bytes, size_t size, int mode, boo
 
 }  // namespace
 
-int createBeside(int dir, const std::string& name, std::string& temporary) {
+int createBeside(int dir, const std::string& name, int& fd, std::string& temporary) {
   for (int i = 0; i < kNameTries; ++i) {
     temporary = freshName(name);
-    int fd = openat(dir, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return -errno;
-    if (fd >= 0 && lockedUnderItsName(dir, temporary, fd)) return fd;
+    fd = openat(dir, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return errno;
+    if (fd >= 0 && lockedUnderItsName(dir, temporary, fd)) return 0;
     if (fd >= 0) close(fd);
   }
-  return -EEXIST;
+  fd = -1;
+  return EEXIST;
 }
 
 int replaceFile(const char* path, const void* bytes, size_t size) {

@@ -50,11 +50,12 @@ int renameWithoutReplacing(const char* from, const char* to);
 
 // The first step of a replacement, for a writer that makes the contents as
 // it goes: a new file ".<name>.new.<unique>" in the folder open as `dir`,
-// created exclusively (never through a link) and locked. Its descriptor with
-// its name in `temporary`, or -errno. The lock lasts while the descriptor or
-// a dup of it is open: keep one open until the file is renamed or removed,
-// or the next save may take it for a killed writer's.
-int createBeside(int dir, const std::string& name, std::string& temporary);
+// created exclusively (never through a link) and locked. 0 with its
+// descriptor in `fd` and its name in `temporary`, or the errno (`fd` -1).
+// The lock lasts while the descriptor or a dup of it is open: keep one open
+// until the file is renamed or removed, or the next save may take it for a
+// killed writer's.
+int createBeside(int dir, const std::string& name, int& fd, std::string& temporary);
 
 // Off: replaceFile (not createFile) writes over the file in place, with no
 // new file, rename or flush to the disk (a folder of one run's own, gone at

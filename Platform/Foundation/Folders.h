@@ -60,8 +60,6 @@ constexpr size_t kSettingsPathBytes = 256;
 // slash, the file's name and the zero take the rest.
 constexpr size_t kMaxDocumentsPath = kSettingsPathBytes - 1 - std::char_traits<char>::length(kSettingsFileName) - 1;
 static_assert(kMaxDocumentsPath == 250);
-// Its size, which is also a voice's: every byte beyond is never read.
-constexpr size_t kSettingsBytes = 116;
 std::string settingsFilePath();
 
 // Keeps the file at `path` as "<path>.bak", or "<path>.bak.2",

@@ -213,8 +213,7 @@ int writeAll(int fd, const void* bytes, size_t size, long long at) {
 bool beginReplacing(const std::string& folder, const std::string& name, Replacement& r, std::string& reason) {
   const int dir = openFolderOf(folder, name, r.name, reason);
   if (dir < 0) return false;
-  r.fd = createBeside(dir, r.name, r.temporary);
-  int error = r.fd < 0 ? -r.fd : 0;
+  int error = createBeside(dir, r.name, r.fd, r.temporary);
   if (error == 0 && (r.lock = dup(r.fd)) < 0) {
     error = errno;
     close(r.fd);
