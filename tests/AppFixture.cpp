@@ -176,3 +176,10 @@ std::vector<int16_t> readRecording(const std::string& path) {
   if (!frames.empty()) std::memcpy(frames.data(), file.data() + 44, frames.size() * 2);
   return frames;
 }
+
+void expectTheTakeReplays(const TempDir& dir) {
+  ZindleRun replay = runZindle({"--headless", dir.file("take.txt"), "--settings", dir.file("take.txt.data"), "--record",
+                                dir.file("again.wav"), "--resources", appResources()});
+  EXPECT_EQ(replay.status, 0) << replay.errors;
+  EXPECT_EQ(readFile(dir.file("again.wav")), readFile(dir.file("glide.wav")));
+}

@@ -82,6 +82,11 @@ ZindleRun runZindle(const std::vector<std::string>& args, const std::vector<std:
                     const std::string& input = "", bool unprivileged = false);
 constexpr int kCannotDropRoot = 125;
 
+// The take a run wrote into `dir` as "take.txt", with its settings beside
+// it, replayed headless with no other option: it must render the same bytes
+// as the run's recording, "glide.wav" there.
+void expectTheTakeReplays(const TempDir& dir);
+
 // Xvfb on a display number it picks itself (-displayfd), until destroyed;
 // display() is empty where it is not installed or could not start.
 class OwnXServer {

@@ -68,14 +68,6 @@ std::string textOf(const std::string& path) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-// The take, with no option and only its settings beside it, renders the same bytes.
-void expectTheTakeReplays(const TempDir& dir) {
-  ZindleRun replay = runZindle({"--headless", dir.file("take.txt"), "--settings", dir.file("take.txt.data"), "--record",
-                                dir.file("again.wav"), "--resources", appResources()});
-  EXPECT_EQ(replay.status, 0) << replay.errors;
-  EXPECT_EQ(readFile(dir.file("again.wav")), readFile(dir.file("glide.wav")));
-}
-
 TEST(PitchAxisRun, AGlideUpTheEvenAxisRisesByEqualCentsAPointAndItsTakeReplays) {
   TempDir dir;
   const std::vector<double> pitches = glidePitches(dir, {"--pitch-axis", "even"});

@@ -86,10 +86,7 @@ TEST(SnapGlide, WithCMajorOnlyItsNotesSoundEachWithinACentAndEveryOneOnTheWay) {
   std::ifstream in(dir.file("take.txt"));
   const std::string take((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(take.find("\nat 0 snap major:C\n"), std::string::npos) << take.substr(0, 300);
-  ZindleRun replay = runZindle({"--headless", dir.file("take.txt"), "--settings", dir.file("take.txt.data"), "--record",
-                                dir.file("again.wav"), "--resources", appResources()});
-  EXPECT_EQ(replay.status, 0) << replay.errors;
-  EXPECT_EQ(readFile(dir.file("again.wav")), readFile(dir.file("glide.wav")));
+  expectTheTakeReplays(dir);
 }
 
 TEST(SnapGlide, WithSnappingOffTheGlidePassesEveryPitchBetween) {

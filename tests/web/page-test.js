@@ -148,9 +148,8 @@ async function main() {
   const page = await browser.newPage();
   const player = new Player(page);
   try {
-    // A phone's viewport, taller than 2 : 3: the screen fills its width.
-    await page.send('Emulation.setDeviceMetricsOverride', {width: 360, height: 640, deviceScaleFactor: 2, mobile: true});
-    await page.send('Emulation.setTouchEmulationEnabled', {enabled: true, maxTouchPoints: 5});
+    // A phone's viewport: the screen fills its width.
+    await page.emulatePhone();
     await openPage(page, server.url + 'index.html');
 
     const firstPicture = await page.evaluate('window.zindleFirstPictureAt');

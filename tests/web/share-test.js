@@ -23,8 +23,7 @@ const {check, sleep, load, tap, finish, run} = require('./driver.js');
 
 async function newPage(browser) {
   const page = await browser.newPage();
-  await page.send('Emulation.setDeviceMetricsOverride', {width: 360, height: 640, deviceScaleFactor: 2, mobile: true});
-  await page.send('Emulation.setTouchEmulationEnabled', {enabled: true, maxTouchPoints: 5});
+  await page.emulatePhone();
   return page;
 }
 

@@ -104,8 +104,7 @@ async function main() {
   const browser = new Browser(['--autoplay-policy=user-gesture-required']);
   const page = await browser.newPage();
   try {
-    await page.send('Emulation.setDeviceMetricsOverride', {width: 360, height: 640, deviceScaleFactor: 2, mobile: true});
-    await page.send('Emulation.setTouchEmulationEnabled', {enabled: true, maxTouchPoints: 5});
+    await page.emulatePhone();
     const url = server.url + 'index.html';
     await installable(site, page, url);
     await offline(page, url, server);

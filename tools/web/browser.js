@@ -163,6 +163,13 @@ class Page {
 
   send(method, params = {}) { return this.browser.send(method, params, this.sessionId); }
 
+  // A phone's viewport, taller than 2 : 3 (360 x 640 CSS pixels at device
+  // scale 2), with a touch screen.
+  async emulatePhone() {
+    await this.send('Emulation.setDeviceMetricsOverride', {width: 360, height: 640, deviceScaleFactor: 2, mobile: true});
+    await this.send('Emulation.setTouchEmulationEnabled', {enabled: true, maxTouchPoints: 5});
+  }
+
   once(event) { return new Promise((resolve) => this.onceEvents.set(event, resolve)); }
 
   async goto(url) {
@@ -199,4 +206,12 @@ class Page {
   }
 }
 
-module.exports = {Browser, serve};
+// Runs a measuring tool's main and exits with its status: 1 if it threw.
+function runTool(main) {
+  main().then(() => process.exit(0), (error) => {
+    console.log(`failed: ${error.stack}`);
+    process.exit(1);
+  });
+}
+
+module.exports = {Browser, serve, runTool};

@@ -14,7 +14,7 @@
 
 const fs = require('fs');
 const path = require('path');
-const {Browser, serve} = require('./browser.js');
+const {Browser, serve, runTool} = require('./browser.js');
 
 const kWidth = 320, kHeight = 480;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -104,8 +104,7 @@ async function main() {
   };
 
   try {
-    await page.send('Emulation.setDeviceMetricsOverride', {width: 360, height: 640, deviceScaleFactor: 2, mobile: true});
-    await page.send('Emulation.setTouchEmulationEnabled', {enabled: true, maxTouchPoints: 5});
+    await page.emulatePhone();
     let opened = false;
     const open = async () => {
       if (opened) return;
@@ -173,7 +172,4 @@ async function main() {
   }
 }
 
-main().then(() => process.exit(0), (error) => {
-  console.log(`failed: ${error.stack}`);
-  process.exit(1);
-});
+runTool(main);

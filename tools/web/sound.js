@@ -10,7 +10,7 @@
 'use strict';
 
 const path = require('path');
-const {Browser, serve} = require('./browser.js');
+const {Browser, serve, runTool} = require('./browser.js');
 
 const kWidth = 320, kHeight = 480;
 const kStatsMs = 1100;  // the worklet tells its counts once a second
@@ -37,8 +37,7 @@ async function main() {
     await page.send('Input.dispatchTouchEvent', {type, touchPoints});
   };
   try {
-    await page.send('Emulation.setDeviceMetricsOverride', {width: 360, height: 640, deviceScaleFactor: 2, mobile: true});
-    await page.send('Emulation.setTouchEmulationEnabled', {enabled: true, maxTouchPoints: 5});
+    await page.emulatePhone();
     await page.goto(new URL(`index.html?latency=${latency}`, server.url).href);
     await page.waitFor('window.zindleFirstPictureAt', 15000);
     await page.waitFor('document.getElementById("start") && /^Tap to play/.test(document.getElementById("start").textContent)');
@@ -79,7 +78,4 @@ async function main() {
   }
 }
 
-main().then(() => process.exit(0), (error) => {
-  console.log(`failed: ${error.stack}`);
-  process.exit(1);
-});
+runTool(main);
