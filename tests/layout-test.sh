@@ -44,6 +44,7 @@ allowed() {  # part, other part
   return 1
 }
 
+shopt -s nullglob  # a part may have no header of its own
 for part in $parts; do
   for file in "$part"/*.cpp "$part"/*.h; do
     while read -r header; do
