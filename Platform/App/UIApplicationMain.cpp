@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Zindle developers
 // SPDX-License-Identifier: MIT
 // UIApplicationMain: the process from its command line to its exit status,
-// the one voice of what the program says, and the signals that end a run.
+// what it prints on stdout (printOrFail), and the signals that end a run.
 #include <signal.h>
 
 #include <algorithm>
