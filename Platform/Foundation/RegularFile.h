@@ -94,7 +94,8 @@ std::string sizeInWords(size_t bytes);
 // followed if it is a symbolic link, and anything at `name` but a regular
 // file (a link, a FIFO, a device) is refused untouched: an outside list of
 // names can then neither write elsewhere nor block. A failure's reason
-// begins with the path it concerns ("shots/a.png: ..."): `folder` or `name`.
+// begins with the path it concerns ("shots/a.png: ..."): `folder`, `name`,
+// or for the rename the last part of `name`.
 struct Replacement {
   int folder = -1;  // the folder `name` lies in
   int fd = -1;      // the new file, for writing; the writer closes it
