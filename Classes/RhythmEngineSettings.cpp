@@ -123,18 +123,19 @@ bool keepForeignFile(const char* path) {
   // A folder of the run's own holds only a copy of the settings, gone at its end.
   if (!replacingDurably()) return true;
   std::string backup;
-  int error = keepBackup(path, Backup::Link, backup);
+  Failure failure;
+  bool kept = keepBackup(path, Backup::Link, backup, failure);
   struct stat at;
   // A file system without hard links: the file itself is moved (a link's target cannot be).
-  if (error != 0 && error != EEXIST && lstat(path, &at) == 0 && !S_ISLNK(at.st_mode))
-    error = keepBackup(path, Backup::Move, backup);
-  if (error == 0) {
+  if (!kept && failure.error != EEXIST && lstat(path, &at) == 0 && !S_ISLNK(at.st_mode))
+    kept = keepBackup(path, Backup::Move, backup, failure);
+  if (kept) {
     say(heldBytes(path, st.st_size) + ": it is kept as " + backup + ", and the settings are saved in its place");
     return true;
   }
   leftAlone = path;
   saveFailed = unsavedToldThisRun = true;
-  say(heldBytes(path, st.st_size) + ", and cannot be kept as " + backup + ": " + std::strerror(error) +
+  say(heldBytes(path, st.st_size) + ", and cannot be kept as " + backup + ": " + failure.reason +
       "; leaving it as it is, so the settings will not be saved");
   return false;
 }
@@ -142,13 +143,13 @@ bool keepForeignFile(const char* path) {
 // Opens the settings file for reading, looking a second time when it is
 // missing: another instance may have moved it from the older folder to the
 // new one meanwhile, and the path then leads there.
-int openSettings(SettingsPath& path, std::string& reason) {
-  int fd = openRegularFile(path, reason);
+int openSettings(SettingsPath& path, Failure& failure) {
+  int fd = openRegularFile(path, failure);
   if (fd >= 0 || !isMissing(path)) return fd;
   SettingsPath again;
   if (!settingsPath(again) || std::strcmp(again, path) == 0) return -1;
   std::memcpy(path, again, sizeof path);
-  return openRegularFile(path, reason);
+  return openRegularFile(path, failure);
 }
 
 // Only a damaged file holds an echo longer than the overlay can set. It is
@@ -199,10 +200,11 @@ void saveMemory() {
     saveFailed = false;  // the values this run last saved: nothing of it is lost
     return;
   }
-  int error = makeFolder(documentsDirectory());
-  if (error == 0 && !keepForeignFile(path)) return;
-  if (error == 0) error = replaceFile(path, bytes, sizeof bytes);
-  if (error != 0) return tellUnsaved(error);
+  Failure failure;
+  bool saved = makeFolder(documentsDirectory(), failure);
+  if (saved && !keepForeignFile(path)) return;
+  if (saved) saved = replaceFile(path, bytes, sizeof bytes, failure);
+  if (!saved) return tellUnsaved(failure.error);
   saveFailed = false;
   lastOnDisk.path = path;
   std::memcpy(lastOnDisk.bytes, bytes, sizeof bytes);
@@ -213,13 +215,13 @@ bool lastSaveFailed() { return saveFailed; }
 void loadMemory() {
   SettingsPath path;
   if (!settingsPath(path)) return;
-  std::string reason;
-  int fd = openSettings(path, reason);
+  Failure failure;
+  int fd = openSettings(path, failure);
   if (fd < 0) {
     // A dotfile manager's link before its first save leads to a file not made yet: it is made there.
     if (isMissing(path) || leadsToNewFile(path)) return saveMemory();
     leftAlone = path;
-    say(std::string("cannot read the settings file ") + path + ": " + reason +
+    say(std::string("cannot read the settings file ") + path + ": " + failure.reason +
         "; playing with the values it has, and leaving the file as it is");
     return;
   }

@@ -106,9 +106,9 @@ WavInfo* wavLoad(const char* name) {
   uint64_t length = uint64_t(st.st_size);
   if (length > kMaxWaveBytes) return refuseWave(path, ("it is larger than " + sizeInWords(kMaxWaveBytes)).c_str());
 
-  std::string reason;
-  FILE* f = fopenRegularFile(path, reason);
-  if (!f) return refuseWave(path, reason.c_str());
+  Failure failure;
+  FILE* f = fopenRegularFile(path, failure);
+  if (!f) return refuseWave(path, failure.reason.c_str());
   void* block = valloc(sizeof(WavInfo) + length + kZeroedTail);
   if (!block) {
     std::fclose(f);

@@ -34,7 +34,7 @@ void tellDamaged(const std::string& path, const std::string& why) {
 bool readVoice(const std::string& path, VoiceBytes& bytes) {
   const FileStart read = readFileStart(path, bytes.data(), bytes.size());
   if (!read.holdsExactly(bytes.size())) {
-    tellDamaged(path, !read.reason.empty() ? read.reason : "it is not 116 bytes long, as a voice is");
+    tellDamaged(path, read.failed() ? read.failure.reason : "it is not 116 bytes long, as a voice is");
     return false;
   }
   return true;
@@ -197,14 +197,14 @@ std::string VoiceLibrary::keep(const VoiceBytes& bytes) {
     return std::string();
   };
   if (folder.empty()) return cannot("there is no home folder");
-  if (int error = makeFolder(folder); error != 0) return cannot(std::strerror(error));
+  if (Failure failure; !makeFolder(folder, failure)) return cannot(failure.reason);
   long number = 0;
   for (const std::string& name : namesIn(folder)) number = std::max(number, keptNumber(name));
   for (int i = 0; i < kKeepTries; ++i) {
     const std::string name = kKeptPrefix + std::to_string(++number);
-    int error = createFile((folder + "/" + name).c_str(), bytes.data(), bytes.size());
-    if (error == 0) return name;
-    if (error != EEXIST) return cannot(std::strerror(error));
+    Failure failure;
+    if (createFile((folder + "/" + name).c_str(), bytes.data(), bytes.size(), failure)) return name;
+    if (failure.error != EEXIST) return cannot(failure.reason);
   }
   return cannot("every name tried was taken");
 }

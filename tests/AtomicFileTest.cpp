@@ -42,14 +42,14 @@ class HalfWaySave {
       close(ready[0]);
       close(go[1]);
       Replacement r;
-      std::string reason;
-      if (!beginReplacing(folder, name, r, reason)) _exit(1);
+      Failure failure;
+      if (!beginReplacing(folder, name, r, failure)) _exit(1);
       char c = 0;
       const bool told = write(r.fd, kContents, sizeof kContents - 1) == sizeof kContents - 1 &&
                         write(ready[1], r.temporary.data(), r.temporary.size()) == ssize_t(r.temporary.size()) &&
                         close(ready[1]) == 0 && read(go[0], &c, 1) == 1;
       close(r.fd);
-      _exit(told && finishReplacing(r, true, reason) ? 0 : 2);
+      _exit(told && finishReplacing(r, true, failure) ? 0 : 2);
     }
     close(ready[1]);
     close(go[0]);
@@ -97,7 +97,8 @@ TEST(AtomicFileTest, AKilledSavesNewFileGoesWithTheNextSaveAndALiveOnesStays) {
   HalfWaySave live(folder.path, "data");
   ASSERT_FALSE(live.temporary().empty());
 
-  ASSERT_EQ(replaceFile(data.c_str(), "saved", 5), 0);
+  Failure failure;
+  ASSERT_TRUE(replaceFile(data.c_str(), "saved", 5, failure)) << failure.reason;
   EXPECT_FALSE(exists(folder.file(killed.temporary()))) << "its writer is gone";
   EXPECT_TRUE(exists(folder.file(live.temporary()))) << "its writer is at work";
   EXPECT_TRUE(live.finish());
@@ -136,7 +137,8 @@ TEST(AtomicFileTest, OnlyNewFilesOfTheExactShapeAreRemovedAndTheUnlockedOnesByAg
     writeFile(folder.file(c.name), {7});
     age(folder.file(c.name), c.ageSeconds);
   }
-  ASSERT_EQ(replaceFile(folder.file("brand").c_str(), "saved", 5), 0);
+  Failure failure;
+  ASSERT_TRUE(replaceFile(folder.file("brand").c_str(), "saved", 5, failure)) << failure.reason;
   for (const Case& c : cases) EXPECT_EQ(exists(folder.file(c.name)), !c.removed) << c.name;
 }
 
@@ -153,7 +155,8 @@ TEST(AtomicFileTest, SavesAtOnceNeverRemoveEachOthersNewFiles) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       int failed = 0;
-      for (int k = 0; k < kSaves; ++k) failed += replaceFile(data.c_str(), &k, sizeof k) != 0;
+      Failure failure;
+      for (int k = 0; k < kSaves; ++k) failed += !replaceFile(data.c_str(), &k, sizeof k, failure);
       _exit(failed == 0 ? 0 : 1);
     }
     writers.push_back(pid);

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -35,7 +37,7 @@ TEST(RegularFileTest, AFileStartTellsShortWholeAndLongerFilesApart) {
     writeFile(dir.file("f"), bytes);
     std::vector<unsigned char> read(kAsked, 0);
     const FileStart start = readFileStart(dir.file("f"), read.data(), read.size());
-    EXPECT_EQ(start.reason, "") << c.length;
+    EXPECT_FALSE(start.failed()) << c.length << ": " << start.failure.reason;
     EXPECT_EQ(start.got, c.got) << c.length;
     EXPECT_EQ(start.longer, c.longer) << c.length;
     EXPECT_EQ(start.holdsExactly(kAsked), c.exact) << c.length;
@@ -43,16 +45,25 @@ TEST(RegularFileTest, AFileStartTellsShortWholeAndLongerFilesApart) {
   }
 }
 
+// A refusal of the reader's own (what stands there is no regular file) has
+// no errno, only words; the system's refusal has its errno and its words.
 TEST(RegularFileTest, AFileStartOpensOnlyARegularFileAndNeverWaits) {
   TempDir dir;
   ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
   unsigned char bytes[kAsked];
-  for (const auto& [path, reason] :
-       {std::pair<std::string, std::string>{dir.file("fifo"), "it is a FIFO, not a regular file"},
-        {dir.path, "it is a folder"},
-        {dir.file("missing"), "No such file or directory"}}) {
+  struct Case {
+    std::string path;
+    int error;
+    const char* reason;
+  };
+  const Case cases[] = {{dir.file("fifo"), 0, "it is a FIFO, not a regular file"},
+                        {dir.path, 0, "it is a folder"},
+                        {dir.file("missing"), ENOENT, "No such file or directory"}};
+  for (const auto& [path, error, reason] : cases) {
     const FileStart start = readFileStart(path, bytes, sizeof bytes);
-    EXPECT_EQ(start.reason, reason) << path;
+    EXPECT_TRUE(start.failed()) << path;
+    EXPECT_EQ(start.failure.error, error) << path;
+    EXPECT_EQ(start.failure.reason, reason) << path;
     EXPECT_EQ(start.got, 0u) << path;
     EXPECT_FALSE(start.holdsExactly(0)) << path;
   }
@@ -64,10 +75,12 @@ TEST(RegularFileTest, WritesLandAtTheOffsetOrAtTheFilesPosition) {
   TempDir dir;
   const int fd = open(dir.file("f").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   ASSERT_GE(fd, 0);
-  EXPECT_EQ(writeAll(fd, "abcdef", 6), 0);
-  EXPECT_EQ(writeAll(fd, "XY", 2, 1), 0);
-  EXPECT_EQ(writeAll(fd, "gh", 2), 0);
-  EXPECT_EQ(writeAll(fd, "Z", 1, 10), 0) << "beyond the end: a hole before it";
+  Failure failure;
+  EXPECT_TRUE(writeAll(fd, "abcdef", 6, failure));
+  EXPECT_TRUE(writeAll(fd, "XY", 2, failure, 1));
+  EXPECT_TRUE(writeAll(fd, "gh", 2, failure));
+  EXPECT_TRUE(writeAll(fd, "Z", 1, failure, 10)) << "beyond the end: a hole before it";
+  EXPECT_EQ(failure.reason, "") << "nothing said of writes that went through";
   close(fd);
   const std::vector<unsigned char> want = {'a', 'X', 'Y', 'd', 'e', 'f', 'g', 'h', 0, 0, 'Z'};
   EXPECT_EQ(readFile(dir.file("f")), want);
@@ -76,8 +89,20 @@ TEST(RegularFileTest, WritesLandAtTheOffsetOrAtTheFilesPosition) {
 TEST(RegularFileTest, AWriteThatCannotBeMadeGivesItsError) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
-  EXPECT_EQ(writeAll(fds[0], "a", 1), EBADF) << "the reading end";
-  EXPECT_EQ(writeAll(fds[1], "a", 1, 0), ESPIPE) << "a pipe has no offsets";
+  struct Case {
+    int fd;
+    long long at;
+    int error;
+    const char* why;
+  };
+  const Case cases[] = {{fds[0], kAtFilePosition, EBADF, "the reading end"},
+                        {fds[1], 0, ESPIPE, "a pipe has no offsets"}};
+  for (const Case& c : cases) {
+    Failure failure;
+    EXPECT_FALSE(writeAll(c.fd, "a", 1, failure, c.at)) << c.why;
+    EXPECT_EQ(failure.error, c.error) << c.why;
+    EXPECT_EQ(failure.reason, std::strerror(c.error)) << c.why;
+  }
   close(fds[0]);
   close(fds[1]);
 }

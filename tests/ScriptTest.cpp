@@ -416,12 +416,13 @@ TEST(ScriptTest, RefusesMalformedLinesWithTheirLineAndReason) {
 TEST(ScriptFile, AnEndlessInputIsRefusedAtItsLimit) {
   int fd = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
-  std::string text, reason;
+  std::string text;
+  Failure failure;
   const uint64_t before = bytesRead();
-  EXPECT_FALSE(readAll(fd, size_t(1) << 20, text, reason));
+  EXPECT_FALSE(readAll(fd, size_t(1) << 20, text, failure));
   const uint64_t read = bytesRead() - before;
   close(fd);
-  EXPECT_EQ(reason, "it is longer than 1 MiB");
+  EXPECT_EQ(failure.reason, "it is longer than 1 MiB");
   EXPECT_TRUE(text.empty());
   EXPECT_LT(text.capacity(), size_t(1) << 20) << "what it read is let go";
 
@@ -430,7 +431,7 @@ TEST(ScriptFile, AnEndlessInputIsRefusedAtItsLimit) {
   TempDir dir;
   writeFile(dir.file("full.txt"), std::vector<unsigned char>(size_t(1) << 20, '#'));
   fd = open(dir.file("full.txt").c_str(), O_RDONLY | O_CLOEXEC);
-  EXPECT_TRUE(readAll(fd, size_t(1) << 20, text, reason)) << reason;
+  EXPECT_TRUE(readAll(fd, size_t(1) << 20, text, failure)) << failure.reason;
   close(fd);
   EXPECT_EQ(text.size(), size_t(1) << 20);
   EXPECT_LE(text.capacity(), (size_t(1) << 20) + 1);
@@ -453,21 +454,22 @@ TEST(ScriptFile, OnlyRegularFilesAreOpenedAndOpeningNeverWaits) {
                         {dir, "it is a folder"},
                         {dir + "/missing.txt", "No such file or directory"}};
   for (const Case& c : cases) {
-    std::string reason;
-    EXPECT_EQ(openRegularFile(c.path, reason), -1) << c.path;
-    EXPECT_EQ(reason, c.reason) << c.path;
+    Failure failure;
+    EXPECT_EQ(openRegularFile(c.path, failure), -1) << c.path;
+    EXPECT_EQ(failure.reason, c.reason) << c.path;
   }
-  std::string reason, text;
-  int fd = openRegularFile(plain, reason);
-  ASSERT_GE(fd, 0) << reason;
+  std::string text;
+  Failure failure;
+  int fd = openRegularFile(plain, failure);
+  ASSERT_GE(fd, 0) << failure.reason;
   EXPECT_EQ(fcntl(fd, F_GETFL) & O_NONBLOCK, 0) << "reads block again, as for any file";
   EXPECT_NE(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
-  EXPECT_TRUE(readAll(fd, 6, text, reason)) << "exactly the limit is fine";
+  EXPECT_TRUE(readAll(fd, 6, text, failure)) << "exactly the limit is fine";
   EXPECT_EQ(text, "end 1\n");
   close(fd);
-  fd = openRegularFile(plain, reason);
-  EXPECT_FALSE(readAll(fd, 5, text, reason));
-  EXPECT_EQ(reason, "it is longer than 5 bytes");
+  fd = openRegularFile(plain, failure);
+  EXPECT_FALSE(readAll(fd, 5, text, failure));
+  EXPECT_EQ(failure.reason, "it is longer than 5 bytes");
   close(fd);
 }
 
@@ -493,11 +495,12 @@ TEST(ScriptFile, ASignalStopsTheReadingWhileItWaits) {
       pthread_kill(reader, SIGUSR1);
     }
   });
-  std::string text, reason;
-  EXPECT_FALSE(readAll(pipeFds[0], 1024, text, reason, &stopFlag));
+  std::string text;
+  Failure failure;
+  EXPECT_FALSE(readAll(pipeFds[0], 1024, text, failure, &stopFlag));
   done = true;
   interrupter.join();
-  EXPECT_EQ(reason, "stopped by a signal");
+  EXPECT_EQ(failure.reason, "stopped by a signal");
   close(pipeFds[0]);
   close(pipeFds[1]);
   sigaction(SIGUSR1, &old, nullptr);

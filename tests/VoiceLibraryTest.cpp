@@ -220,8 +220,9 @@ TEST_F(VoiceLibraryTest, EveryVisibleNameIsAVoiceAndAKeepLeavesNothingElse) {
   const int folder = open(voices().c_str(), O_RDONLY | O_DIRECTORY);
   ASSERT_GE(folder, 0);
   std::string leftover;
-  int half = -1;
-  ASSERT_EQ(createBeside(folder, "voice 1", half, leftover), 0);
+  Failure failure;
+  const int half = createBeside(folder, "voice 1", leftover, failure);
+  ASSERT_GE(half, 0) << failure.reason;
   ASSERT_EQ(write(half, "half a voice", 12), 12);
   close(half);
   close(folder);

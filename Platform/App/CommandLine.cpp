@@ -328,11 +328,11 @@ PlayingAids startingAids(const CommandLine& line, PlayingAids kept) {
 namespace {
 
 bool readTuningFile(const std::string& path, std::string& text, std::string& error) {
-  std::string reason;
-  const int fd = openRegularFile(path, reason);
-  const bool read = fd >= 0 && readAll(fd, kMaxTuningBytes, text, reason);
+  Failure failure;
+  const int fd = openRegularFile(path, failure);
+  const bool read = fd >= 0 && readAll(fd, kMaxTuningBytes, text, failure);
   if (fd >= 0) ::close(fd);
-  if (!read) error = "--tuning: cannot read " + quotedWord(path) + ": " + reason;
+  if (!read) error = "--tuning: cannot read " + quotedWord(path) + ": " + failure.reason;
   return read;
 }
 

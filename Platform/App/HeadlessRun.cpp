@@ -25,11 +25,11 @@ namespace {
 
 // A script is a regular file, or standard input when named "-". It is
 // refused beyond kMaxScriptBytes, and reading it stops at a quit signal.
-bool readScriptText(const std::string& path, std::string& text, std::string& reason) {
-  if (path == "-") return readAll(STDIN_FILENO, kMaxScriptBytes, text, reason, &quitSignal);
-  int fd = openRegularFile(path, reason);
+bool readScriptText(const std::string& path, std::string& text, Failure& failure) {
+  if (path == "-") return readAll(STDIN_FILENO, kMaxScriptBytes, text, failure, &quitSignal);
+  int fd = openRegularFile(path, failure);
   if (fd < 0) return false;
-  bool read = readAll(fd, kMaxScriptBytes, text, reason, &quitSignal);
+  bool read = readAll(fd, kMaxScriptBytes, text, failure, &quitSignal);
   ::close(fd);
   return read;
 }
@@ -69,12 +69,12 @@ class HeadlessRun : public ApplicationRun {
         say("--take-link: " + reason);
         return kExitBadInput;
       }
-    } else if (!readScriptText(line_.headless, text, reason)) {
+    } else if (Failure failure; !readScriptText(line_.headless, text, failure)) {
       if (quitSignal) {
         say("stopped by a signal while reading the script " + scriptName());
         return kExitSignalled + quitSignal;
       }
-      say("cannot read the script " + scriptName() + ": " + reason);
+      say("cannot read the script " + scriptName() + ": " + failure.reason);
       return kExitBadInput;
     }
     ScriptResult parsed = parseScript(text, voiceBytes_);
@@ -150,8 +150,8 @@ class HeadlessRun : public ApplicationRun {
     for (const ScriptCommand& c : script_.commands) {
       if (c.action != ScriptAction::Screenshot) continue;
       const std::string at = scriptName() + ":" + std::to_string(c.line) + ": the screenshot ";
-      std::string reason;
-      if (!mayReplace(shotsFolder(), script_.file(c), reason)) return at + reason;
+      Failure failure;
+      if (!mayReplace(shotsFolder(), script_.file(c), failure)) return at + failure.reason;
       if (std::string file = protectedFileAt(shotsFolder() + "/" + script_.file(c), kept_); !file.empty())
         return at + script_.file(c) + ": that is " + file + "; write to another file";
     }

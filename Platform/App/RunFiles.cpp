@@ -51,8 +51,8 @@ bool readSettings(const std::string& path, size_t size, std::string& bytes, std:
   bytes.resize(size);
   FileStart read = readFileStart(path, bytes.data(), bytes.size());
   bytes.resize(read.got);
-  reason = read.reason;
-  return reason.empty();
+  reason = read.failure.reason;
+  return !read.failed();
 }
 
 }  // namespace
@@ -85,11 +85,14 @@ int chooseFolders(const CommandLine& line, RunOutputs& outputs) {
     setDocumentsDirectory(line.documents);
     setVoicesParent(line.documents);
     // A run with --documents writes its settings there: the folder is made now.
-    if (int error = outputs.makeFolder(line.documents); error != 0 || !isDirectory(line.documents)) {
+    if (Failure failure; !outputs.makeFolder(line.documents, failure) || !isDirectory(line.documents)) {
       struct stat st;
       bool exists = stat(line.documents.c_str(), &st) == 0;
+      // Said by the errno: a link there that leads nowhere passes as made
+      // (the name is taken), with no failure, and is told as errno 0 is.
       say("--documents " + line.documents +
-          (exists ? ": it is not a folder" : ": cannot make that folder: " + std::string(std::strerror(error))));
+          (exists ? ": it is not a folder"
+                  : ": cannot make that folder: " + std::string(std::strerror(failure.error))));
       return kExitBadInput;
     }
   } else if (documentsDirectory().empty()) {
@@ -141,10 +144,11 @@ int ScratchSettings::make(const CommandLine& line, size_t voiceBytes) {
 bool ScratchSettings::writeSettings(const std::string& bytes, std::string& reason) const {
   const std::string path = folder_.path() + "/" + kSettingsFileName;
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  int error = fd < 0 ? errno : writeAll(fd, bytes.data(), bytes.size());
-  if (fd >= 0 && close(fd) != 0 && error == 0) error = errno;
-  if (error != 0) reason = std::strerror(error);
-  return error == 0;
+  Failure failure;
+  bool written = fd >= 0 ? writeAll(fd, bytes.data(), bytes.size(), failure) : failWith(errno, failure);
+  if (fd >= 0 && close(fd) != 0 && written) written = failWith(errno, failure);
+  if (!written) reason = failure.reason;
+  return written;
 }
 
 bool setAsideSettings() {
@@ -152,11 +156,11 @@ bool setAsideSettings() {
   struct stat st;
   if (path.empty() || lstat(path.c_str(), &st) != 0) return true;
   std::string backup;
-  const int error = keepBackup(path, Backup::Move, backup);
-  if (error == 0) {
+  Failure failure;
+  if (keepBackup(path, Backup::Move, backup, failure)) {
     say("--default-settings: the old settings are kept as " + backup);
     return true;
   }
-  say("--default-settings: cannot keep the old settings as " + backup + ": " + std::strerror(error));
+  say("--default-settings: cannot keep the old settings as " + backup + ": " + failure.reason);
   return false;
 }

@@ -90,7 +90,7 @@ RunOutputs::MadeFolders::~MadeFolders() {
   for (auto path = paths.rbegin(); path != paths.rend(); ++path) rmdir(path->c_str());
 }
 
-int RunOutputs::makeFolder(const std::string& dir) {
+bool RunOutputs::makeFolder(const std::string& dir, Failure& failure) {
   auto isFolder = [](const std::string& path) {
     std::error_code error;
     return std::filesystem::is_directory(path, error);
@@ -98,10 +98,10 @@ int RunOutputs::makeFolder(const std::string& dir) {
   std::vector<std::string> missing;
   for (size_t end = 1; end <= dir.size(); ++end)
     if ((end == dir.size() || dir[end] == '/') && !isFolder(dir.substr(0, end))) missing.push_back(dir.substr(0, end));
-  const int error = ::makeFolder(dir);
+  const bool made = ::makeFolder(dir, failure);
   for (const std::string& folder : missing)
     if (isFolder(folder)) folders_.paths.push_back(folder);
-  return error;
+  return made;
 }
 
 int RunOutputs::open(const CommandLine& line, const KeptFiles& kept) {
@@ -109,26 +109,26 @@ int RunOutputs::open(const CommandLine& line, const KeptFiles& kept) {
     say(refused);
     return kExitBadInput;
   }
-  std::string reason;
+  Failure failure;
   record_ = line.record;
-  if (!record_.empty() && !recording_.open(record_, true, reason)) {
-    say("cannot record to " + record_ + ": " + reason);
+  if (!record_.empty() && !recording_.open(record_, true, failure)) {
+    say("cannot record to " + record_ + ": " + failure.reason);
     return kExitBadInput;
   }
   midi_ = line.recordMidi;
-  if (!midi_.empty() && !midiFile_.open(midi_, true, reason)) {
-    say("cannot write the MIDI file " + midi_ + ": " + reason);
+  if (!midi_.empty() && !midiFile_.open(midi_, true, failure)) {
+    say("cannot write the MIDI file " + midi_ + ": " + failure.reason);
     return kExitBadInput;
   }
   take_ = line.recordScript;
   if (take_.empty()) return 0;
-  if (!takeFile_.open(take_, true, reason)) {
-    say("cannot write the take to " + take_ + ": " + reason);
+  if (!takeFile_.open(take_, true, failure)) {
+    say("cannot write the take to " + take_ + ": " + failure.reason);
     return kExitBadInput;
   }
   // The user named the take, not its .data: that is never written elsewhere.
-  if (!takeData_.open(take_ + ".data", false, reason)) {
-    say("cannot keep the take's starting settings in " + take_ + ".data: " + reason);
+  if (!takeData_.open(take_ + ".data", false, failure)) {
+    say("cannot keep the take's starting settings in " + take_ + ".data: " + failure.reason);
     return kExitBadInput;
   }
   return 0;
@@ -137,26 +137,26 @@ int RunOutputs::open(const CommandLine& line, const KeptFiles& kept) {
 // A file made that takes not even its header (a full disk) is a failure.
 int RunOutputs::begin(AudioRecorder& recorder, TakeRecorder& take, MIDIFileRecorder& midi) {
   folders_.paths.clear();
-  std::string reason;
+  Failure failure;
   if (recording_.isOpen()) {
-    const int fd = recording_.begin(reason);
+    const int fd = recording_.begin(failure);
     if (fd < 0 || !recorder.open(fd, record_)) {
-      say(fd < 0 ? "cannot record to " + record_ + ": " + reason : recorder.error());
+      say(fd < 0 ? "cannot record to " + record_ + ": " + failure.reason : recorder.error());
       return kExitFailed;
     }
   }
   if (midiFile_.isOpen()) {
-    const int fd = midiFile_.begin(reason);
+    const int fd = midiFile_.begin(failure);
     if (fd < 0 || !midi.open(fd, midi_)) {
-      say(fd < 0 ? "cannot write the MIDI file " + midi_ + ": " + reason : midi.error());
+      say(fd < 0 ? "cannot write the MIDI file " + midi_ + ": " + failure.reason : midi.error());
       return kExitFailed;
     }
   }
   if (takeFile_.isOpen()) {
-    const int fd = takeFile_.begin(reason), dataFd = fd < 0 ? -1 : takeData_.begin(reason);
+    const int fd = takeFile_.begin(failure), dataFd = fd < 0 ? -1 : takeData_.begin(failure);
     if (dataFd < 0) {
       if (fd >= 0) close(fd);
-      say("cannot write the take to " + take_ + ": " + reason);
+      say("cannot write the take to " + take_ + ": " + failure.reason);
       return kExitFailed;
     }
     take.open(fd, dataFd, take_);

@@ -40,9 +40,9 @@ std::string protectedFileAt(const std::string& target, const KeptFiles& kept);
 
 class RunOutputs {
  public:
-  // --documents DIR, made now with every missing folder on its way: 0, or
-  // the system's error.
-  int makeFolder(const std::string& dir);
+  // --documents DIR, made now with every missing folder on its way: false
+  // with the system's error (see ::makeFolder).
+  bool makeFolder(const std::string& dir, Failure& failure);
   // Refuses what must not be written, then opens each output. 0, or the
   // exit status (having said why).
   int open(const CommandLine& line, const KeptFiles& kept);

@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 #include "NSTimer.h"
 #include "RegularFile.h"
@@ -43,7 +42,8 @@ std::string milliseconds(int64_t ns) {
 
 // All of `text` into `fd`, which it closes.
 bool writeWhole(int fd, const std::string& text) {
-  const bool written = writeAll(fd, text.data(), text.size()) == 0;
+  Failure failure;  // the message names the file alone
+  const bool written = writeAll(fd, text.data(), text.size(), failure);
   return ::close(fd) == 0 && written;
 }
 
@@ -69,18 +69,19 @@ void TakeRecorder::open(int fd, int dataFd, const std::string& path) {
 
 bool TakeRecorder::keepStartingSettings(const std::string& settingsFile, std::string& reason) {
   // Through the regular-file opener: a FIFO there must not block the launch.
-  std::string text(kMaxSettingsCopy, '\0'), why;
+  std::string text(kMaxSettingsCopy, '\0');
+  Failure why;
   const int fd = openRegularFile(settingsFile, why);
   if (fd >= 0) {
     const FileStart start = readFileStart(fd, text.data(), text.size());
-    why = start.longer ? "it is longer than " + sizeInWords(kMaxSettingsCopy) : start.reason;
+    why = start.longer ? refusal("it is longer than " + sizeInWords(kMaxSettingsCopy)) : start.failure;
     text.resize(start.got);
   }
-  const bool read = fd >= 0 && why.empty();
+  const bool read = fd >= 0 && why.reason.empty();
   const bool written = dataFd_ >= 0 && writeWhole(dataFd_, read ? text : "");
   dataFd_ = -1;
   if (!read || !written) {
-    reason = "cannot keep the take's starting settings in " + path_ + ".data" + (read ? "" : ": " + why);
+    reason = "cannot keep the take's starting settings in " + path_ + ".data" + (read ? "" : ": " + why.reason);
     // A file the launch could not open either gave the run no values of its
     // own: the empty copy starts a replay from the defaults it played with.
     failed_ = fd >= 0;
@@ -204,10 +205,10 @@ bool TakeRecorder::writeEnd(int64_t recordedFrames) {
   // choice for an overlapping copy (a false -Wrestrict).
   if (recordedFrames >= 0) end.append(" ").append(std::to_string(recordedFrames));
   write(end, true);
-  if (::close(fd_) != 0 && writeError_ == 0) writeError_ = errno;
+  if (::close(fd_) != 0 && writeFailure_.error == 0) writeFailure_ = systemFailure(errno);
   fd_ = -1;
-  if (writeError_ != 0) {
-    error_ = "cannot write the take to " + path_ + ": " + std::strerror(writeError_);
+  if (writeFailure_.error != 0) {
+    error_ = "cannot write the take to " + path_ + ": " + writeFailure_.reason;
     failed_ = true;
     return false;
   }
@@ -227,6 +228,6 @@ void TakeRecorder::flushDue() {
 // One write of whole lines: a kill leaves the file at a line's end.
 void TakeRecorder::flush() {
   flushedAt_ = realNs();
-  if (writeError_ == 0) writeError_ = writeAll(fd_, pending_.data(), pending_.size());
+  if (writeFailure_.error == 0) writeAll(fd_, pending_.data(), pending_.size(), writeFailure_);
   pending_.clear();
 }

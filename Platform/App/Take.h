@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "AudioQueue.h"
+#include "Failure.h"
 #include "PlayingAids.h"
 
 class TakeRecorder {
@@ -109,7 +110,7 @@ class TakeRecorder {
   std::string error_;
   std::string pending_;    // whole lines not yet written
   int64_t flushedAt_ = 0;  // real time of the last write, in ns
-  int writeError_ = 0;     // the errno of the first failed write
+  Failure writeFailure_;   // the first failed write's (error 0: none yet)
   bool failed_ = false;
   // The headless runner's clock as it will stand at each event.
   int64_t runNs_ = 0;     // time the queue has run

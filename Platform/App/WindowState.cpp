@@ -25,7 +25,9 @@ std::string playingFile() { return stateFile("playing"); }
 
 // Replaced in one step, as the settings file is; a failure is skipped quietly.
 void writeState(const std::string& path, const std::string& text) {
-  if (!path.empty() && makeFolder(stateDirectory()) == 0) replaceFile(path.c_str(), text.data(), text.size());
+  Failure ignored;
+  if (!path.empty() && makeFolder(stateDirectory(), ignored))
+    replaceFile(path.c_str(), text.data(), text.size(), ignored);
 }
 
 const char* onOff(bool on) { return on ? "on" : "off"; }
@@ -34,8 +36,8 @@ const char* onOff(bool on) { return on ? "on" : "off"; }
 
 bool readWindowSize(int& width, int& height) {
   const std::string path = windowFile();
-  std::string reason;
-  std::FILE* f = path.empty() ? nullptr : fopenRegularFile(path.c_str(), reason);
+  Failure ignored;  // a state file that cannot be read is as good as none
+  std::FILE* f = path.empty() ? nullptr : fopenRegularFile(path.c_str(), ignored);
   if (!f) return false;
   int w = 0, h = 0;
   char after = 0;
@@ -54,8 +56,8 @@ void writeWindowSize(int width, int height) {
 PlayingAids readPlayingAids() {
   PlayingAids aids, none;
   const std::string path = playingFile();
-  std::string reason;
-  std::FILE* f = path.empty() ? nullptr : fopenRegularFile(path.c_str(), reason);
+  Failure ignored;  // a state file that cannot be read is as good as none
+  std::FILE* f = path.empty() ? nullptr : fopenRegularFile(path.c_str(), ignored);
   if (!f) return aids;
   char name[16], value[64];
   bool good = true;

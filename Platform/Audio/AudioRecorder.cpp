@@ -54,11 +54,11 @@ AudioRecorder::~AudioRecorder() { close(); }
 
 bool AudioRecorder::open(const std::string& path) {
   OutputFile file;
-  std::string reason;
-  const int fd = file.open(path, true, reason) ? file.begin(reason) : -1;
+  Failure failure;
+  const int fd = file.open(path, true, failure) ? file.begin(failure) : -1;
   if (fd < 0) {
     reset(path);
-    error_ = "cannot record to " + path + ": " + reason;
+    error_ = "cannot record to " + path + ": " + failure.reason;
     return false;
   }
   return open(fd, path);

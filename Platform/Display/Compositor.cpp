@@ -212,8 +212,14 @@ std::vector<uint8_t> composeWindow(const UIWindow& window) {
 bool writeScreenshot(const UIWindow& window, const std::string& folder, const std::string& name, std::string& reason) {
   std::vector<uint8_t> rgba = composeWindow(window);
   Replacement file;
-  if (!beginReplacing(folder, name, file, reason)) return false;
+  Failure failure;
+  if (!beginReplacing(folder, name, file, failure)) {
+    reason = failure.reason;
+    return false;
+  }
   const bool written = writePNG(file.fd, name, rgba.data(), toPixel(window.bounds().size.width),
                                 toPixel(window.bounds().size.height), reason);
-  return finishReplacing(file, written, reason);
+  if (finishReplacing(file, written, failure)) return true;
+  if (written) reason = failure.reason;  // the rename's; else writePNG said why
+  return false;
 }

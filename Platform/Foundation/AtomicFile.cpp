@@ -137,61 +137,62 @@ void removeAbandoned(int dir, const std::string& name) {
 // replaces either) and an unlink of the new file's first name. A page's file
 // system has no links, but it is the page's own and its one thread cannot
 // race itself: a look first, then the rename.
-int renameWithoutReplacing(int dir, const char* from, const char* to) {
+bool renameWithoutReplacing(int dir, const char* from, const char* to, Failure& failure) {
 #ifdef __EMSCRIPTEN__
   struct stat st;
-  if (fstatat(dir, to, &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
-  return renameat(dir, from, dir, to) == 0 ? 0 : errno;
+  if (fstatat(dir, to, &st, AT_SYMLINK_NOFOLLOW) == 0) return failWith(EEXIST, failure);
+  return renameat(dir, from, dir, to) == 0 || failWith(errno, failure);
 #endif
 #ifdef RENAME_NOREPLACE
-  if (renameat2(dir, from, dir, to, RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return errno;
+  if (renameat2(dir, from, dir, to, RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return failWith(errno, failure);
 #endif
-  if (linkat(dir, from, dir, to, 0) != 0) return errno;
+  if (linkat(dir, from, dir, to, 0) != 0) return failWith(errno, failure);
   unlinkat(dir, from, 0);
-  return 0;
+  return true;
 }
 
 // `mode`: the permission bits of the file replaced, or -1 for a new file.
-int placeIn(int dir, const std::string& name, const void* bytes, size_t size, int mode, bool replace) {
+bool placeIn(int dir, const std::string& name, const void* bytes, size_t size, int mode, bool replace,
+             Failure& failure) {
   std::string temporary;
-  int fd = -1;
-  if (int error = createBeside(dir, name, fd, temporary)) return error;
+  const int fd = createBeside(dir, name, temporary, failure);
+  if (fd < 0) return false;
   const int lock = dup(fd);  // keeps the new file locked past its close, through the rename
 
-  int error = lock < 0 ? errno : 0;
-  if (error == 0 && mode >= 0 && fchmod(fd, mode_t(mode)) != 0) error = errno;
-  if (error == 0) error = writeAll(fd, bytes, size);
-  if (error == 0 && fsync(fd) != 0) error = errno;
-  if (close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && replace && renameat(dir, temporary.c_str(), dir, name.c_str()) != 0) error = errno;
-  if (error == 0 && !replace) error = renameWithoutReplacing(dir, temporary.c_str(), name.c_str());
-  if (error != 0) unlinkat(dir, temporary.c_str(), 0);
+  bool done = lock >= 0 || failWith(errno, failure);
+  if (done && mode >= 0 && fchmod(fd, mode_t(mode)) != 0) done = failWith(errno, failure);
+  if (done) done = writeAll(fd, bytes, size, failure);
+  if (done && fsync(fd) != 0) done = failWith(errno, failure);
+  if (close(fd) != 0 && done) done = failWith(errno, failure);
+  if (done && replace && renameat(dir, temporary.c_str(), dir, name.c_str()) != 0) done = failWith(errno, failure);
+  if (done && !replace) done = renameWithoutReplacing(dir, temporary.c_str(), name.c_str(), failure);
+  if (!done) unlinkat(dir, temporary.c_str(), 0);
   if (lock >= 0) close(lock);
-  if (error != 0) return error;
+  if (!done) return false;
   // The rename itself lives in the folder: make it last through a power cut too.
   fsync(dir);
-  return 0;
+  return true;
 }
 
 // Without durability nothing else reads the file: it is written over in
 // place. (A rename, or an emptying, would make ext4 write it out at once,
 // as it does for a file replaced whole, and cost what the fsyncs did.)
-int overwriteIn(int dir, const std::string& name, const void* bytes, size_t size) {
+bool overwriteIn(int dir, const std::string& name, const void* bytes, size_t size, Failure& failure) {
   int fd = openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return errno;
-  int error = writeAll(fd, bytes, size, 0);
+  if (fd < 0) return failWith(errno, failure);
+  bool done = writeAll(fd, bytes, size, failure, 0);
   struct stat st;
-  if (error == 0 && fstat(fd, &st) == 0 && uint64_t(st.st_size) > size && ftruncate(fd, off_t(size)) != 0)
-    error = errno;
-  if (close(fd) != 0 && error == 0) error = errno;
-  return error;
+  if (done && fstat(fd, &st) == 0 && uint64_t(st.st_size) > size && ftruncate(fd, off_t(size)) != 0)
+    done = failWith(errno, failure);
+  if (close(fd) != 0 && done) done = failWith(errno, failure);
+  return done;
 }
 
-std::string realPath(const std::string& path, int& error) {
+std::string realPath(const std::string& path, Failure& failure) {
   char* real = realpath(path.c_str(), nullptr);
   if (!real) {
-    error = errno;
+    failure = systemFailure(errno);
     return "";
   }
   std::string resolved = real;
@@ -205,12 +206,12 @@ constexpr int kMostLinks = 40;
 // Where a link that leads to no file yet would have it: the name it gives,
 // in the real path of its folder, when that folder is there (a dotfile
 // manager's link before the first save). Links on to links are followed.
-// "" with `error` set when a folder on the way is missing, or for a loop.
-std::string newFileBehind(const std::string& link, int& error, int links = kMostLinks) {
+// "" with `failure` set when a folder on the way is missing, or for a loop.
+std::string newFileBehind(const std::string& link, Failure& failure, int links = kMostLinks) {
   char target[4096];
   const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
   if (n <= 0 || links == 0) {
-    error = links == 0 ? ELOOP : n < 0 ? errno : ENOENT;
+    failure = systemFailure(links == 0 ? ELOOP : n < 0 ? errno : ENOENT);
     return "";
   }
   std::string next(target, size_t(n));
@@ -218,79 +219,85 @@ std::string newFileBehind(const std::string& link, int& error, int links = kMost
   const size_t slash = next.rfind('/');
   const std::string name = slash == std::string::npos ? next : next.substr(slash + 1);
   if (name.empty() || name == "." || name == "..") {
-    error = EISDIR;
+    failure = systemFailure(EISDIR);
     return "";
   }
   struct stat st;
   if (lstat(next.c_str(), &st) == 0)
-    return S_ISLNK(st.st_mode) ? newFileBehind(next, error, links - 1) : realPath(next, error);
+    return S_ISLNK(st.st_mode) ? newFileBehind(next, failure, links - 1) : realPath(next, failure);
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : next.substr(0, slash);
-  const std::string real = realPath(folder, error);
+  const std::string real = realPath(folder, failure);
   return real.empty() ? "" : (real == "/" ? "" : real) + "/" + name;
 }
 
 // The file a save replaces: `path` itself, or where a symbolic link there
-// leads (a file not made yet, see newFileBehind). "" with `error` set when a
-// link leads nowhere it could make a file, or round in a loop.
-std::string fileToReplace(const char* path, int& error) {
+// leads (a file not made yet, see newFileBehind). "" with `failure` set when
+// a link leads nowhere it could make a file, or round in a loop.
+std::string fileToReplace(const char* path, Failure& failure) {
   struct stat st;
   if (lstat(path, &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-  std::string resolved = realPath(path, error);
-  if (resolved.empty() && error == ENOENT) resolved = newFileBehind(path, error);
+  std::string resolved = realPath(path, failure);
+  if (resolved.empty() && failure.error == ENOENT) resolved = newFileBehind(path, failure);
   return resolved;
 }
 
-int place(const std::string& file, const void* bytes, size_t size, int mode, bool replace) {
+bool place(const std::string& file, const void* bytes, size_t size, int mode, bool replace, Failure& failure) {
   const size_t slash = file.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
   const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
   int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return errno;
-  int error = 0;
+  if (dir < 0) return failWith(errno, failure);
+  bool done = false;
   if (replace && !durably) {
-    error = overwriteIn(dir, name, bytes, size);
+    done = overwriteIn(dir, name, bytes, size, failure);
   } else {
     removeAbandoned(dir, name);  // first: on a full disk their room may be what this save needs
-    error = placeIn(dir, name, bytes, size, mode, replace);
+    done = placeIn(dir, name, bytes, size, mode, replace, failure);
   }
   close(dir);
-  return error;
+  return done;
 }
 
 }  // namespace
 
-int createBeside(int dir, const std::string& name, int& fd, std::string& temporary) {
+int createBeside(int dir, const std::string& name, std::string& temporary, Failure& failure) {
   for (int i = 0; i < kNameTries; ++i) {
     temporary = freshName(name);
-    fd = openat(dir, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return errno;
-    if (fd >= 0 && lockedUnderItsName(dir, temporary, fd)) return 0;
+    const int fd = openat(dir, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) {
+      failure = systemFailure(errno);
+      return -1;
+    }
+    if (fd >= 0 && lockedUnderItsName(dir, temporary, fd)) return fd;
     if (fd >= 0) close(fd);
   }
-  fd = -1;
-  return EEXIST;
+  failure = systemFailure(EEXIST);
+  return -1;
 }
 
-int replaceFile(const char* path, const void* bytes, size_t size) {
-  int error = 0;
-  const std::string file = fileToReplace(path, error);
-  if (file.empty()) return error;
+bool replaceFile(const char* path, const void* bytes, size_t size, Failure& failure) {
+  const std::string file = fileToReplace(path, failure);
+  if (file.empty()) return false;
   struct stat st;
   const bool replacing = stat(file.c_str(), &st) == 0;
   // Made read-only on purpose: root's writes would pass the permission check.
-  if (replacing && (st.st_mode & 0222) == 0) return EACCES;
-  return place(file, bytes, size, replacing ? int(st.st_mode & 07777) : -1, true);
+  if (replacing && (st.st_mode & 0222) == 0) return failWith(EACCES, failure);
+  return place(file, bytes, size, replacing ? int(st.st_mode & 07777) : -1, true, failure);
 }
 
 bool leadsToNewFile(const char* path) {
-  int error = 0;
+  Failure ignored;
   struct stat st;
-  return lstat(path, &st) == 0 && S_ISLNK(st.st_mode) && stat(path, &st) != 0 && !fileToReplace(path, error).empty();
+  return lstat(path, &st) == 0 && S_ISLNK(st.st_mode) && stat(path, &st) != 0 && !fileToReplace(path, ignored).empty();
 }
 
-int createFile(const char* path, const void* bytes, size_t size) { return place(path, bytes, size, -1, false); }
+bool createFile(const char* path, const void* bytes, size_t size, Failure& failure) {
+  return place(path, bytes, size, -1, false, failure);
+}
 
-int renameWithoutReplacing(const char* from, const char* to) { return renameWithoutReplacing(AT_FDCWD, from, to); }
+bool renameWithoutReplacing(const char* from, const char* to, Failure& failure) {
+  return renameWithoutReplacing(AT_FDCWD, from, to, failure);
+}
 
 void setReplaceDurably(bool durable) { durably = durable; }
 

@@ -21,41 +21,42 @@
 #include <cstddef>
 #include <string>
 
+#include "Failure.h"
+
 // Writes `size` bytes to a new file in the folder of `path`, named
 // ".<name>.new.<unique>", checks every write, flushes it to the disk and
 // renames it over `path` (over the file a link there leads to), with the
 // mode of the file it replaces. A link that leads to no file yet, in a
-// folder that is there, has its file made there. Returns 0, or the errno of
-// the step that failed (EACCES for a file without write permission bits, the
-// error of following a link into a folder that is not there, or a loop);
-// `path` is then untouched and the new file is gone. New files of `name`
+// folder that is there, has its file made there. false with the errno of the
+// step that failed in `failure` (EACCES for a file without write permission
+// bits, the error of following a link into a folder that is not there, or a
+// loop); `path` is then untouched and the new file is gone. New files of `name`
 // whose writers are gone are removed first: those whose lock is free, and
 // those more than an hour old where the lock tells nothing (a file system
 // without locks, the unlocked "<name>.new.<unique>" of earlier releases).
-int replaceFile(const char* path, const void* bytes, size_t size);
+bool replaceFile(const char* path, const void* bytes, size_t size, Failure& failure);
 
 // The same, but the file is only created: when `path` exists already (or
-// another writer creates it meanwhile) nothing is replaced and the result is
-// EEXIST. A reader never finds the file partly written.
-int createFile(const char* path, const void* bytes, size_t size);
+// another writer creates it meanwhile) nothing is replaced and the failure
+// is EEXIST. A reader never finds the file partly written.
+bool createFile(const char* path, const void* bytes, size_t size, Failure& failure);
 
 // Whether `path` is a symbolic link to no file yet that replaceFile would
 // make (its folder is there).
 bool leadsToNewFile(const char* path);
 
 // rename(2) that fails (EEXIST) rather than replace `to`, so that two
-// instances moving the same file at once cannot lose a newer one. 0, or the
-// errno.
-int renameWithoutReplacing(const char* from, const char* to);
+// instances moving the same file at once cannot lose a newer one.
+bool renameWithoutReplacing(const char* from, const char* to, Failure& failure);
 
 // The first step of a replacement, for a writer that makes the contents as
 // it goes: a new file ".<name>.new.<unique>" in the folder open as `dir`,
-// created exclusively (never through a link) and locked. 0 with its
-// descriptor in `fd` and its name in `temporary`, or the errno (`fd` -1).
-// The lock lasts while the descriptor or a dup of it is open: keep one open
-// until the file is renamed or removed, or the next save may take it for a
-// killed writer's.
-int createBeside(int dir, const std::string& name, int& fd, std::string& temporary);
+// created exclusively (never through a link) and locked: its descriptor,
+// with its name in `temporary`, or -1 with the errno in `failure`. The lock
+// lasts while the descriptor or a dup of it is open: keep one open until the
+// file is renamed or removed, or the next save may take it for a killed
+// writer's.
+int createBeside(int dir, const std::string& name, std::string& temporary, Failure& failure);
 
 // Off: replaceFile (not createFile) writes over the file in place, with no
 // new file, rename or flush to the disk (a folder of one run's own, gone at

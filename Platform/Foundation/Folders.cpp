@@ -110,7 +110,7 @@ std::string documentsDirectory() {
 
 // Each missing folder on the way, in turn; an existing one is fine. `home`
 // and the folders above it are looked at but never made.
-int makeFolder(const std::string& dir) {
+bool makeFolder(const std::string& dir, Failure& failure) {
   const std::string home = homeFolder();
   for (size_t i = 1; i <= dir.size(); ++i) {
     if (i < dir.size() && dir[i] != '/') continue;
@@ -118,27 +118,30 @@ int makeFolder(const std::string& dir) {
     if (isDirectory(part)) continue;
     const bool homeOrAbove =
         home.compare(0, part.size(), part) == 0 && (home.size() == part.size() || home[part.size()] == '/');
-    if (homeOrAbove) return ENOENT;
-    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+    if (homeOrAbove) return failWith(ENOENT, failure);
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return failWith(errno, failure);
   }
-  return 0;
+  return true;
 }
 
-int keepBackup(const std::string& path, Backup how, std::string& backup) {
+bool keepBackup(const std::string& path, Backup how, std::string& backup, Failure& failure) {
   constexpr int kMostBackups = 1000;
-  int error = EEXIST;
-  for (int n = 1; n <= kMostBackups && error == EEXIST; ++n) {
+  failure = systemFailure(EEXIST);
+  for (int n = 1; n <= kMostBackups && failure.error == EEXIST; ++n) {
     // Appended: GCC 12 at -O3 takes a literal joined to a string inside a
     // choice for an overlapping copy (a false -Wrestrict).
     backup = path + ".bak";
     if (n > 1) backup.append(".").append(std::to_string(n));
+    bool kept = false;
     if (how == Backup::Move) {
-      error = renameWithoutReplacing(path.c_str(), backup.c_str());
+      kept = renameWithoutReplacing(path.c_str(), backup.c_str(), failure);
     } else {
-      error = linkat(AT_FDCWD, path.c_str(), AT_FDCWD, backup.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+      kept =
+          linkat(AT_FDCWD, path.c_str(), AT_FDCWD, backup.c_str(), AT_SYMLINK_FOLLOW) == 0 || failWith(errno, failure);
     }
+    if (kept) return true;
   }
-  return error;
+  return false;
 }
 
 SettingsMove moveOldSettings() {
@@ -146,7 +149,8 @@ SettingsMove moveOldSettings() {
   const std::string config = configFolder(), old = oldFolder();
   if (config.empty() || exists(settingsIn(config)) || !exists(settingsIn(old))) return {};
   const std::string from = settingsIn(old), to = settingsIn(config);
-  if (makeFolder(config) != 0 || renameWithoutReplacing(from.c_str(), to.c_str()) != 0) return {};
+  Failure ignored;  // another instance may have moved it: nothing to say
+  if (!makeFolder(config, ignored) || !renameWithoutReplacing(from.c_str(), to.c_str(), ignored)) return {};
   return {from, to};
 }
 

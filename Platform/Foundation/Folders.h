@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "Failure.h"
+
 // The folder that holds "Zindle.app/": $ZINDLE_RESOURCES, else the first of
 // resourcePlaces() that holds one (the last place when none does).
 std::string homeDirectory();
@@ -38,8 +40,9 @@ std::string stateDirectory();
 // Makes `dir` and its missing parents, each only this user may enter (0700,
 // as the XDG rules ask), for a file about to be written into it; the home
 // folder itself, or one above it, is never made: a missing home is a
-// mistake that a folder made in its place would hide. 0, or the errno.
-int makeFolder(const std::string& dir);
+// mistake that a folder made in its place would hide (the failure is then
+// ENOENT, as for any missing folder).
+bool makeFolder(const std::string& dir, Failure& failure);
 
 // Where the player's voices are kept: "voices" in the folder set by
 // setVoicesParent (--documents), else in $XDG_CONFIG_HOME/zindle (the
@@ -67,10 +70,10 @@ std::string settingsFilePath();
 // whose voice may be the one to go back to. Move: what stands at `path` is
 // renamed, so that `path` is free. Link: `path` stays, and the backup is a
 // second name of the file it is (or a link there leads to), so that nothing
-// is copied and the file is never missing. 0 with `backup` its name, or the
-// errno with `backup` the last name tried.
+// is copied and the file is never missing. `backup` is its name, or, on a
+// failure, the last name tried.
 enum class Backup { Move, Link };
-int keepBackup(const std::string& path, Backup how, std::string& backup);
+bool keepBackup(const std::string& path, Backup how, std::string& backup, Failure& failure);
 
 // Moves a settings file left in the older folder to the new one, never
 // replacing one there (another instance may have moved it first). The path

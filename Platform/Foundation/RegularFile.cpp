@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 
 #include "AtomicFile.h"
@@ -28,12 +27,18 @@ constexpr const char* kLinkNotRegular = "it is a symbolic link, not a regular fi
 // Why `path` cannot be opened as an output, from the open's `error`: what
 // stands there when that is the cause (a FIFO or a socket with no reader
 // gives ENXIO, a folder EISDIR, a link refused ELOOP).
-std::string whyNotOutput(const std::string& path, bool followLink, int error) {
+Failure whyNotOutput(const std::string& path, bool followLink, int error) {
   struct stat st;
   const int looked = followLink ? stat(path.c_str(), &st) : lstat(path.c_str(), &st);
   if ((error == ENXIO || error == EISDIR || error == ELOOP) && looked == 0 && !S_ISREG(st.st_mode))
-    return S_ISLNK(st.st_mode) ? kLinkNotRegular : kindOf(st.st_mode);
-  return std::strerror(error);
+    return refusal(S_ISLNK(st.st_mode) ? kLinkNotRegular : kindOf(st.st_mode));
+  return systemFailure(error);
+}
+
+// The same failure, its words after the path they concern.
+Failure about(const std::string& path, Failure failure) {
+  failure.reason = path + ": " + failure.reason;
+  return failure;
 }
 
 // Room for `needed` bytes: doubled, but to the limit `most` once doubling
@@ -51,44 +56,44 @@ void grow(std::string& text, size_t needed, size_t most) {
 
 }  // namespace
 
-int openRegularFile(const std::string& path, std::string& reason) {
+int openRegularFile(const std::string& path, Failure& failure) {
   // O_NONBLOCK: opening a FIFO with no writer would wait for one forever.
   int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
-    reason = std::strerror(errno);
+    failure = systemFailure(errno);
     return -1;
   }
   struct stat st;
   if (fstat(fd, &st) != 0) {
-    reason = std::strerror(errno);
+    failure = systemFailure(errno);
     close(fd);
     return -1;
   }
   if (!S_ISREG(st.st_mode)) {
-    reason = kindOf(st.st_mode);
+    failure = refusal(kindOf(st.st_mode));
     close(fd);
     return -1;
   }
   int flags = fcntl(fd, F_GETFL);
   if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    reason = std::strerror(errno);
+    failure = systemFailure(errno);
     close(fd);
     return -1;
   }
   return fd;
 }
 
-std::FILE* fopenRegularFile(const char* path, std::string& reason) {
-  int fd = openRegularFile(path, reason);
+std::FILE* fopenRegularFile(const char* path, Failure& failure) {
+  int fd = openRegularFile(path, failure);
   std::FILE* file = fd < 0 ? nullptr : fdopen(fd, "rb");
   if (!file && fd >= 0) {
-    reason = std::strerror(errno);
+    failure = systemFailure(errno);
     close(fd);
   }
   return file;
 }
 
-bool readAll(int fd, size_t maxBytes, std::string& text, std::string& reason, const volatile std::sig_atomic_t* stop) {
+bool readAll(int fd, size_t maxBytes, std::string& text, Failure& failure, const volatile std::sig_atomic_t* stop) {
   constexpr size_t kChunk = 64 * 1024;
   text.clear();
   // A file's own size is known: room for it (and the byte that tells a
@@ -97,7 +102,7 @@ bool readAll(int fd, size_t maxBytes, std::string& text, std::string& reason, co
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) grow(text, std::min(size_t(st.st_size), maxBytes) + 1, maxBytes + 1);
   for (;;) {
     if (stop && *stop) {
-      reason = "stopped by a signal";
+      failure = refusal("stopped by a signal");
       return false;
     }
     // One byte beyond the limit tells a file of exactly maxBytes from a longer one.
@@ -110,11 +115,10 @@ bool readAll(int fd, size_t maxBytes, std::string& text, std::string& reason, co
     if (got == 0) return true;
     if (got < 0) {
       if (errno == EINTR) continue;  // a signal: the loop looks at `stop`
-      reason = std::strerror(errno);
-      return false;
+      return failWith(errno, failure);
     }
     if (text.size() > maxBytes) {
-      reason = "it is longer than " + sizeInWords(maxBytes);
+      failure = refusal("it is longer than " + sizeInWords(maxBytes));
       std::string().swap(text);
       return false;
     }
@@ -124,14 +128,14 @@ bool readAll(int fd, size_t maxBytes, std::string& text, std::string& reason, co
 namespace {
 
 // Up to `size` bytes from where `fd` stands (fewer at its end): how many.
-// A read error stops it with `reason` set.
-size_t readUpTo(int fd, void* bytes, size_t size, std::string& reason) {
+// A read error stops it with `failure` set.
+size_t readUpTo(int fd, void* bytes, size_t size, Failure& failure) {
   auto* p = static_cast<unsigned char*>(bytes);
   size_t got = 0;
   while (got < size) {
     ssize_t n = read(fd, p + got, size - got);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) reason = std::strerror(errno);
+    if (n < 0) failure = systemFailure(errno);
     if (n <= 0) break;
     got += size_t(n);
   }
@@ -142,17 +146,17 @@ size_t readUpTo(int fd, void* bytes, size_t size, std::string& reason) {
 
 FileStart readFileStart(int fd, void* bytes, size_t size) {
   FileStart start;
-  start.got = readUpTo(fd, bytes, size, start.reason);
+  start.got = readUpTo(fd, bytes, size, start.failure);
   // One byte beyond tells a file of exactly `size` bytes from a longer one.
   unsigned char beyond;
-  if (start.reason.empty() && start.got == size) start.longer = readUpTo(fd, &beyond, 1, start.reason) == 1;
+  if (!start.failed() && start.got == size) start.longer = readUpTo(fd, &beyond, 1, start.failure) == 1;
   close(fd);
   return start;
 }
 
 FileStart readFileStart(const std::string& path, void* bytes, size_t size) {
   FileStart start;
-  const int fd = openRegularFile(path, start.reason);
+  const int fd = openRegularFile(path, start.failure);
   return fd < 0 ? start : readFileStart(fd, bytes, size);
 }
 
@@ -161,11 +165,11 @@ namespace {
 // The folder `name` lies in beneath `folder`, each folder on the way opened
 // from the one before and never through a link, with nothing but a regular
 // file (or nothing) at `name` itself: its descriptor, and the last part of
-// `name` in `leaf`; or -1 with `reason`.
-int openFolderOf(const std::string& folder, const std::string& name, std::string& leaf, std::string& reason) {
+// `name` in `leaf`; or -1 with `failure`.
+int openFolderOf(const std::string& folder, const std::string& name, std::string& leaf, Failure& failure) {
   int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) {
-    reason = folder + ": " + std::strerror(errno);
+    failure = about(folder, systemFailure(errno));
     return -1;
   }
   size_t start = 0;
@@ -176,10 +180,9 @@ int openFolderOf(const std::string& folder, const std::string& name, std::string
     const int error = errno;
     close(dir);
     if (next < 0) {
-      reason = name + ": " +
-               (part == ".."       ? "it leads out of " + folder
-                : error == ENOTDIR ? "a folder on its way is a link or a file"
-                                   : std::strerror(error));
+      failure = about(name, part == ".."       ? refusal("it leads out of " + folder)
+                            : error == ENOTDIR ? refusal("a folder on its way is a link or a file")
+                                               : systemFailure(error));
       return -1;
     }
     dir = next;
@@ -187,7 +190,7 @@ int openFolderOf(const std::string& folder, const std::string& name, std::string
   leaf = name.substr(start);
   struct stat st;
   if (fstatat(dir, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) {
-    reason = name + ": " + (S_ISLNK(st.st_mode) ? kLinkNotRegular : kindOf(st.st_mode));
+    failure = about(name, refusal(S_ISLNK(st.st_mode) ? kLinkNotRegular : kindOf(st.st_mode)));
     close(dir);
     return -1;
   }
@@ -196,31 +199,32 @@ int openFolderOf(const std::string& folder, const std::string& name, std::string
 
 }  // namespace
 
-int writeAll(int fd, const void* bytes, size_t size, long long at) {
+bool writeAll(int fd, const void* bytes, size_t size, Failure& failure, long long at) {
   const auto* p = static_cast<const unsigned char*>(bytes);
   while (size > 0) {
     ssize_t n = at == kAtFilePosition ? write(fd, p, size) : pwrite(fd, p, size, off_t(at));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    if (n == 0) return ENOSPC;
+    if (n < 0) return failWith(errno, failure);
+    if (n == 0) return failWith(ENOSPC, failure);
     p += n;
     size -= size_t(n);
     if (at != kAtFilePosition) at += n;
   }
-  return 0;
+  return true;
 }
 
-bool beginReplacing(const std::string& folder, const std::string& name, Replacement& r, std::string& reason) {
-  const int dir = openFolderOf(folder, name, r.name, reason);
+bool beginReplacing(const std::string& folder, const std::string& name, Replacement& r, Failure& failure) {
+  const int dir = openFolderOf(folder, name, r.name, failure);
   if (dir < 0) return false;
-  int error = createBeside(dir, r.name, r.fd, r.temporary);
-  if (error == 0 && (r.lock = dup(r.fd)) < 0) {
-    error = errno;
+  r.fd = createBeside(dir, r.name, r.temporary, failure);
+  if (r.fd >= 0 && (r.lock = dup(r.fd)) < 0) {
+    failure = systemFailure(errno);
     close(r.fd);
     unlinkat(dir, r.temporary.c_str(), 0);
+    r.fd = -1;
   }
-  if (error != 0) {
-    reason = name + ": " + std::strerror(error);
+  if (r.fd < 0) {
+    failure = about(name, failure);
     close(dir);
     r = Replacement{};
     return false;
@@ -229,16 +233,16 @@ bool beginReplacing(const std::string& folder, const std::string& name, Replacem
   return true;
 }
 
-bool mayReplace(const std::string& folder, const std::string& name, std::string& reason) {
+bool mayReplace(const std::string& folder, const std::string& name, Failure& failure) {
   std::string leaf;
-  const int dir = openFolderOf(folder, name, leaf, reason);
+  const int dir = openFolderOf(folder, name, leaf, failure);
   if (dir >= 0) close(dir);
   return dir >= 0;
 }
 
-bool finishReplacing(Replacement& r, bool written, std::string& reason) {
+bool finishReplacing(Replacement& r, bool written, Failure& failure) {
   if (written && renameat(r.folder, r.temporary.c_str(), r.folder, r.name.c_str()) != 0) {
-    reason = r.name + ": " + std::strerror(errno);
+    failure = about(r.name, systemFailure(errno));
     written = false;
   }
   if (!written) unlinkat(r.folder, r.temporary.c_str(), 0);
@@ -261,7 +265,7 @@ OutputFile::~OutputFile() {
   close(fd_);
 }
 
-bool OutputFile::open(const std::string& path, bool followLink, std::string& reason) {
+bool OutputFile::open(const std::string& path, bool followLink, Failure& failure) {
   const int flags = O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (followLink ? 0 : O_NOFOLLOW);
   int fd = ::open(path.c_str(), flags);
   bool made = false;
@@ -271,19 +275,19 @@ bool OutputFile::open(const std::string& path, bool followLink, std::string& rea
     made = fd >= 0;
   }
   if (fd < 0) {
-    reason = whyNotOutput(path, followLink, errno);
+    failure = whyNotOutput(path, followLink, errno);
     return false;
   }
-  std::string why;
+  Failure why;
   struct stat st;
   if (fstat(fd, &st) != 0)
-    why = std::strerror(errno);
+    why = systemFailure(errno);
   else if (!S_ISREG(st.st_mode))
-    why = kindOf(st.st_mode);
+    why = refusal(kindOf(st.st_mode));
   else if (int now = fcntl(fd, F_GETFL); now < 0 || fcntl(fd, F_SETFL, now & ~O_NONBLOCK) != 0)
-    why = std::strerror(errno);
-  if (!why.empty()) {
-    reason = why;
+    why = systemFailure(errno);
+  if (!why.reason.empty()) {
+    failure = why;
     ::close(fd);
     return false;
   }
@@ -293,9 +297,9 @@ bool OutputFile::open(const std::string& path, bool followLink, std::string& rea
   return true;
 }
 
-int OutputFile::begin(std::string& reason) {
+int OutputFile::begin(Failure& failure) {
   if (ftruncate(fd_, 0) != 0) {
-    reason = std::strerror(errno);
+    failure = systemFailure(errno);
     return -1;
   }
   const int fd = fd_;

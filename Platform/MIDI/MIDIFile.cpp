@@ -43,9 +43,10 @@ std::vector<uint8_t> fileStart() {
 }
 
 bool writeAt(int fd, const uint8_t* bytes, size_t size, size_t at, std::string& reason) {
-  const int error = writeAll(fd, bytes, size, (long long)(at));
-  if (error != 0) reason = std::strerror(error);
-  return error == 0;
+  Failure failure;
+  if (writeAll(fd, bytes, size, failure, (long long)(at))) return true;
+  reason = failure.reason;
+  return false;
 }
 
 }  // namespace

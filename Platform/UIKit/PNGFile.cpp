@@ -16,14 +16,10 @@
 #include <cstring>
 
 bool readPNG(const std::string& path, PNGPixels& out, std::string& reason) {
-  int fd = openRegularFile(path, reason);
-  std::FILE* file = fd < 0 ? nullptr : fdopen(fd, "rb");
+  Failure failure;
+  std::FILE* file = fopenRegularFile(path.c_str(), failure);
   if (!file) {
-    if (fd >= 0) {
-      reason = std::strerror(errno);
-      close(fd);
-    }
-    reason = path + ": " + reason;
+    reason = path + ": " + failure.reason;
     return false;
   }
   png_image image;
