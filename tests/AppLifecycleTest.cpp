@@ -284,6 +284,7 @@ TEST(ZindleExitStatus, TellsEachOutcomeApartWithOneLine) {
   std::filesystem::copy(appResources(), copied, std::filesystem::copy_options::recursive);
   const std::string docs = "--documents=" + dir.file("docs");
   std::filesystem::create_symlink(dir.file("docs/data"), dir.file("settings.wav"));
+  std::filesystem::create_symlink(dir.file("no/such/folder"), dir.file("nowhere"));
   // Settings an older version left in the data folder; a headless run reads them there.
   const std::string home = dir.file("home"), oldSettings = home + "/.local/share/zindle/data";
   std::filesystem::create_directories(home + "/.local/share/zindle");
@@ -395,6 +396,10 @@ TEST(ZindleExitStatus, TellsEachOutcomeApartWithOneLine) {
       {{"--headless", dir.file("bad.txt"), docs}, {}, 2, "bad.txt:1: unknown event 'hop'"},
       {{"--headless", dir.file("good.txt"), "--resources", dir.file("empty"), docs}, {}, 2, "no Zindle.app"},
       {{"--headless", dir.file("good.txt"), "--documents", dir.file("good.txt"), res}, {}, 2, "it is not a folder"},
+      {{"--headless", dir.file("good.txt"), "--documents", dir.file("nowhere"), res},
+       {},
+       2,
+       "--documents " + dir.file("nowhere") + ": cannot make that folder: No such file or directory"},
       {{"--headless", dir.file("good.txt"), "--record", dir.file("no/such/dir/x.wav"), docs, res},
        {},
        2,

@@ -85,14 +85,11 @@ int chooseFolders(const CommandLine& line, RunOutputs& outputs) {
     setDocumentsDirectory(line.documents);
     setVoicesParent(line.documents);
     // A run with --documents writes its settings there: the folder is made now.
-    if (Failure failure; !outputs.makeFolder(line.documents, failure) || !isDirectory(line.documents)) {
+    if (Failure failure; !outputs.makeFolder(line.documents, failure)) {
       struct stat st;
       bool exists = stat(line.documents.c_str(), &st) == 0;
-      // Said by the errno: a link there that leads nowhere passes as made
-      // (the name is taken), with no failure, and is told as errno 0 is.
       say("--documents " + line.documents +
-          (exists ? ": it is not a folder"
-                  : ": cannot make that folder: " + std::string(std::strerror(failure.error))));
+          (exists ? ": it is not a folder" : ": cannot make that folder: " + failure.reason));
       return kExitBadInput;
     }
   } else if (documentsDirectory().empty()) {

@@ -119,7 +119,14 @@ bool makeFolder(const std::string& dir, Failure& failure) {
     const bool homeOrAbove =
         home.compare(0, part.size(), part) == 0 && (home.size() == part.size() || home[part.size()] == '/');
     if (homeOrAbove) return failWith(ENOENT, failure);
-    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return failWith(errno, failure);
+    if (mkdir(part.c_str(), 0700) == 0) continue;
+    if (errno != EEXIST) return failWith(errno, failure);
+    // The name is taken: by a folder another instance made meanwhile, or by
+    // something no folder can be made in (a file: ENOTDIR; a link that
+    // leads nowhere: following it gives ENOENT).
+    struct stat st;
+    if (stat(part.c_str(), &st) != 0) return failWith(errno, failure);
+    if (!S_ISDIR(st.st_mode)) return failWith(ENOTDIR, failure);
   }
   return true;
 }
